@@ -1,0 +1,311 @@
+// Integers, text comparison, Format and the file-name helpers of the runtime library, plus the one
+// format-settings object. Case-insensitivity means ASCII letters only, everywhere.
+#include "platform/rtl/SysUtils.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+TFormatSettings FormatSettings;
+
+// --- Integers ---------------------------------------------------------------------------------
+String IntToStr(int64_t Value) {
+  char Buf[24];
+  auto R = std::to_chars(Buf, Buf + sizeof Buf, Value);
+  return String(Buf, R.ptr);
+}
+
+String IntToHex(int64_t Value, int Digits) {
+  static const char kHex[] = "0123456789ABCDEF";
+  uint64_t U = static_cast<uint64_t>(Value);
+  char Buf[16];
+  int N = 0;
+  do {
+    Buf[N++] = kHex[U & 15];
+    U >>= 4;
+  } while (U);
+  String S;
+  if (Digits > 16) Digits = 16;
+  if (Digits > N) S.append(size_t(Digits - N), '0');
+  while (N) S += Buf[--N];
+  return S;
+}
+
+bool TryStrToInt64(const String& S, int64_t& Value) {
+  size_t I = 0, N = S.size();
+  while (I < N && S[I] == ' ') ++I;
+  while (N > I && S[N - 1] == ' ') --N;
+  bool Neg = false;
+  if (I < N && (S[I] == '+' || S[I] == '-')) Neg = S[I++] == '-';
+  int Base = 10;
+  if (I < N && S[I] == '$') {
+    Base = 16;
+    ++I;
+  } else if (I + 1 < N && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
+    Base = 16;
+    I += 2;
+  }
+  if (I == N) return false;
+  // Accumulate the magnitude; the negative limit is one more than the positive one.
+  const uint64_t Limit = Neg ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+  uint64_t M = 0;
+  for (; I < N; ++I) {
+    char C = S[I];
+    int D;
+    if (C >= '0' && C <= '9') D = C - '0';
+    else if (Base == 16 && C >= 'a' && C <= 'f') D = C - 'a' + 10;
+    else if (Base == 16 && C >= 'A' && C <= 'F') D = C - 'A' + 10;
+    else return false;
+    if (M > (Limit - uint64_t(D)) / uint64_t(Base)) return false;
+    M = M * uint64_t(Base) + uint64_t(D);
+  }
+  Value = Neg ? int64_t(0 - M) : int64_t(M);
+  return true;
+}
+
+bool TryStrToInt(const String& S, int32_t& Value) {
+  int64_t V;
+  if (!TryStrToInt64(S, V) || V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
+    return false;
+  Value = int32_t(V);
+  return true;
+}
+
+int32_t StrToInt(const String& S) {
+  int32_t V;
+  if (!TryStrToInt(S, V)) throw EConvertError(Format(RtlMsg::InvalidInteger, S));
+  return V;
+}
+
+int64_t StrToInt64(const String& S) {
+  int64_t V;
+  if (!TryStrToInt64(S, V)) throw EConvertError(Format(RtlMsg::InvalidInteger, S));
+  return V;
+}
+
+int32_t StrToIntDef(const String& S, int32_t Default) {
+  int32_t V;
+  return TryStrToInt(S, V) ? V : Default;
+}
+
+// --- Format -----------------------------------------------------------------------------------
+namespace {
+[[noreturn]] void FormatFail(const String& Fmt) { throw EConvertError(Format(RtlMsg::FormatError, Fmt)); }
+}  // namespace
+
+String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
+  String R;
+  size_t ArgIndex = 0;
+  size_t I = 0, N = Fmt.size();
+  auto Next = [&]() -> const TFormatArg& {
+    if (ArgIndex >= Count) FormatFail(Fmt);
+    return Args[ArgIndex++];
+  };
+  // A number or "*" (taken from the arguments); -1 when absent.
+  auto Number = [&]() -> int64_t {
+    if (I < N && Fmt[I] == '*') {
+      ++I;
+      const TFormatArg& A = Next();
+      if (A.K != TFormatArg::kInt) FormatFail(Fmt);
+      return A.I;
+    }
+    if (I >= N || Fmt[I] < '0' || Fmt[I] > '9') return -1;
+    int64_t V = 0;
+    while (I < N && Fmt[I] >= '0' && Fmt[I] <= '9') {
+      V = V * 10 + (Fmt[I++] - '0');
+      if (V > 100000) FormatFail(Fmt);  // no unbounded padding from a typed format
+    }
+    return V;
+  };
+  while (I < N) {
+    char C = Fmt[I++];
+    if (C != '%') {
+      R += C;
+      continue;
+    }
+    if (I >= N) FormatFail(Fmt);
+    if (Fmt[I] == '%') {
+      R += '%';
+      ++I;
+      continue;
+    }
+    int64_t V = Number();
+    if (I < N && Fmt[I] == ':') {  // index
+      ++I;
+      if (V < 0 || size_t(V) >= Count) FormatFail(Fmt);
+      ArgIndex = size_t(V);
+      V = Number();
+    }
+    bool Left = false;
+    if (V < 0 && I < N && Fmt[I] == '-') {
+      Left = true;
+      ++I;
+      V = Number();
+    }
+    int64_t Width = V;
+    int64_t Prec = -1;
+    if (I < N && Fmt[I] == '.') {
+      ++I;
+      Prec = Number();
+      if (Prec < 0) Prec = 0;
+    }
+    if (I >= N) FormatFail(Fmt);
+    char T = Fmt[I++];
+    if (T >= 'A' && T <= 'Z') T = char(T - 'A' + 'a');
+    const TFormatArg& A = Next();
+    String S;
+    switch (T) {
+      case 'd':
+      case 'u': {
+        if (A.K != TFormatArg::kInt) FormatFail(Fmt);
+        int64_t X = A.I;
+        if (T == 'u' && X < 0) X = int64_t(uint32_t(X));
+        bool Neg = X < 0;
+        S = IntToStr(X);
+        if (Neg) S.erase(0, 1);
+        if (Prec > 0 && int64_t(S.size()) < Prec) S.insert(0, size_t(Prec) - S.size(), '0');
+        if (Neg) S.insert(0, 1, '-');
+        break;
+      }
+      case 'x':
+        if (A.K != TFormatArg::kInt) FormatFail(Fmt);
+        S = IntToHex(A.I, Prec > 0 ? int(std::min<int64_t>(Prec, 16)) : 0);
+        break;
+      case 'e':
+      case 'f':
+      case 'g':
+      case 'n':
+      case 'm': {
+        Extended X;
+        if (A.K == TFormatArg::kFloat) X = A.F;
+        else FormatFail(Fmt);
+        int P = Prec < 0 ? -1 : int(std::min<int64_t>(Prec, 18));
+        if (T == 'e') S = FloatToStrF(X, ffExponent, P < 0 ? 15 : P, 3);
+        else if (T == 'f') S = FloatToStrF(X, ffFixed, 18, P < 0 ? 2 : P);
+        else if (T == 'g') S = FloatToStrF(X, ffGeneral, P < 0 ? 15 : P, 3);
+        else if (T == 'n') S = FloatToStrF(X, ffNumber, 18, P < 0 ? 2 : P);
+        else S = FloatToStrF(X, ffCurrency, 18, P < 0 ? 0 : P);
+        break;
+      }
+      case 's':
+        if (A.K != TFormatArg::kString) FormatFail(Fmt);
+        S = A.S;
+        if (Prec >= 0 && size_t(Prec) < S.size()) S.resize(size_t(Prec));
+        break;
+      case 'p': {
+        if (A.K != TFormatArg::kPointer) FormatFail(Fmt);
+        S = IntToHex(int64_t(reinterpret_cast<uintptr_t>(A.P)), int(sizeof(void*) * 2));
+        break;
+      }
+      default:
+        FormatFail(Fmt);
+    }
+    if (Width > 0 && int64_t(S.size()) < Width) {
+      if (Left) S.append(size_t(Width) - S.size(), ' ');
+      else S.insert(0, size_t(Width) - S.size(), ' ');
+    }
+    R += S;
+  }
+  return R;
+}
+
+// --- Text -------------------------------------------------------------------------------------
+namespace {
+inline unsigned char Lower(unsigned char C) { return (C >= 'A' && C <= 'Z') ? C + 32 : C; }
+inline unsigned char Upper(unsigned char C) { return (C >= 'a' && C <= 'z') ? C - 32 : C; }
+inline bool IsAlpha(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+inline bool IsAlnum(unsigned char C) { return IsAlpha(C) || (C >= '0' && C <= '9'); }
+}  // namespace
+
+int CompareText(std::string_view S1, std::string_view S2) {
+  size_t N = std::min(S1.size(), S2.size());
+  for (size_t I = 0; I < N; ++I) {
+    int D = int(Upper(static_cast<unsigned char>(S1[I]))) - int(Upper(static_cast<unsigned char>(S2[I])));
+    if (D) return D;
+  }
+  return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
+}
+
+bool SameText(std::string_view S1, std::string_view S2) {
+  if (S1.size() != S2.size()) return false;
+  for (size_t I = 0; I < S1.size(); ++I)
+    if (Lower(static_cast<unsigned char>(S1[I])) != Lower(static_cast<unsigned char>(S2[I]))) return false;
+  return true;
+}
+
+int CompareStr(std::string_view S1, std::string_view S2) {
+  int C = S1.compare(S2);  // char_traits<char> compares as unsigned char
+  return C < 0 ? -1 : C > 0 ? 1 : 0;
+}
+
+String UpperCase(std::string_view S) {
+  String R(S);
+  for (char& C : R) C = char(Upper(static_cast<unsigned char>(C)));
+  return R;
+}
+
+String LowerCase(std::string_view S) {
+  String R(S);
+  for (char& C : R) C = char(Lower(static_cast<unsigned char>(C)));
+  return R;
+}
+
+String Trim(std::string_view S) {
+  size_t B = 0, E = S.size();
+  while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;
+  while (E > B && static_cast<unsigned char>(S[E - 1]) <= ' ') --E;
+  return String(S.substr(B, E - B));
+}
+
+bool IsValidIdent(std::string_view Ident, bool AllowDots) {
+  if (Ident.empty()) return false;
+  bool SegmentStart = true;
+  for (unsigned char C : Ident) {
+    if (C == '.' && AllowDots) {
+      if (SegmentStart) return false;
+      SegmentStart = true;
+    } else if (SegmentStart) {
+      if (!IsAlpha(C)) return false;
+      SegmentStart = false;
+    } else if (!IsAlnum(C)) {
+      return false;
+    }
+  }
+  return !SegmentStart;
+}
+
+size_t HashText(std::string_view S) {
+  uint64_t H = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
+  for (unsigned char C : S) {
+    H ^= Lower(C);
+    H *= 1099511628211ull;
+  }
+  return size_t(H);
+}
+
+// --- Files ------------------------------------------------------------------------------------
+bool FileExists(const String& FileName) {
+  struct stat St;
+  return ::stat(FileName.c_str(), &St) == 0 && S_ISREG(St.st_mode);
+}
+
+String ExtractFileExt(const String& FileName) {
+  size_t Slash = FileName.rfind('/');
+  size_t Dot = FileName.rfind('.');
+  if (Dot == String::npos || (Slash != String::npos && Dot < Slash)) return String();
+  return FileName.substr(Dot);
+}
+
+String ExtractFilePath(const String& FileName) {
+  size_t Slash = FileName.rfind('/');
+  return Slash == String::npos ? String() : FileName.substr(0, Slash + 1);
+}
+
+String ExtractFileName(const String& FileName) {
+  size_t Slash = FileName.rfind('/');
+  return Slash == String::npos ? FileName : FileName.substr(Slash + 1);
+}
+
+void AbstractErrorProc() { throw EAbstractError(RtlMsg::AbstractError); }
