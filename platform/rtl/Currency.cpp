@@ -217,12 +217,16 @@ String FormatCurr(const String& Fmt, Currency Value) {
     Sections[Count] += C;
   }
   ++Count;
-  if (Value.Scaled() == 0 && Count == 3 && !Sections[2].empty()) return FormatSection(ParseSection(Sections[2]), Value, false);
-  if (Value.Scaled() < 0 && Count >= 2 && !Sections[1].empty())
-    return FormatSection(ParseSection(Sections[1]), Value, false);
   TSection S = ParseSection(Sections[0]);
+  // The section is chosen by the value as the first section shows it: -0.4 under "0;(0)" is "0".
+  int64_t Step = 1;
+  for (int I = S.FracAll; I < 4; ++I) Step *= 10;
+  i128 Shown = DivRound(Value.Scaled(), Step, Currency::RoundHalfEven);
+  if (Shown == 0 && Count == 3 && !Sections[2].empty()) return FormatSection(ParseSection(Sections[2]), Value, false);
+  if (Shown < 0 && Count >= 2 && !Sections[1].empty())
+    return FormatSection(ParseSection(Sections[1]), Value, false);
   if (!S.HasDigits) return S.Prefix + S.Suffix;
-  return FormatSection(S, Value, true);
+  return FormatSection(S, Shown == 0 ? Currency() : Value, true);
 }
 
 String CurrToStr(Currency Value) {

@@ -184,7 +184,7 @@ String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
         int P = Prec < 0 ? -1 : int(std::min<int64_t>(Prec, 18));
         if (T == 'e') S = FloatToStrF(X, ffExponent, P < 0 ? 15 : P, 3);
         else if (T == 'f') S = FloatToStrF(X, ffFixed, 18, P < 0 ? 2 : P);
-        else if (T == 'g') S = FloatToStrF(X, ffGeneral, P < 0 ? 15 : P, 3);
+        else if (T == 'g') S = FloatToStrF(X, ffGeneral, P < 0 ? 15 : P, 0);
         else if (T == 'n') S = FloatToStrF(X, ffNumber, 18, P < 0 ? 2 : P);
         else S = FloatToStrF(X, ffCurrency, 18, P < 0 ? 0 : P);
         break;

@@ -1,0 +1,572 @@
+// TObject, the class registry, TPersistent, TComponent, collections and data modules.
+#include "platform/classes/Classes.h"
+
+#include <exception>
+#include <unordered_map>
+
+// --- Class descriptions ------------------------------------------------------------------------
+bool TClassInfo::InheritsFrom(TClass Base) const {
+  for (TClass C = this; C; C = C->Parent)
+    if (C == Base) return true;
+  return false;
+}
+
+const TPublishedMethod* TClassInfo::MethodAddress(std::string_view Name) const {
+  for (TClass C = this; C; C = C->Parent)
+    for (const auto& M : C->OwnMethods)
+      if (SameText(M->Name, Name)) return M.get();
+  return nullptr;
+}
+
+String TClassInfo::MethodName(const TPublishedMethod* Code) const {
+  if (!Code) return {};
+  for (TClass C = this; C; C = C->Parent)
+    for (const auto& M : C->OwnMethods)
+      if (M.get() == Code) return M->Name;
+  return {};
+}
+
+void ClassBuilderAddProperty(TClassInfo& Info, std::unique_ptr<TPropInfo> Prop) {
+  TPropInfo* P = Prop.get();
+  for (const auto& Own : Info.OwnProps)
+    if (SameText(Own->Name, P->Name))
+      throw EComponentError(Info.ClassName + ": property " + P->Name + " is published twice");
+  P->DeclaringClass = nullptr;  // set once the class description has its address (see below)
+  if (P->PropType->Kind == tkClass) Info.HasClassProps = true;
+  // A redeclared inherited property keeps its place with a descriptor of its own.
+  auto It = std::find_if(Info.Props.begin(), Info.Props.end(),
+                         [&](PPropInfo Q) { return SameText(Q->Name, P->Name); });
+  if (It != Info.Props.end()) {
+    P->NameIndex = int(It - Info.Props.begin());
+    *It = P;
+  } else {
+    P->NameIndex = int(Info.Props.size());
+    Info.Props.push_back(P);
+  }
+  Info.OwnProps.push_back(std::move(Prop));
+}
+
+TPropInfo& ClassBuilderLastProperty(TClassInfo& Info) {
+  if (Info.OwnProps.empty()) throw EComponentError(Info.ClassName + ": no property to modify");
+  return *Info.OwnProps.back();
+}
+
+void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> Method) {
+  for (const auto& M : Info.OwnMethods)
+    if (SameText(M->Name, Method->Name))
+      throw EComponentError(Info.ClassName + ": method " + Method->Name + " is published twice");
+  Info.OwnMethods.push_back(std::move(Method));
+}
+
+namespace {
+// Fills in the back pointers of a finished description (its address is stable from here on).
+const TClassInfo* Finish(const TClassInfo& Info) {
+  auto& Mutable = const_cast<TClassInfo&>(Info);
+  for (auto& P : Mutable.OwnProps) P->DeclaringClass = &Info;
+  for (auto& M : Mutable.OwnMethods) M->DeclaringClass = &Info;
+  return &Info;
+}
+}  // namespace
+
+#define KIV_FINISH(Info) static const TClass Finished = Finish(Info); return Finished
+
+// --- TObject ----------------------------------------------------------------------------------
+TClass TObject::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TObject, TObject>("TObject").Build();
+  KIV_FINISH(Info);
+}
+
+void TObject::Destroy() { delete this; }
+
+void ListIndexError(int Index) { throw EListError(Format(RtlMsg::ListIndexError, Index)); }
+
+// --- Class registry ---------------------------------------------------------------------------
+namespace {
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view S) const { return HashText(S); }
+};
+struct TextEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view A, std::string_view B) const { return SameText(A, B); }
+};
+std::unordered_map<String, TClass, TextHash, TextEqual>& ClassRegistry() {
+  static std::unordered_map<String, TClass, TextHash, TextEqual> Registry;
+  return Registry;
+}
+std::vector<TComponent*>& RootComponents() {
+  static std::vector<TComponent*> Roots;
+  return Roots;
+}
+}  // namespace
+
+void RegisterClass(TClass Class) {
+  if (!Class) return;
+  auto [It, Inserted] = ClassRegistry().emplace(Class->ClassName, Class);
+  if (!Inserted && It->second != Class) throw EFilerError(Format(RtlMsg::DuplicateClass, Class->ClassName));
+}
+void RegisterClasses(std::initializer_list<TClass> Classes) {
+  for (TClass C : Classes) RegisterClass(C);
+}
+void UnRegisterClass(TClass Class) {
+  if (!Class) return;
+  auto It = ClassRegistry().find(Class->ClassName);
+  if (It != ClassRegistry().end() && It->second == Class) ClassRegistry().erase(It);
+}
+TClass GetClass(std::string_view ClassName) {
+  auto It = ClassRegistry().find(ClassName);
+  return It == ClassRegistry().end() ? nullptr : It->second;
+}
+TClass FindClass(std::string_view ClassName) {
+  TClass C = GetClass(ClassName);
+  if (!C) throw EClassNotFound(Format(RtlMsg::ClassNotFound, String(ClassName)));
+  return C;
+}
+
+// --- TPersistent ------------------------------------------------------------------------------
+TClass TPersistent::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TPersistent, TObject>("TPersistent").Build();
+  KIV_FINISH(Info);
+}
+void TPersistent::Assign(TPersistent* Source) {
+  if (Source)
+    Source->AssignTo(this);
+  else
+    AssignError(nullptr);
+}
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+void TPersistent::AssignError(TPersistent* Source) {
+  throw EConvertError(Format(RtlMsg::AssignError, Source ? Source->ClassName() : String("nil"), ClassName()));
+}
+String TPersistent::GetNamePath() { return ClassName(); }
+
+// --- TComponent -------------------------------------------------------------------------------
+// Reading a data file looks names up in lists of a million components.
+struct TComponent::TNameIndex : std::unordered_map<std::string_view, TComponent*, TextHash, TextEqual> {};
+static constexpr size_t NameIndexThreshold = 32;
+
+TComponent::TOwnedList::TOwnedList() = default;
+TComponent::TOwnedList::~TOwnedList() = default;
+void TComponent::TOwnedList::IndexAdd(TComponent* C) {
+  if (Index && !C->FName.empty()) Index->emplace(std::string_view(C->FName), C);
+}
+void TComponent::TOwnedList::IndexRemove(TComponent* C) {
+  if (!Index || C->FName.empty()) return;
+  auto It = Index->find(std::string_view(C->FName));
+  if (It != Index->end() && It->second == C) Index->erase(It);
+}
+void TComponent::TOwnedList::BuildIndex() {
+  Index = std::make_unique<TNameIndex>();
+  Index->reserve(Items.size());
+  for (TComponent* C : Items) IndexAdd(C);
+}
+
+const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>) {
+  static const TTypeInfo Info =
+      EnumTypeInfo("TComponentStateFlag", {"csLoading", "csReading", "csWriting", "csDestroying", "csDesigning",
+                                            "csAncestor", "csUpdating", "csFixups", "csFreeNotification",
+                                            "csInline", "csDesignInstance"});
+  return &Info;
+}
+const TTypeInfo* TypeInfoFor(TypeTag<TOperation>) {
+  static const TTypeInfo Info = EnumTypeInfo("TOperation", {"opInsert", "opRemove"});
+  return &Info;
+}
+const TTypeInfo* ComponentNameTypeInfo() {
+  static const TTypeInfo Info = [] {
+    TTypeInfo I = *TypeInfoOf<String>();
+    I.FName = "TComponentName";
+    return I;
+  }();
+  return &Info;
+}
+
+TClass TComponent::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TComponent, TPersistent>("TComponent")
+                                     .Property("Name", &TComponent::FName, &TComponent::SetName)
+                                     .Type(ComponentNameTypeInfo())
+                                     .Stored(false)
+                                     .Property("Tag", &TComponent::FTag)
+                                     .Default(0)
+                                     .Build();
+  KIV_FINISH(Info);
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+  if (AOwner) AOwner->InsertComponent(this);
+}
+
+// Only a constructor that failed half-way gets here with an owner: leave its list quietly.
+TComponent::~TComponent() {
+  if (FOwner) FOwner->Remove(this);
+}
+
+TPersistent* TComponent::GetOwner() { return FOwner; }
+
+void TComponent::Destroy() {
+  std::exception_ptr Error;
+  auto Keep = [&Error] {
+    if (!Error) Error = std::current_exception();
+  };
+  Destroying();
+  // Tell the registrants, the last one first; each may unregister others while it runs.
+  while (FFreeNotifies && !FFreeNotifies->empty()) {
+    TComponent* C = FFreeNotifies->back();
+    FFreeNotifies->pop_back();
+    C->RemoveNotification(this);
+    try {
+      C->Notification(this, opRemove);
+    } catch (...) {
+      Keep();
+    }
+  }
+  FFreeNotifies.reset();
+  try {
+    DestroyComponents();
+  } catch (...) {
+    Keep();
+  }
+  if (FOwner) {
+    try {
+      FOwner->RemoveComponent(this);
+    } catch (...) {
+      Keep();
+      if (FOwner) FOwner->Remove(this);
+    }
+  }
+  FOwned.reset();
+  TPersistent::Destroy();
+  if (Error) std::rethrow_exception(Error);
+}
+
+void TComponent::Destroying() {
+  if (InState(csDestroying)) return;
+  FState.Include(csDestroying);
+  if (FOwned)
+    for (TComponent* C : FOwned->Items) C->Destroying();
+}
+
+void TComponent::DestroyComponents() {
+  std::exception_ptr Error;
+  // The last one first, looking at the list afresh each time: a teardown may destroy siblings.
+  while (FOwned && !FOwned->Items.empty()) {
+    TComponent* C = FOwned->Items.back();
+    // An owner that is going away detaches quietly: telling every sibling of every removal would
+    // make freeing a tree quadratic, and the siblings are about to go as well.
+    if (InState(csDestroying))
+      Remove(C);
+    else
+      RemoveComponent(C);
+    try {
+      C->Destroy();
+    } catch (...) {
+      if (!Error) Error = std::current_exception();
+    }
+  }
+  if (Error) std::rethrow_exception(Error);
+}
+
+void TComponent::SetName(const String& NewName) {
+  if (FName == NewName) return;
+  if (!NewName.empty() && !IsValidIdent(NewName))
+    throw EComponentError(Format(RtlMsg::InvalidName, NewName));
+  if (FOwner)
+    FOwner->ValidateRename(this, FName, NewName);
+  else
+    ValidateRename(nullptr, FName, NewName);
+  ChangeName(NewName);
+}
+
+void TComponent::ValidateRename(TComponent* Component, const String& CurName, const String& NewName) {
+  if ((!Component || !SameText(CurName, NewName)) && !NewName.empty()) {
+    TComponent* Found = FindComponent(NewName);
+    if (Found && Found != Component) throw EComponentError(Format(RtlMsg::DuplicateName, NewName));
+  }
+}
+
+void TComponent::ChangeName(const String& NewName) {
+  TOwnedList* List = FOwner ? FOwner->FOwned.get() : nullptr;
+  if (List) List->IndexRemove(this);
+  FName = NewName;
+  if (List) List->IndexAdd(this);
+}
+
+TComponent* TComponent::GetComponent(int Index) const {
+  if (Index < 0 || Index >= GetComponentCount()) ListIndexError(Index);
+  return FOwned->Items[size_t(Index)];
+}
+
+int TComponent::GetComponentIndex() const {
+  if (!FOwner || !FOwner->FOwned) return -1;
+  const auto& Items = FOwner->FOwned->Items;
+  auto It = std::find(Items.begin(), Items.end(), this);
+  return It == Items.end() ? -1 : int(It - Items.begin());
+}
+
+void TComponent::SetComponentIndex(int Index) {
+  if (!FOwner) return;
+  auto& Items = FOwner->FOwned->Items;
+  int Count = int(Items.size());
+  Index = std::clamp(Index, 0, Count - 1);
+  int Cur = GetComponentIndex();
+  if (Cur < 0 || Cur == Index) return;
+  Items.erase(Items.begin() + Cur);
+  Items.insert(Items.begin() + Index, this);
+}
+
+TComponent* TComponent::FindComponent(std::string_view Name) const {
+  if (Name.empty() || !FOwned) return nullptr;
+  if (!FOwned->Index && FOwned->Items.size() >= NameIndexThreshold) FOwned->BuildIndex();
+  if (FOwned->Index) {
+    auto It = FOwned->Index->find(Name);
+    return It == FOwned->Index->end() ? nullptr : It->second;
+  }
+  for (TComponent* C : FOwned->Items)
+    if (SameText(C->FName, Name)) return C;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* Component) {
+  if (!Component) return;
+  ValidateInsert(Component);
+  ValidateRename(Component, String(), Component->FName);
+  Insert(Component);
+  if (InState(csDesigning)) Component->SetDesigning(true);
+  Notification(Component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* Component) {
+  if (!Component || Component->FOwner != this) return;
+  Remove(Component);
+  Notification(Component, opRemove);
+}
+
+void TComponent::Insert(TComponent* Component) {
+  if (!FOwned) FOwned = std::make_unique<TOwnedList>();
+  FOwned->Items.push_back(Component);
+  Component->FOwner = this;
+  FOwned->IndexAdd(Component);
+}
+
+void TComponent::Remove(TComponent* Component) {
+  Component->FOwner = nullptr;
+  if (!FOwned) return;
+  FOwned->IndexRemove(Component);
+  auto& Items = FOwned->Items;
+  // Search from the end: owners mostly lose their latest components first.
+  for (size_t I = Items.size(); I-- > 0;)
+    if (Items[I] == Component) {
+      Items.erase(Items.begin() + std::ptrdiff_t(I));
+      break;
+    }
+}
+
+void TComponent::SetDesigning(bool Value, bool SetChildren) {
+  SetStateFlag(csDesigning, Value);
+  if (SetChildren && FOwned)
+    for (TComponent* C : FOwned->Items) C->SetDesigning(Value, true);
+}
+
+// Free notification is kept in both directions in one list: whoever of the two goes first tells
+// (or forgets) the other, so no list ever holds a destroyed component.
+void TComponent::FreeNotification(TComponent* Component) {
+  if (!Component || Component == this) return;
+  if (!FFreeNotifies) FFreeNotifies = std::make_unique<std::vector<TComponent*>>();
+  if (std::find(FFreeNotifies->rbegin(), FFreeNotifies->rend(), Component) == FFreeNotifies->rend()) {
+    FFreeNotifies->push_back(Component);
+    FState.Include(csFreeNotification);
+    Component->FreeNotification(this);
+  }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* Component) {
+  if (!Component) return;
+  RemoveNotification(Component);
+  Component->RemoveNotification(this);
+}
+
+void TComponent::RemoveNotification(TComponent* Component) {
+  if (!FFreeNotifies) return;
+  auto& L = *FFreeNotifies;
+  for (size_t I = L.size(); I-- > 0;)
+    if (L[I] == Component) {
+      L.erase(L.begin() + std::ptrdiff_t(I));
+      break;
+    }
+  if (L.empty()) {
+    FFreeNotifies.reset();
+    FState.Exclude(csFreeNotification);
+  }
+}
+
+void TComponent::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opRemove && Component) RemoveFreeNotification(Component);
+  if (!FOwned) return;
+  // From the end: a component may destroy itself or a sibling while it is told; walking down
+  // never skips a survivor.
+  for (size_t I = FOwned->Items.size(); I-- > 0;) {
+    if (!FOwned) return;
+    if (I >= FOwned->Items.size()) {
+      I = FOwned->Items.size();
+      continue;
+    }
+    FOwned->Items[I]->Notification(Component, Operation);
+  }
+}
+
+void TComponent::Loaded() { FState.Exclude(csLoading); }
+
+void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
+
+// --- Collections ------------------------------------------------------------------------------
+TClass TCollectionItem::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TCollectionItem, TPersistent>("TCollectionItem").Build();
+  KIV_FINISH(Info);
+}
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+void TCollectionItem::Destroy() {
+  SetCollection(nullptr);
+  TPersistent::Destroy();
+}
+void TCollectionItem::SetCollection(TCollection* Value) {
+  if (FCollection == Value) return;
+  if (FCollection) FCollection->RemoveItem(this);
+  if (Value) Value->InsertItem(this);
+}
+int TCollectionItem::Index() const {
+  if (!FCollection) return -1;
+  auto& Items = FCollection->FItems;
+  return int(std::find(Items.begin(), Items.end(), this) - Items.begin());
+}
+void TCollectionItem::SetIndex(int Value) {
+  int Cur = Index();
+  if (Cur < 0 || Value == Cur) return;
+  auto& Items = FCollection->FItems;
+  Value = std::clamp(Value, 0, int(Items.size()) - 1);
+  Items.erase(Items.begin() + Cur);
+  Items.insert(Items.begin() + Value, this);
+  Changed(true);
+}
+TPersistent* TCollectionItem::GetOwner() { return FCollection; }
+void TCollectionItem::Changed(bool AllItems) {
+  if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
+}
+
+TClass TCollection::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TCollection, TPersistent>("TCollection").Build();
+  KIV_FINISH(Info);
+}
+TCollection::TCollection(TClass ItemClass, TPersistent* Owner) : FItemClass(ItemClass), FOwner(Owner) {}
+void TCollection::Destroy() {
+  FUpdateCount = 1;
+  Clear();
+  TPersistent::Destroy();
+}
+TCollectionItem* TCollection::Add() {
+  if (!FItemClass || !FItemClass->CreateItem) throw EInvalidOperation(RtlMsg::AbstractError);
+  TCollectionItem* Item = FItemClass->CreateItem(this);
+  Changed();
+  return Item;
+}
+TCollectionItem* TCollection::Insert(int Index) {
+  TCollectionItem* Item = Add();
+  Item->SetIndex(Index);
+  return Item;
+}
+void TCollection::Delete(int Index) { GetItem(Index)->Destroy(); }
+void TCollection::Clear() {
+  if (FItems.empty()) return;
+  BeginUpdate();
+  while (!FItems.empty()) FItems.back()->Destroy();
+  EndUpdate();
+}
+TCollectionItem* TCollection::GetItem(int Index) const {
+  if (Index < 0 || Index >= Count()) ListIndexError(Index);
+  return FItems[size_t(Index)];
+}
+void TCollection::EndUpdate() {
+  if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();
+}
+void TCollection::Changed() {
+  if (FUpdateCount == 0) Update(nullptr);
+}
+void TCollection::Assign(TPersistent* Source) {
+  auto* Other = DynCast<TCollection>(Source);
+  if (!Other) return TPersistent::Assign(Source);
+  BeginUpdate();
+  try {
+    Clear();
+    for (TCollectionItem* Item : Other->FItems) Add()->Assign(Item);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+void TCollection::InsertItem(TCollectionItem* Item) {
+  if (FItemClass && !Item->InheritsFrom(FItemClass)) throw EInvalidCast(RtlMsg::InvalidCast);
+  FItems.push_back(Item);
+  Item->FCollection = this;
+  Item->FID = FNextID++;
+  Changed();
+}
+void TCollection::RemoveItem(TCollectionItem* Item) {
+  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  if (It != FItems.end()) FItems.erase(It);
+  Item->FCollection = nullptr;
+  Changed();
+}
+
+// --- Data modules and the global lookup -------------------------------------------------------
+void RegisterRootComponent(TComponent* Root) {
+  auto& Roots = RootComponents();
+  if (std::find(Roots.begin(), Roots.end(), Root) == Roots.end()) Roots.push_back(Root);
+}
+void UnregisterRootComponent(TComponent* Root) {
+  auto& Roots = RootComponents();
+  Roots.erase(std::remove(Roots.begin(), Roots.end(), Root), Roots.end());
+}
+
+TComponent* DefaultFindGlobalComponent(const String& Name) {
+  for (TComponent* C : RootComponents())
+    if (SameText(C->Name(), Name)) return C;
+  return nullptr;
+}
+TFindGlobalComponent FindGlobalComponent = DefaultFindGlobalComponent;
+
+TClass TDataModule::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TDataModule, TComponent>("TDataModule")
+                                     .Property("OnCreate", &TDataModule::OnCreate)
+                                     .Property("OnDestroy", &TDataModule::OnDestroy)
+                                     .Build();
+  KIV_FINISH(Info);
+}
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { RegisterRootComponent(this); }
+void TDataModule::Destroy() {
+  std::exception_ptr Error;
+  try {
+    if (OnDestroy) OnDestroy(this);
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  UnregisterRootComponent(this);
+  TComponent::Destroy();
+  if (Error) std::rethrow_exception(Error);
+}
+void TDataModule::Loaded() {
+  TComponent::Loaded();
+  if (OnCreate) OnCreate(this);
+}
+void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TComponent::GetChildren(Proc, Root);
+  for (int I = 0; I < GetComponentCount(); ++I) Proc(ComponentAt(I));
+}
+
+namespace Classes {
+void Initialize() { FindGlobalComponent = DefaultFindGlobalComponent; }
+void Finalize() {
+  ClassRegistry().clear();
+  RootComponents().clear();
+  FindGlobalComponent = DefaultFindGlobalComponent;
+}
+}  // namespace Classes

@@ -1,0 +1,386 @@
+// The object model: TObject with class references, the class builder that describes published
+// properties and methods, the class registry, TPersistent, TComponent with its owner tree and
+// notifications, collections, list containers, data modules and the global component lookup.
+//
+// Destruction is two-phase: Destroy() is virtual and does the whole teardown while the object is
+// still whole; an override does its own part, then calls the inherited Destroy(), whose last step
+// deletes the memory. C++ destructors hold no logic.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/classes/TypInfo.h"
+
+class TObject;
+class TPersistent;
+class TComponent;
+class TCollection;
+class TCollectionItem;
+class TReader;
+class TWriter;
+
+// Declares a class's type information; the class defines StaticClass() in its .cpp with a
+// TClassBuilder.
+#define KIV_CLASS(C)              \
+ public:                          \
+  static TClass StaticClass();    \
+  TClass ClassType() const override { return StaticClass(); }
+
+// The description of a class: its name, parent, virtual constructor, published properties (in
+// declaration order, ancestors first) and published methods.
+struct TClassInfo {
+  String ClassName;
+  TClass Parent = nullptr;
+  // The virtual constructors a class offers (null when it offers none or is abstract).
+  TComponent* (*CreateComponent)(TComponent* Owner) = nullptr;
+  TObject* (*CreateObject)() = nullptr;
+  TCollectionItem* (*CreateItem)(TCollection* Collection) = nullptr;
+  TPropList Props;
+  std::vector<std::unique_ptr<TPropInfo>> OwnProps;
+  std::vector<std::unique_ptr<TPublishedMethod>> OwnMethods;
+  bool HasClassProps = false;  // some published property is object-valued
+
+  bool InheritsFrom(TClass Base) const;
+  // Published methods of this class and its ancestors.
+  const TPublishedMethod* MethodAddress(std::string_view Name) const;
+  String MethodName(const TPublishedMethod* Code) const;
+};
+
+class TObject {
+ public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+
+  static TClass StaticClass();
+  virtual TClass ClassType() const { return StaticClass(); }
+  const String& ClassName() const { return ClassType()->ClassName; }
+  TClass ClassParent() const { return ClassType()->Parent; }
+  bool InheritsFrom(TClass Base) const { return ClassType()->InheritsFrom(Base); }
+  template <class C>
+  bool Is() const {
+    return InheritsFrom(C::StaticClass());
+  }
+
+  // Tears the object down and deletes it. Overrides do their part, then call the inherited one.
+  virtual void Destroy();
+  // The plain, unchecked free: destroys the object.
+  void Free() { Destroy(); }
+
+ protected:
+  virtual ~TObject() = default;
+};
+
+// A checked cast: null stays null, an object of another class raises EInvalidCast.
+template <class C>
+C* As(TObject* Obj) {
+  if (Obj && !Obj->Is<C>()) throw EInvalidCast(RtlMsg::InvalidCast);
+  return static_cast<C*>(Obj);
+}
+template <class C>
+C* DynCast(TObject* Obj) {
+  return Obj && Obj->Is<C>() ? static_cast<C*>(Obj) : nullptr;
+}
+
+// --- The class builder ---------------------------------------------------------------------
+namespace ClassesImpl {
+template <class T>
+struct ValueKind;
+template <class C, class T>
+class TypedAccessor;
+}  // namespace ClassesImpl
+
+template <class C, class Parent>
+class TClassBuilder {
+ public:
+  explicit TClassBuilder(const char* Name);
+
+  // A property that reads and writes a field.
+  template <class T>
+  TClassBuilder& Property(const char* Name, T C::*Field);
+  // A property read from a field or a getter, written through a setter (or a field).
+  template <class G, class S>
+  TClassBuilder& Property(const char* Name, G Getter, S Setter);
+  // A property without writer: never stored.
+  template <class G>
+  TClassBuilder& ReadOnly(const char* Name, G Getter);
+  // Modifiers of the last property added.
+  TClassBuilder& Default(int64_t Value);
+  TClassBuilder& Stored(bool Value);
+  TClassBuilder& Stored(bool (C::*IsStored)() const);
+  TClassBuilder& Type(const TTypeInfo* Type);  // a named type such as TComponentName
+  // A published method (an event handler that stored forms can name).
+  template <class... A>
+  TClassBuilder& Method(const char* Name, void (C::*Fn)(A...));
+
+  TClassInfo Build() { return std::move(FInfo); }
+
+ private:
+  template <class T>
+  void Add(const char* Name, std::unique_ptr<TPropAccessor> Access, bool HasWriter);
+  TClassInfo FInfo;
+};
+
+// --- Class registry --------------------------------------------------------------------------
+// Classes known to stream reading by name. Registering a second class under a name raises
+// EFilerError; registering a class again is harmless.
+void RegisterClass(TClass Class);
+void RegisterClasses(std::initializer_list<TClass> Classes);
+void UnRegisterClass(TClass Class);
+TClass GetClass(std::string_view ClassName);   // null when unknown
+TClass FindClass(std::string_view ClassName);  // EClassNotFound "ｸﾗｽ %s が見つかりません"
+
+// --- TPersistent -----------------------------------------------------------------------------
+class TPersistent : public TObject {
+  KIV_CLASS(TPersistent)
+ public:
+  // Copies Source into this object; without a way to, raises EConvertError "%s を %s に代入できません".
+  virtual void Assign(TPersistent* Source);
+  virtual TPersistent* GetOwner() { return nullptr; }
+  virtual String GetNamePath();
+
+ protected:
+  virtual void AssignTo(TPersistent* Dest);
+  [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+// --- TComponent ------------------------------------------------------------------------------
+enum TComponentStateFlag {
+  csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
+  csFreeNotification, csInline, csDesignInstance
+};
+using TComponentState = TSet<TComponentStateFlag>;
+enum TOperation { opInsert, opRemove };
+using TGetChildProc = std::function<void(TComponent* Child)>;
+using TNotifyEvent = TEvent<TObject*>;
+const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>);
+const TTypeInfo* TypeInfoFor(TypeTag<TOperation>);
+const TTypeInfo* ComponentNameTypeInfo();  // "TComponentName"
+
+class TComponent : public TPersistent {
+  KIV_CLASS(TComponent)
+ public:
+  // Joins Owner's component list at the end (when an owner is given).
+  explicit TComponent(TComponent* AOwner);
+  // Sends removal notifications to the free-notification registrants, destroys the owned
+  // components (the last one first, looking at the list afresh each time), leaves the owner.
+  // Teardown always completes; the first error a notification raised is rethrown afterwards.
+  void Destroy() override;
+
+  TComponent* Owner() const { return FOwner; }
+  TPersistent* GetOwner() override;
+  const String& Name() const { return FName; }
+  // Accepts a valid identifier (or empty) unique among the owner's components.
+  virtual void SetName(const String& NewName);
+  int32_t Tag() const { return FTag; }
+  void SetTag(int32_t Value) { FTag = Value; }
+
+  int GetComponentCount() const { return FOwned ? int(FOwned->Items.size()) : 0; }
+  TComponent* GetComponent(int Index) const;  // EListError out of range
+  TComponent* ComponentAt(int Index) const { return FOwned->Items[size_t(Index)]; }  // unchecked
+  int GetComponentIndex() const;
+  void SetComponentIndex(int Index);
+  // Owned component of that name, ignoring ASCII case; null for an empty name or none.
+  TComponent* FindComponent(std::string_view Name) const;
+  void InsertComponent(TComponent* Component);
+  void RemoveComponent(TComponent* Component);
+  void DestroyComponents();
+
+  TComponentState ComponentState() const { return FState; }
+  bool InState(TComponentStateFlag Flag) const { return FState.Contains(Flag); }
+  // Marks this component and its owned components as destroying.
+  void Destroying();
+  void SetDesigning(bool Value, bool SetChildren = true);
+
+  // Makes Component receive this component's removal notification when this one is destroyed.
+  void FreeNotification(TComponent* Component);
+  void RemoveFreeNotification(TComponent* Component);
+
+  // Insertion and removal of components: removal drops a free-notification registration; both are
+  // passed on to the owned components.
+  virtual void Notification(TComponent* Component, TOperation Operation);
+  virtual void Loaded();
+
+  // Streaming hooks (implemented with the streams).
+  virtual void ReadState(TReader* Reader);
+  virtual void WriteState(TWriter* Writer);
+  virtual void GetChildren(const TGetChildProc& Proc, TComponent* Root);
+  virtual TComponent* GetChildOwner() { return nullptr; }
+  virtual TComponent* GetChildParent() { return this; }
+  virtual void SetChildOrder(TComponent*, int) {}
+
+  // The design position: Left in the low 16 bits, Top in the high 16 bits.
+  int32_t DesignInfo() const { return FDesignInfo; }
+  void SetDesignInfo(int32_t Value) { FDesignInfo = Value; }
+  String GetNamePath() override { return FName; }
+
+ protected:
+  ~TComponent() override;
+  virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
+  virtual void ValidateInsert(TComponent*) {}
+  void SetStateFlag(TComponentStateFlag Flag, bool On) {
+    if (On) FState.Include(Flag); else FState.Exclude(Flag);
+  }
+
+ private:
+  friend class TReader;
+  friend class TWriter;
+  struct TNameIndex;
+  // The owned components, with a name index built once a lookup meets a long list.
+  struct TOwnedList {
+    std::vector<TComponent*> Items;
+    std::unique_ptr<TNameIndex> Index;
+    TOwnedList();
+    ~TOwnedList();
+    void IndexAdd(TComponent* C);
+    void IndexRemove(TComponent* C);
+    void BuildIndex();
+  };
+  void Insert(TComponent* Component);
+  void Remove(TComponent* Component);
+  void ChangeName(const String& NewName);
+  void RemoveNotification(TComponent* Component);
+
+  TComponent* FOwner = nullptr;
+  String FName;
+  std::unique_ptr<TOwnedList> FOwned;                     // absent while nothing is owned
+  std::unique_ptr<std::vector<TComponent*>> FFreeNotifies;  // both directions of free notification
+  int32_t FTag = 0;
+  int32_t FDesignInfo = 0;
+  TComponentState FState;
+};
+
+// --- Collections -----------------------------------------------------------------------------
+class TCollectionItem : public TPersistent {
+  KIV_CLASS(TCollectionItem)
+ public:
+  explicit TCollectionItem(TCollection* Collection);
+  void Destroy() override;
+  TCollection* Collection() const { return FCollection; }
+  void SetCollection(TCollection* Value);
+  int Index() const;
+  virtual void SetIndex(int Value);
+  int ID() const { return FID; }
+  virtual String GetDisplayName() { return ClassName(); }
+  TPersistent* GetOwner() override;
+
+ protected:
+  void Changed(bool AllItems);
+
+ private:
+  friend class TCollection;
+  TCollection* FCollection = nullptr;
+  int FID = 0;
+};
+
+class TCollection : public TPersistent {
+  KIV_CLASS(TCollection)
+ public:
+  explicit TCollection(TClass ItemClass, TPersistent* Owner = nullptr);
+  void Destroy() override;
+  TCollectionItem* Add();
+  TCollectionItem* Insert(int Index);
+  void Delete(int Index);
+  void Clear();
+  int Count() const { return int(FItems.size()); }
+  TCollectionItem* GetItem(int Index) const;  // EListError out of range
+  TClass ItemClass() const { return FItemClass; }
+  void BeginUpdate() { ++FUpdateCount; }
+  void EndUpdate();
+  // Copies the items of another collection, item by item through Assign.
+  void Assign(TPersistent* Source) override;
+  TPersistent* GetOwner() override { return FOwner; }
+
+ protected:
+  // Called after a change of one item (or of all, Item null) once no update is pending.
+  virtual void Update(TCollectionItem*) {}
+  void Changed();
+
+ private:
+  friend class TCollectionItem;
+  void InsertItem(TCollectionItem* Item);
+  void RemoveItem(TCollectionItem* Item);
+  TClass FItemClass;
+  TPersistent* FOwner;
+  std::vector<TCollectionItem*> FItems;
+  int FUpdateCount = 0;
+  int FNextID = 0;
+};
+
+// --- Lists -----------------------------------------------------------------------------------
+[[noreturn]] void ListIndexError(int Index);
+
+// An ordered list of pointers with the platform's index check.
+template <class T>
+class TList {
+ public:
+  int Count() const { return int(FItems.size()); }
+  T Get(int Index) const {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    return FItems[size_t(Index)];
+  }
+  T operator[](int Index) const { return Get(Index); }
+  int Add(T Item) {
+    FItems.push_back(Item);
+    return Count() - 1;
+  }
+  void Insert(int Index, T Item) {
+    if (Index < 0 || Index > Count()) ListIndexError(Index);
+    FItems.insert(FItems.begin() + Index, Item);
+  }
+  void Delete(int Index) {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    FItems.erase(FItems.begin() + Index);
+  }
+  int IndexOf(T Item) const {
+    auto It = std::find(FItems.begin(), FItems.end(), Item);
+    return It == FItems.end() ? -1 : int(It - FItems.begin());
+  }
+  int Remove(T Item) {
+    int I = IndexOf(Item);
+    if (I >= 0) Delete(I);
+    return I;
+  }
+  void Clear() { FItems.clear(); }
+  T First() const { return Get(0); }
+  T Last() const { return Get(Count() - 1); }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
+
+ private:
+  std::vector<T> FItems;
+};
+
+// --- Data modules and the global component lookup --------------------------------------------
+// Root components (data modules, forms) that are alive; the default global lookup finds them.
+void RegisterRootComponent(TComponent* Root);
+void UnregisterRootComponent(TComponent* Root);
+
+class TDataModule : public TComponent {
+  KIV_CLASS(TDataModule)
+ public:
+  explicit TDataModule(TComponent* AOwner);
+  void Destroy() override;
+  void Loaded() override;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+};
+
+// The replaceable global lookup that stream reading uses for references written with a ".".
+using TFindGlobalComponent = TComponent* (*)(const String& Name);
+extern TFindGlobalComponent FindGlobalComponent;
+TComponent* DefaultFindGlobalComponent(const String& Name);
+
+// Start and stop of the object model: the class registry and the root components. Safe to run
+// again after a stop (tests do).
+namespace Classes {
+void Initialize();
+void Finalize();
+}  // namespace Classes
+
+#include "platform/classes/ClassBuilder.inl"

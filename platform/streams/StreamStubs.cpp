@@ -1,0 +1,4 @@
+// Placeholder until the component streams land.
+#include "platform/classes/Classes.h"
+void TComponent::ReadState(TReader*) {}
+void TComponent::WriteState(TWriter*) {}
