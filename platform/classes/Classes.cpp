@@ -209,6 +209,7 @@ void TComponent::Destroy() {
     if (!Error) Error = std::current_exception();
   };
   Destroying();
+  if (InState(csFixups)) RemoveFixupsOfInstance(this);
   // Tell the registrants, the last one first; each may unregister others while it runs.
   while (FFreeNotifies && !FFreeNotifies->empty()) {
     TComponent* C = FFreeNotifies->back();

@@ -254,6 +254,10 @@ class TComponent : public TPersistent {
   TComponentState FState;
 };
 
+// Drops the pending references (see the streams) recorded for properties of Instance; called by
+// TComponent::Destroy for a component that carries csFixups. Defined with the streams.
+void RemoveFixupsOfInstance(TComponent* Instance);
+
 // --- Collections -----------------------------------------------------------------------------
 class TCollectionItem : public TPersistent {
   KIV_CLASS(TCollectionItem)

@@ -2,3 +2,4 @@
 #include "platform/classes/Classes.h"
 void TComponent::ReadState(TReader*) {}
 void TComponent::WriteState(TWriter*) {}
+void RemoveFixupsOfInstance(TComponent*) {}
