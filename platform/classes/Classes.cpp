@@ -58,17 +58,17 @@ void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> M
   Info.OwnMethods.push_back(std::move(Method));
 }
 
-namespace {
 // Fills in the back pointers of a finished description (its address is stable from here on).
-const TClassInfo* Finish(const TClassInfo& Info) {
+TClass FinishClassInfo(const TClassInfo& Info) {
   auto& Mutable = const_cast<TClassInfo&>(Info);
   for (auto& P : Mutable.OwnProps) P->DeclaringClass = &Info;
   for (auto& M : Mutable.OwnMethods) M->DeclaringClass = &Info;
   return &Info;
 }
-}  // namespace
 
-#define KIV_FINISH(Info) static const TClass Finished = Finish(Info); return Finished
+#define KIV_FINISH(Info)                                 \
+  static const TClass Finished = FinishClassInfo(Info); \
+  return Finished
 
 // --- TObject ----------------------------------------------------------------------------------
 TClass TObject::StaticClass() {

@@ -125,6 +125,13 @@ class TClassBuilder {
   TClassInfo FInfo;
 };
 
+// Completes a class description built by TClassBuilder (fills in the back pointers of its
+// descriptors) and returns its class reference. Use at the end of StaticClass():
+//   static const TClassInfo Info = TClassBuilder<TSlip, TDataObject>("TSlip")...Build();
+//   static const TClass Class = FinishClassInfo(Info);
+//   return Class;
+TClass FinishClassInfo(const TClassInfo& Info);
+
 // --- Class registry --------------------------------------------------------------------------
 // Classes known to stream reading by name. Registering a second class under a name raises
 // EFilerError; registering a class again is harmless.
