@@ -18,7 +18,8 @@ const int kMonthDays[2][13] = {{0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 3
                                {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
 void CheckRange(TDateTime D) {
-  if (!(D.Value >= kMinDate && D.Value < kMaxDate)) throw ERangeError(RtlMsg::RangeError);
+  double Day = std::trunc(D.Value);  // NaN fails both tests
+  if (!(Day >= kMinDate && Day < kMaxDate)) throw ERangeError(RtlMsg::RangeError);
 }
 
 // Milliseconds of the time of day, rounded, never a whole day.
