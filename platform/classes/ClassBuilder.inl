@@ -219,8 +219,9 @@ void TClassBuilder<C, Parent>::Add(const char* Name, std::unique_ptr<TPropAccess
 }
 
 template <class C, class Parent>
-template <class T>
-TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Property(const char* Name, T C::*Field) {
+template <class T, class B>
+  requires std::is_base_of_v<B, C>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Property(const char* Name, T B::*Field) {
   return Property(Name, Field, Field);
 }
 

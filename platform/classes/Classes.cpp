@@ -227,7 +227,9 @@ void TComponent::Destroy() {
   } catch (...) {
     Keep();
   }
-  if (FOwner) {
+  if (FOwner && FOwner->InState(csDestroying)) {
+    FOwner->Remove(this);  // quietly, as DestroyComponents does
+  } else if (FOwner) {
     try {
       FOwner->RemoveComponent(this);
     } catch (...) {

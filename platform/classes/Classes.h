@@ -100,8 +100,9 @@ class TClassBuilder {
   explicit TClassBuilder(const char* Name);
 
   // A property that reads and writes a field.
-  template <class T>
-  TClassBuilder& Property(const char* Name, T C::*Field);
+  template <class T, class B>
+    requires std::is_base_of_v<B, C>
+  TClassBuilder& Property(const char* Name, T B::*Field);
   // A property read from a field or a getter, written through a setter (or a field).
   template <class G, class S>
   TClassBuilder& Property(const char* Name, G Getter, S Setter);

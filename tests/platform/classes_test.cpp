@@ -1,0 +1,470 @@
+// The object model: class references, published type information and the component tree's orders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/classes/Classes.h"
+
+namespace {
+
+std::vector<std::string> Log;
+
+enum TColor { clRed, clGreen, clBlue, clBlack };
+}  // namespace
+const TTypeInfo* TypeInfoFor(TypeTag<TColor>) {
+  static const TTypeInfo I = EnumTypeInfo("TColor", {"clRed", "clGreen", "clBlue", "clBlack"});
+  return &I;
+}
+namespace {
+
+// A component that logs what happens to it.
+class TProbe : public TComponent {
+  KIV_CLASS(TProbe)
+ public:
+  explicit TProbe(TComponent* AOwner) : TComponent(AOwner) {}
+  std::function<void(TComponent*, TOperation)> OnNotify;
+  void Notification(TComponent* C, TOperation Op) override {
+    Log.push_back(Name() + (Op == opRemove ? " removes " : " inserts ") + C->Name() +
+                  (C->InState(csDestroying) ? " (destroying)" : ""));
+    if (OnNotify) OnNotify(C, Op);
+    TComponent::Notification(C, Op);
+  }
+  void Destroy() override {
+    Log.push_back(Name() + " destroyed");
+    TComponent::Destroy();
+  }
+};
+TClass TProbe::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TProbe, TComponent>("TProbe").Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+class TShape : public TComponent {
+  KIV_CLASS(TShape)
+ public:
+  explicit TShape(TComponent* AOwner) : TComponent(AOwner) {}
+  int32_t FWidth = 0;
+  int SetWidthCalls = 0;
+  void SetWidth(int32_t V) {
+    ++SetWidthCalls;
+    FWidth = V < 0 ? 0 : V;
+  }
+  TColor FColor = clRed;
+  TSet<TColor> FColors;
+  double FRatio = 0;
+  Currency FAmount;
+  TDateTime FWhen;
+  String FCaption;
+  TComponent* FBuddy = nullptr;
+  TNotifyEvent FOnClick;
+  int32_t GetArea() const { return FWidth * 2; }
+  void ClickHandler(TObject*) { Log.push_back("clicked"); }
+};
+TClass TShape::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TShape, TComponent>("TShape")
+                                     .Property("Width", &TShape::FWidth, &TShape::SetWidth)
+                                     .Default(0)
+                                     .Property("Color", &TShape::FColor)
+                                     .Default(clRed)
+                                     .Property("Colors", &TShape::FColors)
+                                     .Property("Ratio", &TShape::FRatio)
+                                     .Property("Amount", &TShape::FAmount)
+                                     .Property("When", &TShape::FWhen)
+                                     .Property("Caption", &TShape::FCaption)
+                                     .Property("Buddy", &TShape::FBuddy)
+                                     .Property("OnClick", &TShape::FOnClick)
+                                     .ReadOnly("Area", &TShape::GetArea)
+                                     .Method("ClickHandler", &TShape::ClickHandler)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+// Inherits everything and redeclares Color with a descriptor of its own.
+class TSquare : public TShape {
+  KIV_CLASS(TSquare)
+ public:
+  explicit TSquare(TComponent* AOwner) : TShape(AOwner) {}
+};
+TClass TSquare::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TSquare, TShape>("TSquare")
+                                     .Property("Color", &TSquare::FColor)
+                                     .Default(clBlue)
+                                     .Property("Side", &TSquare::FWidth)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+std::vector<std::string> Names(TClass C) {
+  std::vector<std::string> R;
+  for (PPropInfo P : GetPropInfos(C)) R.push_back(P->Name);
+  return R;
+}
+
+class ClassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Log.clear(); }
+};
+
+TEST_F(ClassesTest, ClassReferencesAndRegistry) {
+  EXPECT_EQ(TSquare::StaticClass()->ClassName, "TSquare");
+  EXPECT_EQ(TSquare::StaticClass()->Parent, TShape::StaticClass());
+  EXPECT_TRUE(TSquare::StaticClass()->InheritsFrom(TComponent::StaticClass()));
+  EXPECT_FALSE(TShape::StaticClass()->InheritsFrom(TSquare::StaticClass()));
+
+  RegisterClass(TSquare::StaticClass());
+  EXPECT_EQ(GetClass("tsquare"), TSquare::StaticClass());
+  TComponent* Made = FindClass("TSquare")->CreateComponent(nullptr);
+  EXPECT_EQ(Made->ClassName(), "TSquare");  // the virtual constructor builds the most derived class
+  Made->Destroy();
+  UnRegisterClass(TSquare::StaticClass());
+  EXPECT_EQ(GetClass("TSquare"), nullptr);
+  try {
+    FindClass("TSquare");
+    FAIL();
+  } catch (const EClassNotFound& E) {
+    EXPECT_EQ(E.Message(), "ｸﾗｽ TSquare が見つかりません");
+  }
+  TShape* Plain = new TShape(nullptr);
+  EXPECT_EQ(As<TSquare>(static_cast<TObject*>(nullptr)), nullptr);
+  try {
+    As<TSquare>(Plain);
+    FAIL();
+  } catch (const EInvalidCast& E) {
+    EXPECT_EQ(E.Message(), "無効なｸﾗｽ型ｷｬｽﾄ");
+  }
+  Plain->Destroy();
+}
+
+TEST_F(ClassesTest, PropertyOrderRedeclarationAndDescriptorIdentity) {
+  EXPECT_EQ(Names(TShape::StaticClass()),
+            (std::vector<std::string>{"Name", "Tag", "Width", "Color", "Colors", "Ratio", "Amount", "When",
+                                      "Caption", "Buddy", "OnClick", "Area"}));
+  // A redeclared property keeps its place; a new one goes to the end.
+  EXPECT_EQ(Names(TSquare::StaticClass()),
+            (std::vector<std::string>{"Name", "Tag", "Width", "Color", "Colors", "Ratio", "Amount", "When",
+                                      "Caption", "Buddy", "OnClick", "Area", "Side"}));
+  // Inherited without redeclaration: the very same descriptor; redeclared: one of its own.
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Width"), GetPropInfo(TShape::StaticClass(), "Width"));
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Name"), GetPropInfo(TComponent::StaticClass(), "Name"));
+  EXPECT_NE(GetPropInfo(TSquare::StaticClass(), "Color"), GetPropInfo(TShape::StaticClass(), "Color"));
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Color")->Default, clBlue);
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Color")->DeclaringClass, TSquare::StaticClass());
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "wIDTH"), GetPropInfo(TShape::StaticClass(), "Width"));
+  EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Nothing"), nullptr);
+}
+
+TEST_F(ClassesTest, TypeInformation) {
+  struct Case {
+    const char* Prop;
+    TTypeKind Kind;
+    const char* TypeName;
+  };
+  const Case Cases[] = {
+      {"Name", tkLString, "TComponentName"}, {"Tag", tkInteger, "Integer"},
+      {"Color", tkEnumeration, "TColor"},    {"Colors", tkSet, ""},
+      {"Ratio", tkFloat, "Double"},          {"Amount", tkFloat, "Currency"},
+      {"When", tkFloat, "TDateTime"},        {"Caption", tkLString, "String"},
+      {"Buddy", tkClass, "TComponent"},      {"OnClick", tkMethod, "TMethod"},
+  };
+  for (const Case& C : Cases) {
+    PPropInfo P = GetPropInfo(TShape::StaticClass(), C.Prop);
+    ASSERT_NE(P, nullptr) << C.Prop;
+    EXPECT_EQ(P->PropType->Kind, C.Kind) << C.Prop;
+    EXPECT_EQ(P->PropType->Name(), C.TypeName) << C.Prop;
+  }
+  EXPECT_EQ(GetPropInfo(TShape::StaticClass(), "Amount")->PropType->FloatType, ftCurr);
+  EXPECT_EQ(GetPropInfo(TShape::StaticClass(), "Colors")->PropType->CompType(), TypeInfoOf<TColor>());
+  EXPECT_EQ(GetPropInfo(TShape::StaticClass(), "Buddy")->PropType->ClassType(), TComponent::StaticClass());
+  EXPECT_FALSE(GetPropInfo(TShape::StaticClass(), "Area")->HasWriter);
+  EXPECT_EQ(GetEnumName(TypeInfoOf<TColor>(), 2), "clBlue");
+  EXPECT_EQ(GetEnumValue(TypeInfoOf<TColor>(), "CLGREEN"), 1);
+  EXPECT_EQ(GetEnumValue(TypeInfoOf<TColor>(), "clPink"), -1);
+  EXPECT_EQ(GetEnumName(TypeInfoOf<bool>(), 1), "True");
+}
+
+TEST_F(ClassesTest, TypedAccessGoesThroughWriters) {
+  TShape* S = new TShape(nullptr);
+  SetOrdProp(S, GetPropInfo(S, "Width"), -5);
+  EXPECT_EQ(S->SetWidthCalls, 1);
+  EXPECT_EQ(S->FWidth, 0);  // the writer clamped it
+  SetOrdProp(S, GetPropInfo(S, "Width"), 21);
+  EXPECT_EQ(GetOrdProp(S, GetPropInfo(S, "Area")), 42);
+  SetOrdProp(S, GetPropInfo(S, "Area"), 7);  // no writer: nothing happens
+  EXPECT_EQ(S->FWidth, 21);
+  SetOrdProp(S, GetPropInfo(S, "Colors"), (1 << clGreen) | (1 << clBlack));
+  EXPECT_TRUE(S->FColors.Contains(clBlack));
+  EXPECT_FALSE(S->FColors.Contains(clRed));
+  SetFloatProp(S, GetPropInfo(S, "Amount"), 1234.56785L);
+  EXPECT_EQ(S->FAmount.Scaled(), 12345678);  // half to even at the fourth decimal
+  SetCurrProp(S, GetPropInfo(S, "Amount"), Currency::FromScaled(5));
+  EXPECT_EQ(GetCurrProp(S, GetPropInfo(S, "Amount")).Scaled(), 5);
+  SetFloatProp(S, GetPropInfo(S, "When"), 36527);
+  EXPECT_EQ(S->FWhen.Value, 36527);
+  SetStrProp(S, GetPropInfo(S, "Caption"), "見出し");
+  EXPECT_EQ(S->FCaption, "見出し");
+
+  TComponent* Other = new TComponent(nullptr);
+  SetObjectProp(S, GetPropInfo(S, "Buddy"), Other);
+  EXPECT_EQ(GetObjectProp(S, GetPropInfo(S, "Buddy")), Other);
+  TPersistent* NotAComponent = new TPersistent();
+  EXPECT_THROW(SetObjectProp(S, GetPropInfo(S, "Buddy"), NotAComponent), EInvalidCast);
+  NotAComponent->Destroy();
+
+  // An event bound to a published method by name, and one bound to a lambda.
+  TMethod M{S->ClassType()->MethodAddress("clickhandler"), S};
+  ASSERT_NE(M.Code, nullptr);
+  SetMethodProp(S, GetPropInfo(S, "OnClick"), M);
+  S->FOnClick(S);
+  EXPECT_EQ(Log, std::vector<std::string>{"clicked"});
+  EXPECT_EQ(S->ClassType()->MethodName(GetMethodProp(S, GetPropInfo(S, "OnClick")).Code), "ClickHandler");
+  S->FOnClick = [](TObject*) { Log.push_back("lambda"); };
+  EXPECT_TRUE(IsMethodPropAssigned(S, GetPropInfo(S, "OnClick")));
+  EXPECT_EQ(GetMethodProp(S, GetPropInfo(S, "OnClick")).Code, nullptr);
+  Other->Destroy();
+  S->Destroy();
+}
+
+TEST_F(ClassesTest, NamesAreValidatedAndUniqueAmongTheOwnersComponents) {
+  TComponent* Owner = new TComponent(nullptr);
+  TComponent* A = new TComponent(Owner);
+  TComponent* B = new TComponent(Owner);
+  A->SetName("Alpha");
+  try {
+    B->SetName("ALPHA");
+    FAIL();
+  } catch (const EComponentError& E) {
+    EXPECT_EQ(E.Message(), "ｺﾝﾎﾟｰﾈﾝﾄ名 ALPHA はすでに使われています");
+  }
+  EXPECT_THROW(B->SetName("1abc"), EComponentError);
+  A->SetName("alpha");  // a change of case only is the same component
+  EXPECT_EQ(Owner->FindComponent("ALPHA"), A);
+  EXPECT_EQ(Owner->FindComponent(""), nullptr);
+  EXPECT_THROW(Owner->GetComponent(2), EListError);
+  // Long lists are indexed; the index follows renames and removals.
+  for (int I = 0; I < 100; ++I) (new TComponent(Owner))->SetName("C" + std::to_string(I));
+  EXPECT_EQ(Owner->FindComponent("c77")->Name(), "C77");
+  Owner->FindComponent("C77")->SetName("Renamed");
+  EXPECT_EQ(Owner->FindComponent("C77"), nullptr);
+  EXPECT_EQ(Owner->FindComponent("renamed")->GetComponentIndex(), 79);
+  Owner->FindComponent("Renamed")->Destroy();
+  EXPECT_EQ(Owner->FindComponent("Renamed"), nullptr);
+  EXPECT_THROW((new TComponent(Owner))->SetName("C5"), EComponentError);
+  Owner->Destroy();
+}
+
+TEST_F(ClassesTest, OwnedComponentsAreDestroyedLastFirst) {
+  TProbe* Owner = new TProbe(nullptr);
+  Owner->SetName("Owner");
+  for (const char* N : {"A", "B", "C"}) (new TProbe(Owner))->SetName(N);
+  Log.clear();
+  Owner->Destroy();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Owner destroyed", "C destroyed", "B destroyed", "A destroyed"}));
+}
+
+TEST_F(ClassesTest, FreeNotificationArrivesWhileTheComponentIsDestroying) {
+  TProbe* Watched = new TProbe(nullptr);
+  Watched->SetName("Watched");
+  TProbe* Watcher = new TProbe(nullptr);
+  Watcher->SetName("Watcher");
+  Watched->FreeNotification(Watcher);
+  Log.clear();
+  Watched->Destroy();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Watched destroyed", "Watcher removes Watched (destroying)"}));
+  // The registration went with it: destroying the watcher later touches nothing freed.
+  Log.clear();
+  Watcher->Destroy();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Watcher destroyed"}));
+}
+
+TEST_F(ClassesTest, FreeNotificationIsForgottenWhenTheRegistrantGoesFirst) {
+  TProbe* Watched = new TProbe(nullptr);
+  TProbe* Watcher = new TProbe(nullptr);
+  Watched->FreeNotification(Watcher);
+  Watcher->Destroy();
+  EXPECT_FALSE(Watched->InState(csFreeNotification));
+  Watched->Destroy();  // ASan: no call into the freed watcher
+}
+
+TEST_F(ClassesTest, LeavingAnOwnerNotifiesEveryOwnedComponent) {
+  TProbe* Owner = new TProbe(nullptr);
+  Owner->SetName("Owner");
+  TProbe* A = new TProbe(Owner);
+  A->SetName("A");
+  TProbe* B = new TProbe(Owner);
+  B->SetName("B");
+  TProbe* Grandchild = new TProbe(B);
+  Grandchild->SetName("G");
+  TProbe* Leaver = new TProbe(Owner);
+  Leaver->SetName("L");
+  Log.clear();
+  Owner->RemoveComponent(Leaver);
+  EXPECT_EQ(Leaver->Owner(), nullptr);
+  // The owner is told, and passes it on down its tree (from the end of each list).
+  EXPECT_EQ(Log, (std::vector<std::string>{"Owner removes L", "B removes L", "G removes L", "A removes L"}));
+  Log.clear();
+  TProbe* Newcomer = new TProbe(nullptr);
+  Owner->InsertComponent(Newcomer);
+  EXPECT_EQ(Log.front(), "Owner inserts ");
+  Leaver->Destroy();
+  Owner->Destroy();
+}
+
+TEST_F(ClassesTest, ATeardownThatDestroysASibling) {
+  TProbe* Owner = new TProbe(nullptr);
+  Owner->SetName("Owner");
+  TProbe* A = new TProbe(Owner);
+  A->SetName("A");
+  TProbe* B = new TProbe(Owner);
+  B->SetName("B");
+  TProbe* C = new TProbe(Owner);
+  C->SetName("C");
+  // B is told of C's end and takes A with it.
+  C->FreeNotification(B);
+  B->OnNotify = [A, C](TComponent* Gone, TOperation Op) {
+    if (Op == opRemove && Gone == C) A->Destroy();
+  };
+  Log.clear();
+  Owner->Destroy();
+  EXPECT_EQ(Log, (std::vector<std::string>{"Owner destroyed", "C destroyed", "B removes C (destroying)",
+                                           "A destroyed", "B destroyed"}));
+}
+
+TEST_F(ClassesTest, ALiveOwnersNotificationSurvivesASiblingDestroyedMeanwhile) {
+  TProbe* Owner = new TProbe(nullptr);
+  std::vector<TProbe*> Kids;
+  for (int I = 0; I < 5; ++I) {
+    Kids.push_back(new TProbe(Owner));
+    Kids.back()->SetName("K" + std::to_string(I));
+  }
+  Kids[3]->OnNotify = [&](TComponent*, TOperation Op) {
+    if (Op == opRemove && Kids[1]) {
+      Kids[1]->Destroy();
+      Kids[1] = nullptr;
+    }
+  };
+  TProbe* Leaver = new TProbe(Owner);
+  Leaver->SetName("L");
+  Owner->RemoveComponent(Leaver);  // ASan: the walk never touches the destroyed sibling
+  EXPECT_EQ(Owner->GetComponentCount(), 4);
+  Leaver->Destroy();
+  Owner->Destroy();
+}
+
+TEST_F(ClassesTest, AnErrorInsideATeardownIsRaisedAfterTheTeardownCompletes) {
+  TProbe* Owner = new TProbe(nullptr);
+  TProbe* Watcher = new TProbe(nullptr);
+  TProbe* Child = new TProbe(Owner);
+  Child->FreeNotification(Watcher);
+  Watcher->OnNotify = [](TComponent*, TOperation Op) {
+    if (Op == opRemove) throw Exception("refused");
+  };
+  EXPECT_THROW(Owner->Destroy(), Exception);  // Owner and Child are gone all the same (ASan/LSan)
+  EXPECT_FALSE(Watcher->InState(csFreeNotification));
+  Watcher->OnNotify = nullptr;
+  Watcher->Destroy();
+}
+
+TEST_F(ClassesTest, DesigningIsInheritedByOwnedComponents) {
+  TComponent* Owner = new TComponent(nullptr);
+  Owner->SetDesigning(true);
+  TComponent* Child = new TComponent(Owner);
+  EXPECT_TRUE(Child->InState(csDesigning));
+  Owner->Destroy();
+}
+
+class TItem : public TCollectionItem {
+  KIV_CLASS(TItem)
+ public:
+  explicit TItem(TCollection* C) : TCollectionItem(C) {}
+  String FText;
+  void Assign(TPersistent* Source) override {
+    if (auto* Other = DynCast<TItem>(Source)) {
+      FText = Other->FText;
+      return;
+    }
+    TCollectionItem::Assign(Source);
+  }
+};
+TClass TItem::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TItem, TCollectionItem>("TItem").Property("Text", &TItem::FText).Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+class TCountingCollection : public TCollection {
+ public:
+  using TCollection::TCollection;
+  int Updates = 0;
+
+ protected:
+  void Update(TCollectionItem*) override { ++Updates; }
+};
+
+TEST_F(ClassesTest, Collections) {
+  auto* C = new TCountingCollection(TItem::StaticClass());
+  static_cast<TItem*>(C->Add())->FText = "one";
+  static_cast<TItem*>(C->Add())->FText = "two";
+  EXPECT_EQ(C->Count(), 2);
+  EXPECT_EQ(C->GetItem(1)->Index(), 1);
+  EXPECT_EQ(C->GetItem(0)->GetOwner(), C);
+  C->GetItem(1)->SetIndex(0);
+  EXPECT_EQ(static_cast<TItem*>(C->GetItem(0))->FText, "two");
+  try {
+    C->GetItem(5);
+    FAIL();
+  } catch (const EListError& E) {
+    EXPECT_EQ(E.Message(), "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (5)");
+  }
+  int Before = C->Updates;
+  C->BeginUpdate();
+  C->Add();
+  C->Add();
+  EXPECT_EQ(C->Updates, Before);  // held back while an update is pending
+  C->EndUpdate();
+  EXPECT_EQ(C->Updates, Before + 1);
+
+  auto* Copy = new TCountingCollection(TItem::StaticClass());
+  Copy->Assign(C);
+  EXPECT_EQ(Copy->Count(), 4);
+  EXPECT_EQ(static_cast<TItem*>(Copy->GetItem(0))->FText, "two");
+  C->Delete(0);
+  EXPECT_EQ(C->Count(), 3);
+  Copy->Destroy();
+  C->Destroy();
+}
+
+TEST_F(ClassesTest, AssignWithoutAWayToCopyRaisesTheAssignError) {
+  TPersistent* A = new TPersistent();
+  TComponent* B = new TComponent(nullptr);
+  try {
+    A->Assign(B);
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "TComponent を TPersistent に代入できません");
+  }
+  B->Destroy();
+  A->Destroy();
+}
+
+TEST_F(ClassesTest, TheDefaultGlobalLookupFindsLiveDataModules) {
+  TDataModule* M = new TDataModule(nullptr);
+  M->SetName("Books");
+  EXPECT_EQ(FindGlobalComponent("BOOKS"), M);
+  M->Destroy();
+  EXPECT_EQ(DefaultFindGlobalComponent("Books"), nullptr);
+}
+
+TEST_F(ClassesTest, CheckedListAccess) {
+  TList<int*> L;
+  int X = 0;
+  L.Add(&X);
+  EXPECT_EQ(L[0], &X);
+  EXPECT_THROW(L.Get(1), EListError);
+  EXPECT_THROW(L.Delete(-1), EListError);
+}
+
+}  // namespace
