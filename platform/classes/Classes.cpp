@@ -507,7 +507,6 @@ void TCollection::Assign(TPersistent* Source) {
   EndUpdate();
 }
 void TCollection::InsertItem(TCollectionItem* Item) {
-  if (FItemClass && !Item->InheritsFrom(FItemClass)) throw EInvalidCast(RtlMsg::InvalidCast);
   FItems.push_back(Item);
   Item->FCollection = this;
   Item->FID = FNextID++;

@@ -3,8 +3,8 @@
 // eight bytes at a time, everything else goes through one or two table lookups.
 #include "platform/rtl/Cp932.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -139,7 +139,9 @@ bool EncodeImpl(std::string_view Utf8, std::string& Out, String* Err) {
 }
 }  // namespace
 
-bool Cp932IsLeadByte(unsigned char B) { return LeadRow(B) >= 0; }
+bool Cp932IsLeadByte(unsigned char B) {
+  return LeadRow(B) >= 0;
+}
 
 std::string Cp932Encode(std::string_view Utf8) {
   std::string Out;

@@ -9,7 +9,9 @@ namespace {
 using i128 = __int128;
 using u128 = unsigned __int128;
 
-[[noreturn]] void IntOverflow() { throw EIntOverflow(RtlMsg::IntOverflow); }
+[[noreturn]] void IntOverflow() {
+  throw EIntOverflow(RtlMsg::IntOverflow);
+}
 
 // Q = N / D rounded by Mode (D > 0).
 i128 DivRound(i128 N, i128 D, Currency::TRounding Mode) {
@@ -34,7 +36,7 @@ Currency Currency::FromExtended(Extended Value) {
   // Value = M * 2^E exactly, M a 64-bit integer; then Value * 10000 rounded without any error.
   int E2;
   Extended F = std::frexp(std::fabs(Value), &E2);  // F in [0.5, 1)
-  u128 M = u128(std::ldexp(F, 64));                 // exact: long double has at most 64 bits
+  u128 M = u128(std::ldexp(F, 64));                // exact: long double has at most 64 bits
   int E = E2 - 64;
   u128 P = M * u128(Scale);  // < 2^78
   u128 Q;
@@ -94,7 +96,9 @@ Currency Currency::MulDiv(int64_t Num, int64_t Den, TRounding Mode) const {
   return FromScaled(ToInt64(DivRound(N, D, Mode)));
 }
 
-int64_t Currency::RoundUnits() const { return int64_t(DivRound(FValue, Scale, RoundHalfEven)); }
+int64_t Currency::RoundUnits() const {
+  return int64_t(DivRound(FValue, Scale, RoundHalfEven));
+}
 
 // --- Text -------------------------------------------------------------------------------------
 namespace {
@@ -197,7 +201,9 @@ String FormatSection(const TSection& S, Currency Value, bool WithSign) {
   return R + S.Suffix;
 }
 
-[[noreturn]] void InvalidCurr(const String& S) { throw EConvertError(Format(RtlMsg::InvalidFloat, S)); }
+[[noreturn]] void InvalidCurr(const String& S) {
+  throw EConvertError(Format(RtlMsg::InvalidFloat, S));
+}
 }  // namespace
 
 String FormatCurr(const String& Fmt, Currency Value) {
@@ -222,7 +228,8 @@ String FormatCurr(const String& Fmt, Currency Value) {
   int64_t Step = 1;
   for (int I = S.FracAll; I < 4; ++I) Step *= 10;
   i128 Shown = DivRound(Value.Scaled(), Step, Currency::RoundHalfEven);
-  if (Shown == 0 && Count == 3 && !Sections[2].empty()) return FormatSection(ParseSection(Sections[2]), Value, false);
+  if (Shown == 0 && Count == 3 && !Sections[2].empty())
+    return FormatSection(ParseSection(Sections[2]), Value, false);
   if (Shown < 0 && Count >= 2 && !Sections[1].empty())
     return FormatSection(ParseSection(Sections[1]), Value, false);
   if (!S.HasDigits) return S.Prefix + S.Suffix;
@@ -249,7 +256,7 @@ bool TryStrToCurr(const String& S, Currency& Value) {
   while (N > I && S[N - 1] == ' ') --N;
   bool Neg = false;
   if (I < N && (S[I] == '+' || S[I] == '-')) Neg = S[I++] == '-';
-  String Digits;       // significant digits, leading zeros dropped, at most kKeep of them
+  String Digits;        // significant digits, leading zeros dropped, at most kKeep of them
   bool Sticky = false;  // a nonzero digit beyond those kept
   int64_t Point = 0;    // position of the decimal point relative to the start of Digits
   bool Any = false, HasPoint = false;

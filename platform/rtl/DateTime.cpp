@@ -9,7 +9,7 @@
 #include <ctime>
 
 namespace {
-constexpr int kDateDelta = 693594;  // days from 0001-01-01 (day 1) to 1899-12-30
+constexpr int kDateDelta = 693594;      // days from 0001-01-01 (day 1) to 1899-12-30
 constexpr double kMinDate = -693593.0;  // 0001-01-01
 constexpr double kMaxDate = 2958466.0;  // 10000-01-01, exclusive
 constexpr int64_t kMSecsPerDay = 86400000;
@@ -45,7 +45,8 @@ TLocalNow LocalNow() {
   time_t T = Tv.tv_sec;
   tm Tm;
   localtime_r(&T, &Tm);
-  return {Tm.tm_year + 1900, Tm.tm_mon + 1, Tm.tm_mday, Tm.tm_hour, Tm.tm_min, Tm.tm_sec, int(Tv.tv_usec / 1000)};
+  return {Tm.tm_year + 1900, Tm.tm_mon + 1,         Tm.tm_mday, Tm.tm_hour, Tm.tm_min,
+          Tm.tm_sec,         int(Tv.tv_usec / 1000)};
 }
 
 // Adds a time of day (a non-negative fraction) to a date, on the side away from zero.
@@ -60,7 +61,9 @@ void Pad(String& R, int V, int Width) {
 }
 }  // namespace
 
-bool IsLeapYear(int Year) { return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0); }
+bool IsLeapYear(int Year) {
+  return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
+}
 
 int DaysInAMonth(int Year, int Month) {
   if (Month < 1 || Month > 12) return 0;
@@ -180,13 +183,16 @@ String FormatDateTime(const String& Fmt, TDateTime Value) {
       case 'y': {
         NeedDate();
         int K = Count('y');
-        if (K <= 2) Pad(R, Y % 100, 2);
-        else Pad(R, Y, 4);
+        if (K <= 2)
+          Pad(R, Y % 100, 2);
+        else
+          Pad(R, Y, 4);
         continue;
       }
       case 'm': {
         int K = Count('m');
-        if (AfterHour) Pad(R, Mi, K >= 2 ? 2 : 1);
+        if (AfterHour)
+          Pad(R, Mi, K >= 2 ? 2 : 1);
         else {
           NeedDate();
           Pad(R, Mo, K >= 2 ? 2 : 1);
@@ -241,8 +247,12 @@ String FormatDateTime(const String& Fmt, TDateTime Value) {
   return R;
 }
 
-String DateToStr(TDateTime Value) { return FormatDateTime(FormatSettings.ShortDateFormat, Value); }
-String TimeToStr(TDateTime Value) { return FormatDateTime(FormatSettings.LongTimeFormat, Value); }
+String DateToStr(TDateTime Value) {
+  return FormatDateTime(FormatSettings.ShortDateFormat, Value);
+}
+String TimeToStr(TDateTime Value) {
+  return FormatDateTime(FormatSettings.LongTimeFormat, Value);
+}
 
 String DateTimeToStr(TDateTime Value) {
   String R = DateToStr(Value);
@@ -293,13 +303,21 @@ bool ScanDate(const String& S, size_t& I, TDateTime& Date) {
   TDateOrder O = DateOrder();
   if (Count == 2) {
     Y = CurrentYear();
-    if (O == doDMY) D = N[0], M = N[1];
-    else M = N[0], D = N[1];
+    if (O == doDMY)
+      D = N[0], M = N[1];
+    else
+      M = N[0], D = N[1];
   } else {
     switch (O) {
-      case doMDY: M = N[0], D = N[1], Y = N[2], YLen = Len[2]; break;
-      case doDMY: D = N[0], M = N[1], Y = N[2], YLen = Len[2]; break;
-      default: Y = N[0], M = N[1], D = N[2], YLen = Len[0]; break;
+      case doMDY:
+        M = N[0], D = N[1], Y = N[2], YLen = Len[2];
+        break;
+      case doDMY:
+        D = N[0], M = N[1], Y = N[2], YLen = Len[2];
+        break;
+      default:
+        Y = N[0], M = N[1], D = N[2], YLen = Len[0];
+        break;
     }
     if (YLen <= 2) {  // two-digit year: the nearest one within fifty years back
       int Cur = CurrentYear();

@@ -1,6 +1,8 @@
 // Floating-point text: FloatToStrF and StrToFloat. Digits come from the C library's exact decimal
 // conversion (printf "%Le" rounds the exact binary value), always under the "C" locale so that a
 // process locale set by the toolkit can never change the decimal point; our own settings then apply.
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -8,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -242,15 +243,21 @@ String FloatToStrF(Extended Value, TFloatFormat Format, int Precision, int Digit
   }
 }
 
-String FloatToStr(Extended Value) { return FloatToStrF(Value, ffGeneral, 15, 0); }
+String FloatToStr(Extended Value) {
+  return FloatToStrF(Value, ffGeneral, 15, 0);
+}
 
-String FloatToStrGeneralInvariant(Extended Value, int Precision) { return General(Value, Precision, 0, '.'); }
+String FloatToStrGeneralInvariant(Extended Value, int Precision) {
+  return General(Value, Precision, 0, '.');
+}
 
 bool TryStrToFloat(const String& S, Extended& Value) {
   return ParseFloat(S, FormatSettings.DecimalSeparator, Value);
 }
 
-bool TryStrToFloatInvariant(const String& S, Extended& Value) { return ParseFloat(S, '.', Value); }
+bool TryStrToFloatInvariant(const String& S, Extended& Value) {
+  return ParseFloat(S, '.', Value);
+}
 
 Extended StrToFloat(const String& S) {
   Extended V;

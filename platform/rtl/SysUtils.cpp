@@ -49,15 +49,20 @@ bool TryStrToInt64(const String& S, int64_t& Value) {
   }
   if (I == N) return false;
   // Accumulate the magnitude; the negative limit is one more than the positive one.
-  const uint64_t Limit = Neg ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
+  const uint64_t Limit =
+      Neg ? uint64_t(std::numeric_limits<int64_t>::max()) + 1 : uint64_t(std::numeric_limits<int64_t>::max());
   uint64_t M = 0;
   for (; I < N; ++I) {
     char C = S[I];
     int D;
-    if (C >= '0' && C <= '9') D = C - '0';
-    else if (Base == 16 && C >= 'a' && C <= 'f') D = C - 'a' + 10;
-    else if (Base == 16 && C >= 'A' && C <= 'F') D = C - 'A' + 10;
-    else return false;
+    if (C >= '0' && C <= '9')
+      D = C - '0';
+    else if (Base == 16 && C >= 'a' && C <= 'f')
+      D = C - 'a' + 10;
+    else if (Base == 16 && C >= 'A' && C <= 'F')
+      D = C - 'A' + 10;
+    else
+      return false;
     if (M > (Limit - uint64_t(D)) / uint64_t(Base)) return false;
     M = M * uint64_t(Base) + uint64_t(D);
   }
@@ -67,7 +72,8 @@ bool TryStrToInt64(const String& S, int64_t& Value) {
 
 bool TryStrToInt(const String& S, int32_t& Value) {
   int64_t V;
-  if (!TryStrToInt64(S, V) || V < std::numeric_limits<int32_t>::min() || V > std::numeric_limits<int32_t>::max())
+  if (!TryStrToInt64(S, V) || V < std::numeric_limits<int32_t>::min() ||
+      V > std::numeric_limits<int32_t>::max())
     return false;
   Value = int32_t(V);
   return true;
@@ -92,7 +98,9 @@ int32_t StrToIntDef(const String& S, int32_t Default) {
 
 // --- Format -----------------------------------------------------------------------------------
 namespace {
-[[noreturn]] void FormatFail(const String& Fmt) { throw EConvertError(Format(RtlMsg::FormatError, Fmt)); }
+[[noreturn]] void FormatFail(const String& Fmt) {
+  throw EConvertError(Format(RtlMsg::FormatError, Fmt));
+}
 }  // namespace
 
 String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
@@ -179,14 +187,21 @@ String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
       case 'n':
       case 'm': {
         Extended X;
-        if (A.K == TFormatArg::kFloat) X = A.F;
-        else FormatFail(Fmt);
+        if (A.K == TFormatArg::kFloat)
+          X = A.F;
+        else
+          FormatFail(Fmt);
         int P = Prec < 0 ? -1 : int(std::min<int64_t>(Prec, 18));
-        if (T == 'e') S = FloatToStrF(X, ffExponent, P < 0 ? 15 : P, 3);
-        else if (T == 'f') S = FloatToStrF(X, ffFixed, 18, P < 0 ? 2 : P);
-        else if (T == 'g') S = FloatToStrF(X, ffGeneral, P < 0 ? 15 : P, 0);
-        else if (T == 'n') S = FloatToStrF(X, ffNumber, 18, P < 0 ? 2 : P);
-        else S = FloatToStrF(X, ffCurrency, 18, P < 0 ? 0 : P);
+        if (T == 'e')
+          S = FloatToStrF(X, ffExponent, P < 0 ? 15 : P, 3);
+        else if (T == 'f')
+          S = FloatToStrF(X, ffFixed, 18, P < 0 ? 2 : P);
+        else if (T == 'g')
+          S = FloatToStrF(X, ffGeneral, P < 0 ? 15 : P, 0);
+        else if (T == 'n')
+          S = FloatToStrF(X, ffNumber, 18, P < 0 ? 2 : P);
+        else
+          S = FloatToStrF(X, ffCurrency, 18, P < 0 ? 0 : P);
         break;
       }
       case 's':
@@ -203,8 +218,10 @@ String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
         FormatFail(Fmt);
     }
     if (Width > 0 && int64_t(S.size()) < Width) {
-      if (Left) S.append(size_t(Width) - S.size(), ' ');
-      else S.insert(0, size_t(Width) - S.size(), ' ');
+      if (Left)
+        S.append(size_t(Width) - S.size(), ' ');
+      else
+        S.insert(0, size_t(Width) - S.size(), ' ');
     }
     R += S;
   }
@@ -213,10 +230,18 @@ String FormatArgs(const String& Fmt, const TFormatArg* Args, size_t Count) {
 
 // --- Text -------------------------------------------------------------------------------------
 namespace {
-inline unsigned char Lower(unsigned char C) { return (C >= 'A' && C <= 'Z') ? C + 32 : C; }
-inline unsigned char Upper(unsigned char C) { return (C >= 'a' && C <= 'z') ? C - 32 : C; }
-inline bool IsAlpha(unsigned char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
-inline bool IsAlnum(unsigned char C) { return IsAlpha(C) || (C >= '0' && C <= '9'); }
+inline unsigned char Lower(unsigned char C) {
+  return (C >= 'A' && C <= 'Z') ? C + 32 : C;
+}
+inline unsigned char Upper(unsigned char C) {
+  return (C >= 'a' && C <= 'z') ? C - 32 : C;
+}
+inline bool IsAlpha(unsigned char C) {
+  return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
+}
+inline bool IsAlnum(unsigned char C) {
+  return IsAlpha(C) || (C >= '0' && C <= '9');
+}
 }  // namespace
 
 int CompareText(std::string_view S1, std::string_view S2) {
@@ -308,4 +333,6 @@ String ExtractFileName(const String& FileName) {
   return Slash == String::npos ? FileName : FileName.substr(Slash + 1);
 }
 
-void AbstractErrorProc() { throw EAbstractError(RtlMsg::AbstractError); }
+void AbstractErrorProc() {
+  throw EAbstractError(RtlMsg::AbstractError);
+}

@@ -342,8 +342,9 @@ TEST_F(ClassesTest, ALiveOwnersNotificationSurvivesASiblingDestroyedMeanwhile) {
   }
   Kids[3]->OnNotify = [&](TComponent*, TOperation Op) {
     if (Op == opRemove && Kids[1]) {
-      Kids[1]->Destroy();
+      TProbe* Victim = Kids[1];
       Kids[1] = nullptr;
+      Victim->Destroy();
     }
   };
   TProbe* Leaver = new TProbe(Owner);
