@@ -144,6 +144,8 @@ bool Cp932IsLeadByte(unsigned char B) {
 }
 
 std::string Cp932Encode(std::string_view Utf8) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Utf8.data());
+  if (AsciiRun(P, P + Utf8.size()) == Utf8.size()) return std::string(Utf8);
   std::string Out;
   String Err;
   if (!EncodeImpl(Utf8, Out, &Err)) throw EEncodingError(Err);

@@ -127,13 +127,10 @@ TEST(RtlCp932, InvalidUtf8) {
 
 TEST(RtlCp932, BytesCp932CannotRead) {
   const std::pair<std::string, const char*> Cases[] = {
-      {Bytes({'a', 0x82}), "82"},       // lead byte at the end
-      {Bytes({0x81, 0x7F}), "81 7F"},   // trail out of range
-      {Bytes({0x81, 0x20}), "81 20"},
-      {Bytes({0x80}), "80"},
-      {Bytes({0xA0}), "A0"},
-      {Bytes({0xFD}), "FD"},
-      {Bytes({0x85, 0x40}), "85 40"},   // unassigned code
+      {Bytes({'a', 0x82}), "82"},      // lead byte at the end
+      {Bytes({0x81, 0x7F}), "81 7F"},  // trail out of range
+      {Bytes({0x81, 0x20}), "81 20"}, {Bytes({0x80}), "80"},          {Bytes({0xA0}), "A0"},
+      {Bytes({0xFD}), "FD"},          {Bytes({0x85, 0x40}), "85 40"},  // unassigned code
   };
   for (const auto& [Code, Hex] : Cases) {
     try {

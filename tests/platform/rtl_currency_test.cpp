@@ -8,13 +8,22 @@
 
 namespace {
 
-Currency C(const char* S) { return StrToCurr(S); }
+Currency C(const char* S) {
+  return StrToCurr(S);
+}
 
 TEST(RtlCurrency, FormatCurrRoundsHalvesToEven) {
   const std::pair<const char*, const char*> Cases[] = {
-      {"1234567.5678", "1,234,568"}, {"0.5", "0"},        {"1.5", "2"},     {"2.5", "2"},
-      {"-1234.5", "-1,234"},         {"-1235.5", "-1,236"}, {"-0.5", "0"},    {"0", "0"},
-      {"999.5", "1,000"},            {"-922337203685477.5808", "-922,337,203,685,478"},
+      {"1234567.5678", "1,234,568"},
+      {"0.5", "0"},
+      {"1.5", "2"},
+      {"2.5", "2"},
+      {"-1234.5", "-1,234"},
+      {"-1235.5", "-1,236"},
+      {"-0.5", "0"},
+      {"0", "0"},
+      {"999.5", "1,000"},
+      {"-922337203685477.5808", "-922,337,203,685,478"},
   };
   for (const auto& [Value, Text] : Cases) EXPECT_EQ(FormatCurr("0,", C(Value)), Text) << Value;
 }
@@ -40,7 +49,8 @@ TEST(RtlCurrency, FormatCurrPatterns) {
       {"'\\'#,##0", "1000", "\\1,000"},
       {"0' yen'", "7", "7 yen"},
   };
-  for (const auto& K : Cases) EXPECT_EQ(FormatCurr(K.Format, C(K.Value)), K.Text) << K.Format << " " << K.Value;
+  for (const auto& K : Cases)
+    EXPECT_EQ(FormatCurr(K.Format, C(K.Value)), K.Text) << K.Format << " " << K.Value;
 }
 
 TEST(RtlCurrency, FormatCurrUsesSettingsSeparators) {
@@ -53,10 +63,18 @@ TEST(RtlCurrency, FormatCurrUsesSettingsSeparators) {
 
 TEST(RtlCurrency, StrToCurrIsExactOnTheDecimalText) {
   const std::pair<const char*, int64_t> Cases[] = {
-      {"12.34565", 123456},  {"12.34575", 123458}, {"12.345650000000000001", 123457},
-      {"-12.34565", -123456}, {"0.00005", 0},       {"0.00015", 2},
-      {".", 0},               {"+1", 10000},        {"1.", 10000},
-      {"  2 ", 20000},        {"1.5e3", 15000000},  {"25E-5", 2},
+      {"12.34565", 123456},
+      {"12.34575", 123458},
+      {"12.345650000000000001", 123457},
+      {"-12.34565", -123456},
+      {"0.00005", 0},
+      {"0.00015", 2},
+      {".", 0},
+      {"+1", 10000},
+      {"1.", 10000},
+      {"  2 ", 20000},
+      {"1.5e3", 15000000},
+      {"25E-5", 2},
       {"0000000000000000000000001", 10000},
       {"922337203685477.5807", std::numeric_limits<int64_t>::max()},
       {"-922337203685477.5808", std::numeric_limits<int64_t>::min()},
@@ -137,7 +155,8 @@ TEST(RtlCurrency, MulDivRounding) {
       {"900000000000000", 1000000, 1000001, Currency::RoundHalfEven, "899999100000899.9991"},
   };
   for (const auto& K : Cases)
-    EXPECT_EQ(CurrToStr(C(K.Value).MulDiv(K.Num, K.Den, K.Mode)), K.Result) << K.Value << "*" << K.Num << "/" << K.Den;
+    EXPECT_EQ(CurrToStr(C(K.Value).MulDiv(K.Num, K.Den, K.Mode)), K.Result)
+        << K.Value << "*" << K.Num << "/" << K.Den;
   EXPECT_THROW(C("1").MulDiv(1, 0), EZeroDivide);
   EXPECT_EQ(C("2.5").RoundUnits(), 2);
   EXPECT_EQ(C("-3.5").RoundUnits(), -4);

@@ -48,13 +48,14 @@ TEST(RtlFloat, GeneralFormatAtEachPrecision) {
       {9.9999996, 7, "10"},
   };
   for (const auto& C : Cases)
-    EXPECT_EQ(FloatToStrF(C.Value, ffGeneral, C.Precision, 0), C.Text) << double(C.Value) << " @" << C.Precision;
+    EXPECT_EQ(FloatToStrF(C.Value, ffGeneral, C.Precision, 0), C.Text)
+        << double(C.Value) << " @" << C.Precision;
 }
 
 TEST(RtlFloat, GeneralFormatDetails) {
   SettingsGuard G;
   EXPECT_EQ(FloatToStrF(1e20, ffGeneral, 15, 3), "1E020");  // Digits is a minimum of exponent digits
-  EXPECT_EQ(FloatToStrF(0.1, ffGeneral, 1, 0), "0.1");       // precision clamped to 2..18
+  EXPECT_EQ(FloatToStrF(0.1, ffGeneral, 1, 0), "0.1");      // precision clamped to 2..18
   EXPECT_EQ(FloatToStrF(0.1, ffGeneral, 40, 0), "0.100000000000000006");
   EXPECT_EQ(FloatToStrF(1.0L / 3, ffGeneral, 18, 0), "0.333333333333333333");  // long double digits
   EXPECT_EQ(FloatToStrF(NAN, ffGeneral, 15, 0), "NAN");
@@ -75,8 +76,8 @@ TEST(RtlFloat, OtherFormats) {
 
 TEST(RtlFloat, StrToFloatAccepts) {
   const std::pair<const char*, Extended> Cases[] = {
-      {"1.5", 1.5L}, {"  -2 ", -2}, {"+.5", 0.5L}, {"3.", 3}, {".", 0}, {"1e3", 1000}, {"1.5E-2", 0.015L},
-      {"007", 7},
+      {"1.5", 1.5L}, {"  -2 ", -2}, {"+.5", 0.5L},      {"3.", 3},
+      {".", 0},      {"1e3", 1000}, {"1.5E-2", 0.015L}, {"007", 7},
   };
   for (const auto& [Text, Value] : Cases) EXPECT_EQ(StrToFloat(Text), Value) << Text;
   // Parsed exactly as long double, not through double.

@@ -13,11 +13,18 @@ TEST(RtlSysUtils, IntegerText) {
   EXPECT_EQ(IntToHex(255, 4), "00FF");
   EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFFFFFFFFFF");
   const std::pair<const char*, int32_t> Good[] = {
-      {"0", 0},      {"-2147483648", -2147483647 - 1}, {"2147483647", 2147483647}, {" +12 ", 12},
-      {"$FF", 255},  {"0x1a", 26},                     {"-$10", -16},             {"007", 7},
+      {"0", 0},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483647", 2147483647},
+      {" +12 ", 12},
+      {"$FF", 255},
+      {"0x1a", 26},
+      {"-$10", -16},
+      {"007", 7},
   };
   for (const auto& [Text, Value] : Good) EXPECT_EQ(StrToInt(Text), Value) << Text;
-  for (const char* Bad : {"", " ", "-", "2147483648", "-2147483649", "1.0", "12a", "1 2", "$", "0x", "１", "99999999999999999999"}) {
+  for (const char* Bad : {"", " ", "-", "2147483648", "-2147483649", "1.0", "12a", "1 2", "$", "0x", "１",
+                          "99999999999999999999"}) {
     try {
       StrToInt(Bad);
       ADD_FAILURE() << Bad;
@@ -78,10 +85,18 @@ TEST(RtlSysUtils, CaseInsensitiveText) {
 
 TEST(RtlSysUtils, IsValidIdent) {
   const std::tuple<const char*, bool, bool> Cases[] = {
-      {"Slip", false, true},         {"_a1", false, true},      {"1a", false, false},
-      {"", false, false},            {"a b", false, false},     {"a.b", false, false},
-      {"Slip.Summary", true, true},  {"a.1b", true, false},     {".a", true, false},
-      {"a.", true, false},           {"a..b", true, false},     {"科目", false, false},
+      {"Slip", false, true},
+      {"_a1", false, true},
+      {"1a", false, false},
+      {"", false, false},
+      {"a b", false, false},
+      {"a.b", false, false},
+      {"Slip.Summary", true, true},
+      {"a.1b", true, false},
+      {".a", true, false},
+      {"a.", true, false},
+      {"a..b", true, false},
+      {"科目", false, false},
       {"Deprec.AcValue.x_2", true, true},
   };
   for (const auto& [Ident, Dots, Valid] : Cases) EXPECT_EQ(IsValidIdent(Ident, Dots), Valid) << Ident;
