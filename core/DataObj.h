@@ -1,0 +1,209 @@
+// The data object core: TDataObject (identifier, owner-tree queries, checked Free, change
+// propagation, stream hooks), the global lookup that finds data objects by identifier, the registry
+// of data classes and the reference constraints between data objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <type_traits>
+
+#include "platform/classes/Classes.h"
+
+KIV_EXCEPTION(EDataObjectError, Exception);
+KIV_EXCEPTION(EConstraintError, EDataObjectError);
+
+// What happens to a referring object when the object it refers to goes away.
+enum TConstraintType : uint8_t {
+  ctNone,           // the reference is set to none
+  ctDenyDelete,     // the referred object refuses its checked Free
+  ctCascadeDelete,  // the referring object is freed as well
+};
+const TTypeInfo* TypeInfoFor(TypeTag<TConstraintType>);
+
+// The unit's own texts.
+namespace DataObjMsg {
+inline constexpr const char* CannotCreateGuid = "Connot Create GUID";
+inline constexpr const char* AlreadyRegistered = "は既に登録されています";
+inline constexpr const char* NotRegistered = "は登録されていません";
+inline constexpr const char* CannotFree = "からの参照制約により破棄できません";
+inline constexpr const char* ConstraintError = "参照制約エラー";
+inline constexpr const char* CannotSetConstraint = "参照制約を設定できません";
+inline constexpr const char* CannotClearConstraint = "参照制約を解除できません";
+inline constexpr const char* PublishedPrefix = "にpublished ";
+inline constexpr const char* NoSuchPropertySet = "がありません";
+inline constexpr const char* NoSuchPropertyClear = "はありません";
+inline constexpr const char* NoConstraint = "には参照制約が設定されていません";
+}  // namespace DataObjMsg
+
+class TDataObject : public TComponent {
+  KIV_CLASS(TDataObject)
+ public:
+  // Joins Owner's list; named with a fresh identifier unless Owner is loading (the stream then
+  // assigns the stored name); enlisted for the global lookup. EDataObjectError when no GUID.
+  explicit TDataObject(TComponent* AOwner);
+  // Unchecked destruction: what owners use. Consults no constraint.
+  void Destroy() override;
+
+  // Virtual operations, in slot order.
+  // On the referred object: records Referrer according to its constraint type.
+  virtual void AddConstraint(TDataObject* Referrer);
+  // Calls OnDataChange, then the DataChange of every data-object owner above, with Sender.
+  virtual void DataChange(TObject* Sender);
+  // A recoverable reading error: a warning (unless SilentReadError) and Handled = true.
+  virtual void ReaderError(TReader* Reader, const String& Message, bool& Handled);
+  // On the referrer: withdraws from the old target, stores Value in Field, registers with Value.
+  virtual void SetConstraintRefData(TDataObject*& Field, TDataObject* Value);
+  // On an object about to be freed: leaves the referrer lists of everything it refers to.
+  virtual void RemoveConstraintsAll();
+  // Checked destruction: EDataObjectError while a deny-delete referrer points here. Hides the
+  // plain TObject::Free; a call through a TComponent* or TObject* is the unchecked free.
+  virtual void Free();
+  // On the referrer: the constraint of the property that currently points to Referred.
+  virtual TConstraintType GetConstraintType(TDataObject* Referred);
+
+  // On the referred object: drops Referrer from the deny-delete referrer list.
+  void RemoveConstraint(TDataObject* Referrer);
+  // On the referrer: the first object-valued published property whose value is Referred, or null.
+  PPropInfo GetObjectPropInfo(TDataObject* Referred);
+  // SetConstraintRefData for a field of a derived type (TSlip* FSlip): the same three steps.
+  template <class T>
+  void SetConstraintRef(T*& Field, T* Value) {
+    static_assert(std::is_base_of_v<TDataObject, T>, "a reference to a data class");
+    if constexpr (std::is_same_v<T, TDataObject>) {
+      SetConstraintRefData(Field, Value);
+    } else {
+      if (Field) Field->RemoveConstraint(this);
+      Field = Value;
+      if (Value) Value->AddConstraint(this);
+    }
+  }
+
+  const String& GetOID() const { return Name(); }
+  // Whether Candidate is this object or one of its owners.
+  bool IsOwnedBy(const TComponent* Candidate) const;
+  int32_t GetDataCount() const { return GetComponentCount(); }
+  // The owned component at Index (EListError out of range), taken as a data object unchecked.
+  TDataObject* GetDatas(int32_t Index) const { return static_cast<TDataObject*>(GetComponent(Index)); }
+  // The first owned component that is an instance of Class or of a descendant, or null.
+  TDataObject* FindFirstData(TClass Class) const;
+  template <class C>
+  C* FindFirstData() const {
+    return static_cast<C*>(FindFirstData(C::StaticClass()));
+  }
+
+  bool Fixed() const { return FFixed; }
+  void SetFixed(bool Value) { FFixed = Value; }
+  const String& DataName() const { return FDataName; }
+  void SetDataName(const String& Value) { FDataName = Value; }
+  // The change handler; empty after construction. Kept out of line: most objects never get one.
+  const TNotifyEvent& OnDataChange() const;
+  void SetOnDataChange(const TNotifyEvent& Value);
+
+  // Removal of a destroyed data object: clears, cascades or refuses by constraint type.
+  void Notification(TComponent* Component, TOperation Operation) override;
+  // Reads with this object's ReaderError installed as the reader's error handler.
+  void ReadState(TReader* Reader) override;
+  // Every owned component is written as a child, in ownership order.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+  TComponent* GetChildOwner() override { return this; }
+  // Keeps the global lookup's index in step with the name.
+  void SetName(const String& NewName) override;
+
+ protected:
+  ~TDataObject() override;
+
+ private:
+  friend struct TDataObjectIndex;
+  struct TExtra;  // the referrer list and the change handler, allocated when first needed
+  TExtra& Extra();
+  void ClearReferenceTo(TDataObject* Referred);
+  void CascadeFree(TDataObject* Referred);
+
+  std::unique_ptr<TExtra> FExtra;
+  String FDataName;
+  // Place in construction order (0: not enlisted) and the ring of live objects bearing the same
+  // name ignoring case, in construction order.
+  uint64_t FSerial = 0;
+  TDataObject* FSamePrev = nullptr;
+  TDataObject* FSameNext = nullptr;
+  bool FFixed = false;
+};
+
+// One registered reference constraint; owned by ConstraintList, without a name.
+class TConstraint : public TComponent {
+  KIV_CLASS(TConstraint)
+ public:
+  TConstraint(TComponent* AOwner, TClass DataClass, PPropInfo PropInfo, TConstraintType CtType);
+  TClass DataClass() const { return FDataClass; }
+  PPropInfo PropInfo() const { return FPropInfo; }
+  TConstraintType CtType() const { return FCtType; }
+
+ private:
+  TClass FDataClass;
+  PPropInfo FPropInfo;
+  TConstraintType FCtType;
+};
+
+// --- Data class registry -----------------------------------------------------------------------
+// Null is ignored. EDataObjectError "<class>は既に登録されています" / "<class>は登録されていません".
+void RegisterDataClass(TClass Class);
+void UnregisterDataClass(TClass Class);
+// In order; the first error ends the loop, the elements before it stay processed.
+void RegisterDataClasses(std::initializer_list<TClass> Classes);
+void RegisterDataClasses(std::span<const TClass> Classes);
+void UnregisterDataClasses(std::initializer_list<TClass> Classes);
+void UnregisterDataClasses(std::span<const TClass> Classes);
+// Whether Base is Class itself or one of its ancestors below TObject.
+bool IsClassInherits(TClass Class, TClass Base);
+
+// --- Constraint registry -----------------------------------------------------------------------
+// The property is found by its exact name. EConstraintError when the class has no such property.
+void RegisterConstraint(TClass Class, const String& PropertyName, TConstraintType CtType);
+// Removes the first constraint of the property; EConstraintError when there is none.
+void UnRegisterConstraint(TClass Class, const String& PropertyName);
+// The type of the first constraint of PropInfo (the class takes no part); ctNone when none.
+TConstraintType GetCtType(TClass Class, PPropInfo PropInfo);
+
+// --- Global lookup and unit state --------------------------------------------------------------
+// The earliest-constructed live data object named Name ignoring ASCII case, else the answer of the
+// lookup that was installed before the unit started. Installed as FindGlobalComponent.
+TComponent* FindGlobalDataObject(const String& Name);
+
+extern bool SilentReadError;          // reading errors are not shown; false after start
+extern TList<TClass>* DataClassList;  // the registered data classes, in order of registration
+extern TComponent* ConstraintList;    // owner of every TConstraint
+
+// --- Messages ----------------------------------------------------------------------------------
+// Where the unit's warnings (a reading error: beep, then a modal box with OK) and the binding
+// unit's information boxes go. The default writes to stderr; the window layer plugs in real boxes.
+enum TMessageKind { mkWarning, mkInformation };
+using TMessageSink = void (*)(TMessageKind Kind, const String& Text);
+extern TMessageSink MessageSink;
+void DefaultMessageSink(TMessageKind Kind, const String& Text);
+// Sends Text to MessageSink (nothing when it is null).
+void ShowDataMessage(TMessageKind Kind, const String& Text);
+
+// --- Identifiers -------------------------------------------------------------------------------
+struct TGUID {
+  uint32_t D1 = 0;
+  uint16_t D2 = 0;
+  uint16_t D3 = 0;
+  uint8_t D4[8] = {};
+};
+// Fills Buffer with Size random bytes; false on failure. Replaceable (tests make it fail).
+using TRandomSource = bool (*)(void* Buffer, size_t Size);
+extern TRandomSource GuidRandomSource;
+bool SystemRandomSource(void* Buffer, size_t Size);  // getrandom(2)
+// A version 4 GUID from GuidRandomSource; false when the source fails.
+bool CreateGUID(TGUID& Guid);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case digits.
+String GUIDToString(const TGUID& Guid);
+
+// Start and stop of the unit: the registries, the object index and the global lookup.
+namespace DataObj {
+void Initialize();
+void Finalize();
+}  // namespace DataObj
