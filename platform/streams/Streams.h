@@ -1,0 +1,297 @@
+// Component streams: byte streams (memory, file), the binary component stream with its reader and
+// writer, the text form and the 16-bit resource wrapper that data files and stored forms use, and the
+// pending references that are resolved after a stream is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/classes/Classes.h"
+
+// Messages of the streams beyond the runtime library's.
+namespace StreamMsg {
+inline constexpr const char* NestingTooDeep = "ｽﾄﾘｰﾑの入れ子が深すぎます (%d 段まで)";
+// A text form that is not built as an object block should be; the first argument names what was
+// expected, the second is the line.
+inline constexpr const char* Expected = "%s が必要です (%d 行目)";
+}  // namespace StreamMsg
+
+// How deep objects, lists, collections and nested object properties may nest in one stream.
+inline constexpr int MaxStreamNesting = 1000;
+
+// --- Byte streams -----------------------------------------------------------------------------
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A stream of bytes with a position. Not part of the component model: streams live on the stack or
+// in unique_ptr like any C++ object.
+class TStream {
+ public:
+  TStream() = default;
+  TStream(const TStream&) = delete;
+  TStream& operator=(const TStream&) = delete;
+  virtual ~TStream() = default;
+
+  // Read and Write move up to Count bytes and answer how many moved.
+  virtual int64_t Read(void* Buffer, int64_t Count) = 0;
+  virtual int64_t Write(const void* Buffer, int64_t Count) = 0;
+  // Answers the new position.
+  virtual int64_t Seek(int64_t Offset, TSeekOrigin Origin) = 0;
+  virtual int64_t Size();
+  virtual void SetSize(int64_t NewSize);
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t Pos) { Seek(Pos, soBeginning); }
+
+  // All or nothing: fewer bytes raise EReadError "ｽﾄﾘｰﾑからの読み込みｴﾗｰ" / EWriteError.
+  void ReadBuffer(void* Buffer, int64_t Count);
+  void WriteBuffer(const void* Buffer, int64_t Count);
+  // Copies Count bytes from Source's position (Count 0: all of Source from its start).
+  int64_t CopyFrom(TStream& Source, int64_t Count);
+
+  // The binary component stream at the position. ReadComponent with a null Instance constructs
+  // the root by its stored class name (FindClass, then its virtual constructor, no owner).
+  TComponent* ReadComponent(TComponent* Instance);
+  void WriteComponent(TComponent* Instance);
+  // The same stream inside the 16-bit resource wrapper.
+  TComponent* ReadComponentRes(TComponent* Instance);
+  void WriteComponentRes(const String& ResName, TComponent* Instance);
+  // The resource header alone: checks 0xFF and type 10, skips the name, flags and length.
+  void ReadResHeader();
+};
+
+// A stream over a growable block of memory.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  // A stream holding a copy of Bytes, positioned at the start.
+  explicit TMemoryStream(std::string_view Bytes);
+
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  int64_t Size() override { return int64_t(FData.size()); }
+  void SetSize(int64_t NewSize) override;
+  void Clear();
+
+  void* Memory() { return FData.data(); }
+  const void* Memory() const { return FData.data(); }
+  // The whole content as bytes.
+  std::string_view Bytes() const { return {FData.data(), FData.size()}; }
+
+  // Replaces the content by the whole file; position 0. Failure: EFOpenError "ﾌｧｲﾙ %s を開けません".
+  void LoadFromFile(const String& FileName);
+  void LoadFromStream(TStream& Stream);
+  // Writes the whole content atomically: a temporary file in the same folder, flushed, then renamed
+  // over FileName. On any failure the old file is untouched, the temporary file removed, and
+  // EFCreateError "ﾌｧｲﾙ %s を作成できません" or EWriteError is raised.
+  void SaveToFile(const String& FileName) const;
+  void SaveToStream(TStream& Stream) const;
+
+ private:
+  std::string FData;
+  int64_t FPosition = 0;
+};
+
+// A stream over an open file (reads and writes go straight to the file).
+enum : uint16_t { fmOpenRead = 0x0000, fmOpenWrite = 0x0001, fmOpenReadWrite = 0x0002, fmCreate = 0xFF00 };
+
+class TFileStream : public TStream {
+ public:
+  // fmCreate creates or truncates (EFCreateError); the other modes open an existing file (EFOpenError).
+  TFileStream(const String& FileName, uint16_t Mode);
+  ~TFileStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void SetSize(int64_t NewSize) override;
+  const String& FileName() const { return FFileName; }
+
+ private:
+  String FFileName;
+  int FHandle = -1;
+};
+
+// --- The binary component stream --------------------------------------------------------------
+enum TValueType : uint8_t {
+  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
+  vaSet, vaLString, vaNil, vaCollection
+};
+// Flags of an object record's prefix byte (0xF0 | flags).
+enum TFilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2 };
+
+// The 80-bit extended format, bit by bit and independent of the machine's long double.
+// Infinities and NaNs encode as such (exponent 0x7FFF); decoding never fails on any 10 bytes:
+// denormals and unnormals decode by their value, the exponent 0x7FFF gives an infinity or a NaN.
+void EncodeExtended(Extended Value, uint8_t Out[10]);
+Extended DecodeExtended(const uint8_t In[10]);
+// Currency exactly: the scaled value divided by 10,000 correctly rounded to 64 mantissa bits, and
+// back rounded half to even to a ten-thousandth. DecodeCurrency answers false when out of range or
+// not finite.
+void EncodeCurrency(Currency Value, uint8_t Out[10]);
+bool DecodeCurrency(const uint8_t In[10], Currency& Value);
+// A 64-bit integer exactly (the mantissa holds 64 bits). DecodeInt64 answers false for a value that
+// is not a whole number in range.
+void EncodeInt64(int64_t Value, uint8_t Out[10]);
+bool DecodeInt64(const uint8_t In[10], int64_t& Value);
+
+class TReader {
+ public:
+  // Reads the stream from its position; bytes are taken from memory in one pass (a memory stream
+  // is read in place, any other stream is read into memory first). The stream's position is moved
+  // past what was read when the reader goes.
+  explicit TReader(TStream& Stream);
+  ~TReader();
+  TReader(const TReader&) = delete;
+  TReader& operator=(const TReader&) = delete;
+
+  // The replaceable error handler of recoverable reading errors (unknown property, a value the
+  // property cannot take, an unknown method name, a reference to an object of the wrong class,
+  // an error raised by a property's writer). Set Handled to go on with the next item.
+  using TReaderError = TEvent<TReader*, const String&, bool&>;
+  TReaderError OnError;
+  // Calls OnError with Handled false; answers true when handled, else raises EReadError(Message).
+  bool Error(const String& Message);
+
+  // Reads a whole root component: signature, the object, local references, Loaded, then the global
+  // retry of pending dotted references. A failure destroys every object this read constructed and
+  // drops its pending references.
+  TComponent* ReadRootComponent(TComponent* Root);
+  // One object record, constructed with Owner() as owner (or Component itself when given).
+  TComponent* ReadComponent(TComponent* Component);
+  // An instance's properties and children (what TComponent::ReadState does).
+  void ReadData(TComponent* Instance);
+
+  TComponent* Root() const { return FRoot; }
+  // The owner and the parent that the children being read get.
+  TComponent* Owner() const { return FOwner; }
+  TComponent* Parent() const { return FParent; }
+
+  // Values.
+  void ReadSignature();
+  TValueType ReadValue();
+  TValueType NextValue();
+  bool EndOfList();
+  void ReadListBegin();
+  void ReadListEnd();
+  int32_t ReadInteger();
+  int64_t ReadInt64();
+  Extended ReadFloat();
+  Currency ReadCurrency();
+  TDateTime ReadDate();
+  bool ReadBoolean();
+  // Types 6 and 12, decoded from CP932.
+  String ReadString();
+  // Types 7, 8, 9 and 13 (as "False", "True", "nil").
+  String ReadIdent();
+  // A short string as raw bytes (names, class names); valid until the reader goes.
+  std::string_view ReadStr();
+  void SkipValue();
+
+ private:
+  struct TLoadedEntry;
+  struct TLocalFixup;
+  friend struct TStreamsImpl;
+  void ReadProperty(TPersistent* Instance, int Depth);
+  void ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth);
+  void ReadCollection(TCollection* Collection, int Depth);
+  void SkipValue(int Depth);
+  void SkipProperties(int Depth);
+  void PropertyError(const String& Message, int Depth);
+  bool ReportAt(uint32_t ObjIndex, const String& Message);
+  void RecordReference(TObject* Target, PPropInfo Prop, String Name);
+  void ResolveLocal();
+  void Cleanup();
+  const uint8_t* Need(size_t Count);
+  [[noreturn]] void ReadError();
+
+  TStream& FStream;
+  std::string FOwnBuffer;
+  const uint8_t* FStart = nullptr;
+  const uint8_t* FCur = nullptr;
+  const uint8_t* FEnd = nullptr;
+  int64_t FStreamStart = 0;
+  TComponent* FRoot = nullptr;
+  TComponent* FOwner = nullptr;
+  TComponent* FParent = nullptr;
+  int FObjectDepth = 0;
+  uint32_t FCurIndex = 0;
+  uint64_t FSerial = 0;
+  std::vector<TLoadedEntry> FLoaded;
+  std::vector<TLocalFixup> FFixups;
+  std::vector<uint32_t> FGlobalSlots;  // pending dotted references this read recorded
+};
+
+class TWriter {
+ public:
+  // Writes at the stream's position; bytes are gathered in memory and handed to the stream when the
+  // writer goes (or on FlushBuffer).
+  explicit TWriter(TStream& Stream);
+  ~TWriter();
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
+
+  // Signature and the root object record.
+  void WriteRootComponent(TComponent* Root);
+  // One object record (what a GetChildren procedure calls): the component's WriteState.
+  void WriteComponent(TComponent* Component);
+  // An instance's record (what TComponent::WriteState does): class, name, properties, children.
+  void WriteData(TComponent* Instance);
+  TComponent* Root() const { return FRoot; }
+  void FlushBuffer();
+
+  // Values.
+  void WriteSignature();
+  void WriteValue(TValueType Value);
+  void WriteListBegin() { WriteValue(vaList); }
+  void WriteListEnd() { WriteValue(vaNull); }
+  // The smallest of types 2, 3, 4; beyond 32 bits type 5 (exact).
+  void WriteInteger(int64_t Value);
+  void WriteFloat(Extended Value);
+  void WriteCurrency(Currency Value);
+  void WriteDate(TDateTime Value) { WriteFloat(Value.Value); }
+  void WriteBoolean(bool Value) { WriteValue(Value ? vaTrue : vaFalse); }
+  // CP932-encoded; type 6 up to 255 bytes, else 12. EEncodingError for what CP932 cannot hold.
+  void WriteString(const String& Value);
+  // Type 7, or 8/9/13 for "False"/"True"/"nil" ignoring case.
+  void WriteIdent(const String& Ident);
+  // A short string of raw bytes, cut to 255.
+  void WriteStr(std::string_view Bytes);
+
+ private:
+  void WriteProperties(TObject* Instance, const String& Prefix, int Depth);
+  void WriteProperty(TObject* Instance, PPropInfo Prop, const String& Prefix, int Depth);
+  void WriteCollection(TCollection* Collection, int Depth);
+  String ReferenceText(TComponent* Component) const;
+  void Put(const void* Bytes, size_t Count);
+
+  TStream& FStream;
+  std::string FBuffer;
+  TComponent* FRoot = nullptr;
+  int FObjectDepth = 0;
+};
+
+// --- Streams of components as files and text --------------------------------------------------
+// The resource form in a file, written atomically like TMemoryStream::SaveToFile; the whole file
+// is built in memory first, so an encoding error touches no file.
+void WriteComponentResFile(const String& FileName, TComponent* Instance);
+TComponent* ReadComponentResFile(const String& FileName, TComponent* Instance);
+
+// Binary component stream (from Input's position, one object) to the text form, and back (the
+// whole of Input from its position). Text is CP932 like the binary form: bytes pass through.
+void ObjectBinaryToText(TStream& Input, TStream& Output);
+void ObjectTextToBinary(TStream& Input, TStream& Output);
+// The resource form to text (the header is checked and skipped).
+void ObjectResourceToText(TStream& Input, TStream& Output);
+
+// --- Pending references -----------------------------------------------------------------------
+// Retries every pending dotted reference through FindGlobalComponent (ReadComponent does this at
+// its end): resolved ones are assigned; one whose first segment names nothing stays pending,
+// unless its property already holds an object, in which case it is dropped.
+void GlobalFixupReferences();
+// Discards pending references recorded for streams whose root is Root (null: any root) and whose
+// first segment is RootName ignoring case (empty: any).
+void RemoveFixupReferences(TComponent* Root, const String& RootName);
+// Number of pending dotted references (for tests and diagnostics).
+size_t PendingFixupCount();
