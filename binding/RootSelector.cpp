@@ -1,0 +1,138 @@
+// The root selector: owns the tree of one data file, loads it on activation and writes it back.
+// A file name ending exactly in ".txt" holds the text form; any other name the resource form.
+// Also the unit's start and stop.
+#include <exception>
+
+#include "binding/Kiv.h"
+#include "platform/streams/Streams.h"
+
+namespace KivMsg {
+inline constexpr const char* FileNotFound = "ファイルが見つかりません:";
+inline constexpr const char* NoObject = "オブジェクトがありません";
+inline constexpr const char* NoParent = "RootSelectorにParentを設定することは出来ません";
+}  // namespace KivMsg
+
+namespace {
+bool IsTextForm(const String& FileName) { return ExtractFileExt(FileName) == ".txt"; }
+}  // namespace
+
+TClass TRootSelector::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TRootSelector, TCustomDataSelector>("TRootSelector")
+                                     .Property("DataFile", &TRootSelector::FDataFile)
+                                     .Property("Active", &TRootSelector::FActive, &TRootSelector::SetActive)
+                                     .Default(false)
+                                     .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TRootSelector::TRootSelector(TComponent* AOwner) : TCustomDataSelector(AOwner) {}
+
+void TRootSelector::Destroy() {
+  DetachAll();
+  std::exception_ptr Error;
+  if (FData) {
+    TDataObject* Root = FData;
+    try {
+      FreeTree();
+    } catch (...) {
+      // Refused by a reference from outside the tree: the selector still goes, and nobody else
+      // owns the tree, so it goes unchecked (the referrer loses its reference); the refusal is
+      // raised once the selector is gone.
+      Error = std::current_exception();
+      if (FData == Root) {
+        AssignData(nullptr);
+        try {
+          Root->Destroy();
+        } catch (...) {
+        }
+      }
+    }
+  }
+  TCustomDataSelector::Destroy();
+  if (Error) std::rethrow_exception(Error);
+}
+
+void TRootSelector::SetParentSelector(TCustomDataSelector* Value) {
+  if (Value) throw EKivComponentError(KivMsg::NoParent);
+}
+
+// Checked: a deny-delete reference to the root refuses, and then nothing changes.
+void TRootSelector::FreeTree() {
+  FData->Free();
+  AssignData(nullptr);  // normally done already by the root's free notification
+}
+
+void TRootSelector::SetActive(bool Value) {
+  if (Value == FActive) return;
+  FActive = Value;
+  if (Value) {
+    LoadFromFile(FDataFile);
+  } else if (FData && !InState(csDesigning)) {
+    FreeTree();
+    NotifyUpdate();
+  }
+}
+
+void TRootSelector::LoadFromFile(const String& FileName) {
+  if (!FileExists(FileName)) {
+    ShowDataMessage(mkInformation, KivMsg::FileNotFound + FileName);
+    return;
+  }
+  bool Freed = false;
+  if (FData) {
+    FreeTree();
+    Freed = true;
+  }
+  TComponent* Read = nullptr;
+  try {
+    TMemoryStream File;
+    File.LoadFromFile(FileName);
+    if (IsTextForm(FileName)) {
+      TMemoryStream Binary;
+      ObjectTextToBinary(File, Binary);
+      Binary.SetPosition(0);
+      Read = Binary.ReadComponent(nullptr);
+    } else {
+      Read = File.ReadComponentRes(nullptr);
+    }
+    if (!Read->Is<TDataObject>()) throw EInvalidCast(RtlMsg::InvalidCast);
+  } catch (...) {
+    if (Read) Read->Destroy();
+    // The old tree is gone: let every selector below and every control see that before the
+    // error leaves. The load's error is the one the caller must get, not a handler's.
+    if (Freed) try {
+        NotifyUpdate();
+      } catch (...) {
+      }
+    throw;
+  }
+  AssignData(static_cast<TDataObject*>(Read));
+  FDataFile = FileName;
+  NotifyUpdate();
+}
+
+void TRootSelector::SaveToFile(const String& FileName) {
+  if (!FData) throw EKivComponentError(KivMsg::NoObject);
+  // Both forms are built in memory and written through the streams' atomic save, which replaces
+  // the old file only once the new one is complete.
+  if (IsTextForm(FileName)) {
+    TMemoryStream Binary;
+    Binary.WriteComponent(FData);
+    Binary.SetPosition(0);
+    TMemoryStream Text;
+    ObjectBinaryToText(Binary, Text);
+    Text.SaveToFile(FileName);
+  } else {
+    WriteComponentResFile(FileName, FData);
+  }
+}
+
+// --- Unit start and stop -----------------------------------------------------------------------
+namespace Kiv {
+void Initialize() { RegisterClasses({TDataSelector::StaticClass(), TRootSelector::StaticClass()}); }
+void Finalize() {
+  UnRegisterClass(TRootSelector::StaticClass());
+  UnRegisterClass(TDataSelector::StaticClass());
+}
+}  // namespace Kiv

@@ -1,0 +1,239 @@
+// Data selectors: the chain of parent and child selectors, the refresh pass that runs top-down from
+// the top-most selector, navigation among the objects owned by the parent's data, and deletion.
+#include "binding/Kiv.h"
+
+namespace KivMsg {
+inline constexpr const char* CircularReference = "は循環参照になります";
+}
+
+namespace {
+// Watches one component for the length of a call: DeleteObject's neighbour may go with the object
+// it frees (a cascading constraint), and must not be selected then.
+class TFreeWatch : public TComponent {
+ public:
+  explicit TFreeWatch(TComponent* Watched) : TComponent(nullptr), FWatched(Watched) {
+    if (FWatched) FWatched->FreeNotification(this);
+  }
+  void Notification(TComponent* Component, TOperation Operation) override {
+    if (Operation == opRemove && Component == FWatched) FWatched = nullptr;
+    TComponent::Notification(Component, Operation);
+  }
+  void Destroy() override {
+    if (FWatched) FWatched->RemoveFreeNotification(this);
+    TComponent::Destroy();
+  }
+  TComponent* Watched() const { return FWatched; }
+
+ private:
+  TComponent* FWatched;
+};
+}  // namespace
+
+const TTypeInfo* TypeInfoFor(TypeTag<TStartPosition>) {
+  static const TTypeInfo Info = EnumTypeInfo("TStartPosition", {"spFirst", "spPrev", "spNext", "spLast"});
+  return &Info;
+}
+
+TClass TCustomDataSelector::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TCustomDataSelector, TComponent>("TCustomDataSelector")
+                                     .Property("OnFilterItem", &TCustomDataSelector::OnFilterItem)
+                                     .Property("OnDataChange", &TCustomDataSelector::OnDataChange)
+                                     .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TClass TDataSelector::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TDataSelector, TCustomDataSelector>("TDataSelector")
+          .Property("StartPosition", &TDataSelector::FStartPosition, &TDataSelector::FStartPosition)
+          .Default(spFirst)
+          .Property("Data", &TDataSelector::FData, &TCustomDataSelector::SetData)
+          .Property("ParentSelector", &TDataSelector::FParentSelector,
+                    &TCustomDataSelector::SetParentSelector)
+          .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+// --- Construction and destruction -------------------------------------------------------------
+TCustomDataSelector::TCustomDataSelector(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TCustomDataSelector::DetachAll() {
+  Destroying();
+  // Each link and child leaves the list by itself; the last one first.
+  while (FViewLinks.Count() > 0) {
+    TDataViewLink* Link = FViewLinks.Last();
+    Link->SetSelector(nullptr);
+    FViewLinks.Remove(Link);  // in case an override did not leave
+  }
+  while (FChildSelectors.Count() > 0) {
+    TCustomDataSelector* Child = FChildSelectors.Last();
+    Child->SetParentSelector(nullptr);
+    FChildSelectors.Remove(Child);
+  }
+  SetParentSelector(nullptr);
+}
+
+void TCustomDataSelector::Destroy() {
+  DetachAll();
+  AssignData(nullptr);  // the data is not freed, only no longer watched
+  TComponent::Destroy();
+}
+
+void TCustomDataSelector::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opRemove && Component) {
+    if (Component == FParentSelector) SetParentSelector(nullptr);
+    // The data is going away: forget it now, so nothing reads it again. No pass from here.
+    if (Component == FData) FData = nullptr;
+  }
+  TComponent::Notification(Component, Operation);
+}
+
+void TCustomDataSelector::AssignData(TDataObject* Value) {
+  if (Value == FData) return;
+  if (FData) FData->RemoveFreeNotification(this);
+  FData = Value;
+  if (FData) FData->FreeNotification(this);
+}
+
+// --- Chain structure ---------------------------------------------------------------------------
+bool TCustomDataSelector::IsLinkedTo(TCustomDataSelector* Selector) const {
+  for (TCustomDataSelector* S = Selector; S; S = S->FParentSelector)
+    if (S == this) return true;
+  return false;
+}
+
+void TCustomDataSelector::AddChildSelector(TCustomDataSelector* Selector) { FChildSelectors.Add(Selector); }
+void TCustomDataSelector::RemoveChildSelector(TCustomDataSelector* Selector) {
+  FChildSelectors.Remove(Selector);
+}
+
+void TCustomDataSelector::SetParentSelector(TCustomDataSelector* Value) {
+  if (Value == FParentSelector) return;
+  if (Value && IsLinkedTo(Value)) throw EKivComponentError(Value->Name() + KivMsg::CircularReference);
+  if (FParentSelector) {
+    FParentSelector->RemoveChildSelector(this);
+    FParentSelector->RemoveFreeNotification(this);
+  }
+  if (Value) {
+    Value->AddChildSelector(this);
+    Value->FreeNotification(this);
+  }
+  FParentSelector = Value;
+  DataChanged();
+}
+
+void TCustomDataSelector::AddViewLink(TDataViewLink* Link) {
+  if (Link && FViewLinks.IndexOf(Link) < 0) FViewLinks.Add(Link);
+}
+void TCustomDataSelector::RemoveViewLink(TDataViewLink* Link) { FViewLinks.Remove(Link); }
+
+// --- Refresh -----------------------------------------------------------------------------------
+void TCustomDataSelector::BeginUpdate() { ++FUpdateCount; }
+
+void TCustomDataSelector::EndUpdate() {
+  if (FUpdateCount <= 0) return;
+  if (--FUpdateCount == 0) NotifyUpdate();
+}
+
+void TCustomDataSelector::NotifyUpdate() {
+  if (FParentSelector)
+    FParentSelector->NotifyUpdate();
+  else
+    DataChanged();
+}
+
+void TCustomDataSelector::SetData(TDataObject* Value) {
+  AssignData(Value);
+  NotifyUpdate();
+}
+
+bool TCustomDataSelector::ValidateData() { return FData && SelectItem(FData); }
+
+void TCustomDataSelector::DataChanged() {
+  if (InState(csDestroying)) return;
+  if (!ValidateData() && FParentSelector && !FParentSelector->ValidateData()) AssignData(nullptr);
+  if (OnDataChange) OnDataChange(this);
+  // By index with the count read afresh: a handler may attach or detach links and selectors.
+  for (int I = 0; I < FViewLinks.Count(); ++I) FViewLinks[I]->DataChanged();
+  for (int I = 0; I < FChildSelectors.Count(); ++I) FChildSelectors[I]->DataChanged();
+}
+
+// --- Selection and navigation ------------------------------------------------------------------
+bool TCustomDataSelector::SelectItem(TDataObject* Item) {
+  bool Accept = true;
+  if (FParentSelector && Item && !Item->IsOwnedBy(FParentSelector->FData)) Accept = false;
+  if (!InState(csDesigning) && OnFilterItem && Accept) OnFilterItem(this, Item, Accept);
+  return Accept;
+}
+
+// The first accepted object owned by the parent's data, from index From in steps of Step; the
+// current data when none is accepted.
+TDataObject* TCustomDataSelector::Scan(int From, int Step) {
+  for (int I = From;; I += Step) {
+    TDataObject* Parent = FParentSelector ? FParentSelector->FData : nullptr;
+    // The filter may change the tree: look at the list afresh on every step.
+    if (!Parent || I < 0 || I >= Parent->GetDataCount()) return FData;
+    auto* Item = DynCast<TDataObject>(Parent->ComponentAt(I));
+    if (Item && SelectItem(Item)) return Item;
+  }
+}
+
+TDataObject* TCustomDataSelector::GetFirst() {
+  if (!FParentSelector || !FParentSelector->FData) return FData;
+  return Scan(0, 1);
+}
+
+TDataObject* TCustomDataSelector::GetLast() {
+  if (!FParentSelector || !FParentSelector->FData) return FData;
+  return Scan(FParentSelector->FData->GetDataCount() - 1, -1);
+}
+
+TDataObject* TCustomDataSelector::GetNext() {
+  if (!FData) return GetFirst();
+  if (!FParentSelector || !FParentSelector->FData) return FData;
+  return Scan(FData->GetComponentIndex() + 1, 1);
+}
+
+TDataObject* TCustomDataSelector::GetPrev() {
+  if (!FData) return GetFirst();
+  if (!FParentSelector || !FParentSelector->FData) return FData;
+  return Scan(FData->GetComponentIndex() - 1, -1);
+}
+
+void TCustomDataSelector::GetStartPosition() {
+  switch (FStartPosition) {
+    case spFirst: SetData(GetFirst()); break;
+    case spPrev: SetData(GetPrev()); break;
+    case spNext: SetData(GetNext()); break;
+    case spLast: SetData(GetLast()); break;
+  }
+}
+
+void TCustomDataSelector::ForEach(const TForEachProc& Proc) {
+  // The procedure may free objects, the data included: ask for it afresh on every step.
+  for (int I = 0; FData && I < FData->GetDataCount(); ++I) {
+    auto* Item = DynCast<TDataObject>(FData->ComponentAt(I));
+    if (Item && SelectItem(Item)) Proc(Item);
+  }
+}
+
+void TCustomDataSelector::DeleteObject() {
+  TDataObject* Next = GetNext();
+  if (Next == FData) Next = GetPrev();
+  if (Next == FData) Next = nullptr;
+  if (FData) {
+    auto* Watch = new TFreeWatch(Next);
+    try {
+      FData->Free();
+    } catch (...) {
+      Watch->Destroy();
+      throw;
+    }
+    AssignData(nullptr);
+    Next = static_cast<TDataObject*>(Watch->Watched());
+    Watch->Destroy();
+  }
+  SetData(Next);
+}
