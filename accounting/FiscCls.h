@@ -177,7 +177,8 @@ class TFiscIncome : public TFiscCapital {
  public:
   explicit TFiscIncome(TComponent* AOwner) : TFiscCapital(AOwner) {}
   String GetExplain() const override;
-  // The first revenue (expense) group among the direct children of the current book's ledger.
+  // The first revenue (expense) group among the direct children of the current book's ledger;
+  // null without a book or ledger.
   virtual TFiscProfit* GetProfit() const;
   virtual TFiscLoss* GetLoss() const;
   // EFiscError when either group is missing.
@@ -229,8 +230,6 @@ class TAllotNote : public TFiscSubject {
  public:
   // Carries no identifier: the name is emptied after construction.
   explicit TAllotNote(TComponent* AOwner);
-  // Leaves the slip's list even when destroyed without the checked Free.
-  void Destroy() override;
   // Copies side and amount from another line; anything else is ignored.
   void Assign(TPersistent* Source) override;
   // Drops a name read from a data file.
@@ -275,8 +274,6 @@ class TSlip : public TDataObject {
  public:
   // Date: today, but not after 31 December of the current book's year.
   explicit TSlip(TComponent* AOwner);
-  // Lines that still refer to this slip lose their slip.
-  void Destroy() override;
   // Frees the lines, then the slip through the checked data-object Free.
   void Free() override;
   // Copies date and summary and posts copies of the source's lines (not SlipNo). A source that

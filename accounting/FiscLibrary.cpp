@@ -1,9 +1,18 @@
 // Starts the units of Fisc in dependency order when the library is loaded, and stops them in
 // reverse when it is unloaded.
+#include "accounting/Costs.h"
+#include "accounting/FiscCls.h"
+
 namespace {
 struct TFiscLibrary {
-  TFiscLibrary() {}
-  ~TFiscLibrary() {}
+  TFiscLibrary() {
+    FiscCls::Initialize();
+    Costs::Initialize();
+  }
+  ~TFiscLibrary() {
+    Costs::Finalize();
+    FiscCls::Finalize();
+  }
 };
 }  // namespace
 
