@@ -1,0 +1,227 @@
+// kivtool: the command-line companion for books. Every command that reads a file loads it through a
+// root selector and reads properties along property paths, so it sees what bound controls would.
+// This header joins the tool's files: the command table, the output helpers and the book loader.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+
+class TObject;
+class TComponent;
+class TDataObject;
+class TRootSelector;
+class TAccountBook;
+struct TPropInfo;
+
+// --- Exit codes and errors -----------------------------------------------------------------------
+enum TExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// A command line the tool cannot follow (exit 2). Every other Exception means a bad file, a bad
+// object or a failed operation (exit 1).
+class EUsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// --- Command line ----------------------------------------------------------------------------------
+// One option a command accepts: a flag, or an option that takes a value.
+struct TOptionSpec {
+  const char* Name;       // "--tsv", "-o"
+  const char* ValueName;  // null for a flag, else what the help calls the value ("M", "OUT")
+  const char* Help;
+};
+
+// The parsed command line of one command.
+class TArgs {
+ public:
+  std::vector<String> Positional;
+  bool Has(std::string_view Option) const;
+  // The value given to an option, or Default when it was not given.
+  const String& Value(std::string_view Option, const String& Default) const;
+  // The value as an integer in [Min, Max]; anything else is a usage error.
+  int64_t IntValue(std::string_view Option, int64_t Default, int64_t Min, int64_t Max) const;
+  void Set(const String& Option, const String& Value);
+
+ private:
+  std::vector<std::pair<String, String>> FOptions;
+};
+
+struct TCommand;
+using TCommandProc = int (*)(const TCommand& Command, const TArgs& Args);
+
+struct TCommand {
+  const char* Name;
+  const char* Synopsis;  // the arguments after the name: "FILE REF PATH"
+  const char* Summary;   // one line for the command list
+  const char* Help;      // paragraphs after the synopsis in `kivtool CMD --help`
+  int MinPositional;
+  int MaxPositional;
+  std::vector<TOptionSpec> Options;
+  TCommandProc Run;
+};
+
+const std::vector<TCommand>& Commands();
+// Splits Argv (the arguments after the command name) into positional arguments and options;
+// "--" ends the options. Raises EUsageError for unknown options, missing values and a wrong
+// number of positional arguments. Returns false when --help was asked (and printed).
+bool ParseArgs(const TCommand& Command, const std::vector<String>& Argv, TArgs& Args);
+String CommandUsage(const TCommand& Command);
+// Runs the whole tool: the command name, then its arguments. Returns the exit code; errors have
+// been printed to stderr as one "kivtool: " line.
+int RunKivTool(const std::vector<String>& Argv);
+
+// The commands (Commands*.cpp, Sample.cpp, LedgerExport.cpp).
+int CmdConvert(const TCommand&, const TArgs&);
+int CmdTree(const TCommand&, const TArgs&);
+int CmdGet(const TCommand&, const TArgs&);
+int CmdSet(const TCommand&, const TArgs&);
+int CmdBalance(const TCommand&, const TArgs&);
+int CmdJournal(const TCommand&, const TArgs&);
+int CmdDepreciation(const TCommand&, const TArgs&);
+int CmdCheck(const TCommand&, const TArgs&);
+int CmdSample(const TCommand&, const TArgs&);
+int CmdExportLedger(const TCommand&, const TArgs&);
+
+// --- Output ----------------------------------------------------------------------------------------
+// A buffered writer on a C stream. Write errors are remembered and reported by Flush.
+class TOutput {
+ public:
+  explicit TOutput(std::FILE* Stream) : FStream(Stream) { FBuffer.reserve(BufferSize); }
+  ~TOutput() { Flush(); }
+  TOutput(const TOutput&) = delete;
+  TOutput& operator=(const TOutput&) = delete;
+  TOutput& operator<<(std::string_view Text) {
+    FBuffer.append(Text);
+    if (FBuffer.size() >= BufferSize) Drain();
+    return *this;
+  }
+  TOutput& operator<<(char C) {
+    FBuffer.push_back(C);
+    if (FBuffer.size() >= BufferSize) Drain();
+    return *this;
+  }
+  // Writes out what is buffered; raises an Exception when the stream refused it.
+  void Flush();
+
+ private:
+  static constexpr size_t BufferSize = 1 << 16;
+  void Drain();
+  std::FILE* FStream;
+  String FBuffer;
+  bool FFailed = false;
+};
+
+// The error line every failure ends in: "kivtool: " and the message.
+void PrintError(std::string_view Message);
+void PrintWarning(std::string_view Message);
+
+// Amounts for tsv and csv: optional "-", the integer digits, and "." with one to four digits when
+// the fraction is not zero, no grouping.
+String PlainAmount(Currency Value);
+void AppendPlainAmount(String& Out, Currency Value);
+// Amounts for readable tables: the same digits grouped by thousands with ",".
+String GroupedAmount(Currency Value);
+// yyyy-mm-dd of the date part; a date outside the years 1 to 9999 shows its day count.
+String IsoDate(TDateTime Value);
+void AppendIsoDate(String& Out, TDateTime Value);
+// One csv field (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled.
+void AppendCsvField(String& Out, std::string_view Field);
+// One tsv field: tabs and line breaks become spaces, since tsv has no quoting.
+void AppendTsvField(String& Out, std::string_view Field);
+// Columns a text takes on a terminal: wide and full-width characters (kanji, kana, full-width
+// forms) take two, combining marks none, everything else one. Invalid UTF-8 bytes take one each.
+int DisplayWidth(std::string_view Text);
+
+// A readable table: columns aligned by display width, numbers right-aligned.
+class TTextTable {
+ public:
+  enum TAlign { alLeft, alRight };
+  void AddColumn(String Title, TAlign Align) { FColumns.push_back({std::move(Title), Align}); }
+  void AddRow(std::vector<String> Cells) { FRows.push_back(std::move(Cells)); }
+  // A title row, a rule of "-", then the rows; two spaces between columns; no trailing blanks.
+  void Print(TOutput& Out) const;
+
+ private:
+  struct TColumn {
+    String Title;
+    TAlign Align;
+  };
+  std::vector<TColumn> FColumns;
+  std::vector<std::vector<String>> FRows;
+};
+// Pads Text to Width display columns on the left (alRight) or the right (alLeft).
+void AppendPadded(String& Out, std::string_view Text, int Width, TTextTable::TAlign Align);
+
+// Progress of a long run on stderr, shown only when stderr is a terminal.
+class TProgress {
+ public:
+  TProgress(String Label, int64_t Total);
+  ~TProgress() { Done(); }
+  void Step(int64_t Current) {
+    if (FActive && Current >= FNext) Show(Current);
+  }
+  void Done();
+
+ private:
+  void Show(int64_t Current);
+  String FLabel;
+  int64_t FTotal;
+  int64_t FNext = 0;
+  bool FActive;
+};
+
+// --- Books -----------------------------------------------------------------------------------------
+// A data file loaded through a root selector, which owns the tree.
+class TLoadedFile {
+ public:
+  // Loads FileName; a missing or unreadable file raises with the system's message.
+  explicit TLoadedFile(const String& FileName);
+  ~TLoadedFile();
+  TLoadedFile(const TLoadedFile&) = delete;
+  TLoadedFile& operator=(const TLoadedFile&) = delete;
+  TDataObject* Root() const { return FRoot; }
+  TRootSelector* Selector() const { return FSelector; }
+  // The root as an account book; raises when the file holds another kind of tree.
+  TAccountBook* Book() const;
+  const String& FileName() const { return FFileName; }
+  // Saves the tree to OutName, its form chosen by the extension; replaces OutName only when the
+  // whole content is written.
+  void SaveTo(const String& OutName) const;
+
+ private:
+  String FFileName;
+  TRootSelector* FSelector = nullptr;
+  TDataObject* FRoot = nullptr;
+};
+
+// Reading warnings seen while loading files (shown on stderr as they came).
+int ReadingWarningCount();
+
+// Saves the tree under Root to FileName in the form its extension chooses, atomically.
+void SaveTree(TDataObject* Root, const String& FileName);
+
+// Resolves a REF on the command line: "Owner" is the root; "A.B" is A through the global lookup and
+// B among A's own components ("Owner" meaning A); a bare name is looked for among the root's own
+// components, ignoring ASCII case, then through the global lookup. Raises when nothing is found.
+TComponent* ResolveRef(TDataObject* Root, const String& Ref);
+
+// The end of a property path on an object: the object that holds the last property, and that
+// property. Object is null when an object on the way is none (a valid path that reads empty).
+struct TPathTarget {
+  TObject* Object = nullptr;
+  const TPropInfo* Prop = nullptr;
+};
+// Walks Path as the property text functions do; raises when a name is not a published property of
+// the object reached, or a name before the last is not object-valued.
+TPathTarget ResolvePath(TObject* Object, const String& Path);
+
+// Quick exit after a command: the tree of a large book is left to the operating system instead of
+// being taken apart object by object. Sanitizer builds tear down properly to find leaks.
+bool FastExitWanted();
