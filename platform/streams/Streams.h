@@ -17,6 +17,7 @@ inline constexpr const char* NestingTooDeep = "ｽﾄﾘｰﾑの入れ子が深
 // A text form that is not built as an object block should be; the first argument names what was
 // expected, the second is the line.
 inline constexpr const char* Expected = "%s が必要です (%d 行目)";
+inline constexpr const char* InvalidSeek = "ｼｰｸ位置が不正です";
 }  // namespace StreamMsg
 
 // How deep objects, lists, collections and nested object properties may nest in one stream.
@@ -200,6 +201,9 @@ class TReader {
   void SkipProperties(int Depth);
   void PropertyError(const String& Message, int Depth);
   bool ReportAt(uint32_t ObjIndex, const String& Message);
+  void AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex);
+  static void SetFixupFlag(TComponent* Instance, bool On) { Instance->SetStateFlag(csFixups, On); }
+  static void SetReadingFlags(TComponent* Instance, bool On);
   void RecordReference(TObject* Target, PPropInfo Prop, String Name);
   void ResolveLocal();
   void Cleanup();
@@ -220,7 +224,6 @@ class TReader {
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry> FLoaded;
   std::vector<TLocalFixup> FFixups;
-  std::vector<uint32_t> FGlobalSlots;  // pending dotted references this read recorded
 };
 
 class TWriter {
@@ -228,7 +231,7 @@ class TWriter {
   // Writes at the stream's position; bytes are gathered in memory and handed to the stream when the
   // writer goes (or on FlushBuffer).
   explicit TWriter(TStream& Stream);
-  ~TWriter();
+  ~TWriter() noexcept(false);
   TWriter(const TWriter&) = delete;
   TWriter& operator=(const TWriter&) = delete;
 
@@ -270,6 +273,7 @@ class TWriter {
   std::string FBuffer;
   TComponent* FRoot = nullptr;
   int FObjectDepth = 0;
+  int FUncaught = 0;
 };
 
 // --- Streams of components as files and text --------------------------------------------------

@@ -1,0 +1,814 @@
+// The reader of the binary component stream and the pending references it leaves behind: local
+// names resolved when a root's content is read, dotted names kept in one global list and retried
+// through the global lookup after every stream.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/rtl/Cp932.h"
+#include "platform/streams/Streams.h"
+
+struct TReader::TLoadedEntry {
+  TComponent* Component;
+  TReaderError Handler;  // the error handler in force while the object's properties were read
+  bool Constructed;
+};
+
+struct TReader::TLocalFixup {
+  TComponent* Instance;
+  TObject* Target;
+  PPropInfo Prop;
+  String Name;
+  uint32_t ObjIndex;
+};
+
+// --- The global list of pending dotted references ----------------------------------------------
+namespace {
+constexpr uint32_t NoSlot = UINT32_MAX;
+
+struct TPending {
+  TComponent* Instance;  // the component whose reading recorded it; null once gone
+  TObject* Target;       // the object that holds the property (the instance or an object inside it)
+  PPropInfo Prop;
+  TComponent* Root;
+  String Name;
+  uint64_t Serial;  // the reader that recorded it
+  uint32_t ObjIndex;
+  uint32_t PrevI = NoSlot, NextI = NoSlot, PrevR = NoSlot, NextR = NoSlot;
+};
+
+// Kept in recording order with holes; chains by instance and by root make the removals that
+// destruction asks for cost nothing when a component has no pending reference.
+struct TPendingList {
+  std::vector<TPending> Items;
+  size_t Live = 0;
+  std::unordered_map<TComponent*, uint32_t> HeadI, HeadR;
+  int PassDepth = 0;
+  bool Again = false;
+
+  static void Link(std::unordered_map<TComponent*, uint32_t>& Heads, std::vector<TPending>& Items,
+                   TComponent* Key, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
+    auto [It, New] = Heads.try_emplace(Key, Slot);
+    if (!New) {
+      Items[Slot].*Next = It->second;
+      Items[It->second].*Prev = Slot;
+      It->second = Slot;
+    }
+  }
+  static void Unlink(std::unordered_map<TComponent*, uint32_t>& Heads, std::vector<TPending>& Items,
+                     TComponent* Key, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
+    TPending& P = Items[Slot];
+    if (P.*Next != NoSlot) Items[P.*Next].*Prev = P.*Prev;
+    if (P.*Prev != NoSlot) {
+      Items[P.*Prev].*Next = P.*Next;
+    } else if (P.*Next != NoSlot) {
+      Heads[Key] = P.*Next;
+    } else {
+      Heads.erase(Key);
+    }
+  }
+
+  void Add(TPending P) {
+    auto Slot = uint32_t(Items.size());
+    Items.push_back(std::move(P));
+    TPending& Q = Items.back();
+    Link(HeadI, Items, Q.Instance, Slot, &TPending::PrevI, &TPending::NextI);
+    Link(HeadR, Items, Q.Root, Slot, &TPending::PrevR, &TPending::NextR);
+    ++Live;
+  }
+
+  void Kill(uint32_t Slot) {
+    TPending& P = Items[Slot];
+    if (!P.Instance) return;
+    Unlink(HeadI, Items, P.Instance, Slot, &TPending::PrevI, &TPending::NextI);
+    Unlink(HeadR, Items, P.Root, Slot, &TPending::PrevR, &TPending::NextR);
+    P.Instance = nullptr;
+    String().swap(P.Name);
+    --Live;
+  }
+
+  void Compact() {
+    size_t Dead = Items.size() - Live;
+    if (PassDepth > 0 || Dead < 1024 || Dead < Live) return;
+    std::vector<TPending> Old;
+    Old.swap(Items);
+    HeadI.clear();
+    HeadR.clear();
+    Live = 0;
+    Items.reserve(Old.size() - Dead);
+    for (TPending& P : Old)
+      if (P.Instance) {
+        P.PrevI = P.NextI = P.PrevR = P.NextR = NoSlot;
+        Add(std::move(P));
+      }
+  }
+
+  void KillInstance(TComponent* C) {
+    auto It = HeadI.find(C);
+    while (It != HeadI.end()) {
+      Kill(It->second);
+      It = HeadI.find(C);
+    }
+  }
+};
+
+TPendingList& Pending() {
+  static TPendingList List;
+  return List;
+}
+
+std::vector<TReader*>& ActiveReaders() {
+  static std::vector<TReader*> Readers;
+  return Readers;
+}
+
+uint64_t NextSerial = 0;
+
+std::string_view FirstSegment(std::string_view Name) { return Name.substr(0, Name.find('.')); }
+
+bool IsIntValue(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32; }
+bool IsIdentValue(TValueType T) { return T == vaIdent || T == vaFalse || T == vaTrue || T == vaNil; }
+
+[[noreturn]] void ValueError() { throw EReadError(RtlMsg::InvalidPropertyValue); }
+void CheckDepth(int Depth) {
+  if (Depth >= MaxStreamNesting) throw EReadError(Format(StreamMsg::NestingTooDeep, MaxStreamNesting));
+}
+}  // namespace
+
+// The part of the reader that works on the global list.
+struct TStreamsImpl {
+  static void RetryPending(TReader* Current);
+  static void RemoveSerial(uint64_t Serial);
+  static void RemoveLocal(TComponent* Instance);
+};
+
+void TStreamsImpl::RetryPending(TReader* Current) {
+  TPendingList& L = Pending();
+  if (L.PassDepth > 0) {
+    // A reference being assigned started another read; its retry joins the running pass.
+    L.Again = true;
+    return;
+  }
+  ++L.PassDepth;
+  std::exception_ptr First;
+  do {
+    L.Again = false;
+    for (size_t I = 0; I < L.Items.size(); ++I) {
+      if (!L.Items[I].Instance) continue;
+      String Name = L.Items[I].Name;
+      size_t Dot = Name.find('.');
+      TComponent* Found = FindGlobalComponent(Name.substr(0, Dot));
+      if (!L.Items[I].Instance) continue;  // the lookup destroyed its holder
+      TPending& P = L.Items[I];
+      if (!Found) {
+        TObject* Held = nullptr;
+        try {
+          Held = GetObjectProp(P.Target, P.Prop);
+        } catch (...) {
+        }
+        if (Held) L.Kill(uint32_t(I));
+        continue;
+      }
+      std::string_view Rest = std::string_view(Name).substr(Dot + 1);
+      TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
+      TObject* Target = P.Target;
+      PPropInfo Prop = P.Prop;
+      uint64_t Serial = P.Serial;
+      uint32_t ObjIndex = P.ObjIndex;
+      L.Kill(uint32_t(I));
+      try {
+        if (Current && Serial == Current->FSerial) {
+          Current->AssignReference(Target, Prop, Ref, ObjIndex);
+        } else {
+          // A reference of an earlier stream: its reader and handler are gone, so a reference it
+          // cannot take is dropped.
+          TClass Class = Prop->PropType->ClassType();
+          if (!Ref || !Class || Ref->InheritsFrom(Class)) SetObjectProp(Target, Prop, Ref);
+        }
+      } catch (const Exception&) {
+        if (Current && Serial == Current->FSerial && !First) First = std::current_exception();
+      }
+    }
+  } while (L.Again);
+  --L.PassDepth;
+  L.Compact();
+  if (First) std::rethrow_exception(First);
+}
+
+void TStreamsImpl::RemoveSerial(uint64_t Serial) {
+  TPendingList& L = Pending();
+  for (size_t I = 0; I < L.Items.size(); ++I)
+    if (L.Items[I].Instance && L.Items[I].Serial == Serial) L.Kill(uint32_t(I));
+  L.Compact();
+}
+
+void TStreamsImpl::RemoveLocal(TComponent* Instance) {
+  for (TReader* R : ActiveReaders()) {
+    auto& F = R->FFixups;
+    F.erase(std::remove_if(F.begin(), F.end(), [&](const TReader::TLocalFixup& X) { return X.Instance == Instance; }),
+            F.end());
+  }
+}
+
+void GlobalFixupReferences() { TStreamsImpl::RetryPending(nullptr); }
+
+void RemoveFixupReferences(TComponent* Root, const String& RootName) {
+  TPendingList& L = Pending();
+  auto Matches = [&](const TPending& P) { return RootName.empty() || SameText(FirstSegment(P.Name), RootName); };
+  if (Root) {
+    auto It = L.HeadR.find(Root);
+    if (It == L.HeadR.end()) return;
+    std::vector<uint32_t> Slots;
+    for (uint32_t S = It->second; S != NoSlot; S = L.Items[S].NextR)
+      if (Matches(L.Items[S])) Slots.push_back(S);
+    for (uint32_t S : Slots) L.Kill(S);
+  } else {
+    for (size_t I = 0; I < L.Items.size(); ++I)
+      if (L.Items[I].Instance && Matches(L.Items[I])) L.Kill(uint32_t(I));
+  }
+  L.Compact();
+}
+
+size_t PendingFixupCount() { return Pending().Live; }
+
+void RemoveFixupsOfInstance(TComponent* Instance) {
+  if (!ActiveReaders().empty()) TStreamsImpl::RemoveLocal(Instance);
+  Pending().KillInstance(Instance);
+}
+
+void TComponent::ReadState(TReader* Reader) { Reader->ReadData(this); }
+
+// --- TReader ----------------------------------------------------------------------------------
+TReader::TReader(TStream& Stream) : FStream(Stream) {
+  FStreamStart = Stream.Position();
+  if (auto* Mem = dynamic_cast<TMemoryStream*>(&Stream)) {
+    // Read in place.
+    auto* Base = static_cast<const uint8_t*>(Mem->Memory());
+    int64_t Size = Mem->Size();
+    int64_t Pos = std::min(FStreamStart, Size);
+    FStart = Base + Pos;
+    FEnd = Base + Size;
+  } else {
+    int64_t Left = std::max<int64_t>(0, Stream.Size() - FStreamStart);
+    FOwnBuffer.resize(size_t(Left));
+    FOwnBuffer.resize(size_t(Stream.Read(FOwnBuffer.data(), Left)));
+    FStart = reinterpret_cast<const uint8_t*>(FOwnBuffer.data());
+    FEnd = FStart + FOwnBuffer.size();
+  }
+  FCur = FStart;
+  FSerial = ++NextSerial;
+  ActiveReaders().push_back(this);
+}
+
+TReader::~TReader() {
+  auto& Readers = ActiveReaders();
+  Readers.erase(std::remove(Readers.begin(), Readers.end(), this), Readers.end());
+  try {
+    FStream.SetPosition(FStreamStart + (FCur - FStart));
+  } catch (...) {
+  }
+}
+
+void TReader::SetReadingFlags(TComponent* Instance, bool On) {
+  Instance->SetStateFlag(csLoading, On);
+  Instance->SetStateFlag(csReading, On);
+}
+
+void TReader::ReadError() { throw EReadError(RtlMsg::ReadError); }
+
+const uint8_t* TReader::Need(size_t Count) {
+  if (size_t(FEnd - FCur) < Count) ReadError();
+  const uint8_t* P = FCur;
+  FCur += Count;
+  return P;
+}
+
+bool TReader::Error(const String& Message) {
+  bool Handled = false;
+  if (OnError) OnError(this, Message, Handled);
+  if (!Handled) throw EReadError(Message);
+  return true;
+}
+
+bool TReader::ReportAt(uint32_t ObjIndex, const String& Message) {
+  if (ObjIndex >= FLoaded.size()) return Error(Message);
+  TReaderError Saved = OnError;
+  OnError = FLoaded[ObjIndex].Handler;
+  try {
+    Error(Message);
+  } catch (...) {
+    OnError = Saved;
+    throw;
+  }
+  OnError = Saved;
+  return true;
+}
+
+// --- Values -----------------------------------------------------------------------------------
+void TReader::ReadSignature() {
+  if (FEnd - FCur < 4 || std::memcmp(FCur, "TPF0", 4) != 0) throw EReadError(RtlMsg::InvalidImage);
+  FCur += 4;
+}
+
+TValueType TReader::ReadValue() { return TValueType(*Need(1)); }
+
+TValueType TReader::NextValue() {
+  if (FCur >= FEnd) ReadError();
+  return TValueType(*FCur);
+}
+
+bool TReader::EndOfList() { return NextValue() == vaNull; }
+
+void TReader::ReadListBegin() {
+  if (ReadValue() != vaList) ValueError();
+}
+
+void TReader::ReadListEnd() {
+  if (ReadValue() != vaNull) ValueError();
+}
+
+int32_t TReader::ReadInteger() {
+  switch (ReadValue()) {
+    case vaInt8: return int8_t(*Need(1));
+    case vaInt16: {
+      const uint8_t* P = Need(2);
+      return int16_t(uint16_t(P[0] | (P[1] << 8)));
+    }
+    case vaInt32: {
+      const uint8_t* P = Need(4);
+      return int32_t(uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24));
+    }
+    default: ValueError();
+  }
+}
+
+int64_t TReader::ReadInt64() {
+  if (NextValue() != vaExtended) return ReadInteger();
+  ReadValue();
+  int64_t V;
+  if (!DecodeInt64(Need(10), V)) ValueError();
+  return V;
+}
+
+Extended TReader::ReadFloat() {
+  if (NextValue() != vaExtended) return ReadInteger();
+  ReadValue();
+  return DecodeExtended(Need(10));
+}
+
+Currency TReader::ReadCurrency() {
+  if (NextValue() != vaExtended) return Currency::FromScaled(int64_t(ReadInteger()) * Currency::Scale);
+  ReadValue();
+  Currency C;
+  if (!DecodeCurrency(Need(10), C)) ValueError();
+  return C;
+}
+
+TDateTime TReader::ReadDate() { return TDateTime(double(ReadFloat())); }
+
+bool TReader::ReadBoolean() {
+  TValueType T = ReadValue();
+  if (T != vaFalse && T != vaTrue) ValueError();
+  return T == vaTrue;
+}
+
+std::string_view TReader::ReadStr() {
+  size_t N = *Need(1);
+  return {reinterpret_cast<const char*>(Need(N)), N};
+}
+
+namespace {
+uint32_t Le32(const uint8_t* P) {
+  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+}
+}  // namespace
+
+String TReader::ReadString() {
+  size_t N;
+  switch (ReadValue()) {
+    case vaString: N = *Need(1); break;
+    case vaLString: N = Le32(Need(4)); break;
+    default: ValueError();
+  }
+  return Cp932Decode({reinterpret_cast<const char*>(Need(N)), N});
+}
+
+String TReader::ReadIdent() {
+  switch (ReadValue()) {
+    case vaIdent: return Cp932Decode(ReadStr());
+    case vaFalse: return "False";
+    case vaTrue: return "True";
+    case vaNil: return "nil";
+    default: ValueError();
+  }
+}
+
+void TReader::SkipValue() { SkipValue(FObjectDepth); }
+
+void TReader::SkipValue(int Depth) {
+  switch (ReadValue()) {
+    case vaNull:
+    case vaFalse:
+    case vaTrue:
+    case vaNil: return;
+    case vaList:
+      CheckDepth(Depth);
+      while (!EndOfList()) SkipValue(Depth + 1);
+      ReadListEnd();
+      return;
+    case vaInt8: Need(1); return;
+    case vaInt16: Need(2); return;
+    case vaInt32: Need(4); return;
+    case vaExtended: Need(10); return;
+    case vaString:
+    case vaIdent: Need(*Need(1)); return;
+    case vaBinary:
+    case vaLString: Need(Le32(Need(4))); return;
+    case vaSet:
+      while (!ReadStr().empty()) {
+      }
+      return;
+    case vaCollection:
+      CheckDepth(Depth);
+      while (!EndOfList()) {
+        if (IsIntValue(NextValue())) ReadInteger();
+        ReadListBegin();
+        SkipProperties(Depth + 1);
+      }
+      ReadListEnd();
+      return;
+    default: ValueError();
+  }
+}
+
+void TReader::SkipProperties(int Depth) {
+  while (!EndOfList()) {
+    ReadStr();
+    SkipValue(Depth);
+  }
+  ReadListEnd();
+}
+
+// --- Objects ----------------------------------------------------------------------------------
+namespace {
+// Restores the reader's per-object state however the object's reading ends.
+template <class T>
+struct TRestore {
+  T& Ref;
+  T Saved;
+  explicit TRestore(T& R) : Ref(R), Saved(R) {}
+  ~TRestore() { Ref = Saved; }
+};
+
+TComponent* Construct(std::string_view ClassName, TComponent* Owner) {
+  TClass Class = FindClass(ClassName);
+  if (!Class->CreateComponent) throw EClassNotFound(Format(RtlMsg::ClassNotFound, String(ClassName)));
+  return Class->CreateComponent(Owner);
+}
+}  // namespace
+
+TComponent* TReader::ReadRootComponent(TComponent* Root) {
+  try {
+    ReadSignature();
+    if ((NextValue() & 0xF0) == 0xF0) {
+      uint8_t Flags = *Need(1) & 0x0F;
+      if (Flags & ffChildPos) ReadInteger();
+    }
+    std::string_view ClassName = ReadStr();
+    std::string_view StoredName = ReadStr();
+    if (Root) {
+      FRoot = Root;
+      FLoaded.push_back({Root, {}, false});
+    } else {
+      FRoot = Construct(ClassName, nullptr);
+      FLoaded.push_back({FRoot, {}, true});
+    }
+    SetReadingFlags(FRoot, true);
+    FRoot->SetName(Cp932Decode(StoredName));
+    FCurIndex = 0;
+    FOwner = FParent = FRoot;
+    FRoot->ReadState(this);
+    for (auto& E : FLoaded) E.Component->SetStateFlag(csReading, false);
+    ResolveLocal();
+    for (size_t I = 0; I < FLoaded.size(); ++I) FLoaded[I].Component->Loaded();
+    TStreamsImpl::RetryPending(this);
+    auto& Heads = Pending().HeadI;
+    for (auto& E : FLoaded)
+      if (E.Component->InState(csFixups) && !Heads.count(E.Component)) SetFixupFlag(E.Component, false);
+  } catch (...) {
+    Cleanup();
+    throw;
+  }
+  TComponent* Result = FRoot;
+  FLoaded.clear();
+  return Result;
+}
+
+void TReader::Cleanup() {
+  FFixups.clear();
+  TStreamsImpl::RemoveSerial(FSerial);
+  std::unordered_set<TComponent*> Made;
+  for (auto& E : FLoaded) {
+    if (E.Constructed)
+      Made.insert(E.Component);
+    else
+      SetReadingFlags(E.Component, false);
+  }
+  // Destroying the top-most constructed objects takes everything constructed below them; the
+  // latest first, so nothing constructed later is left pointing at a destroyed owner.
+  for (size_t I = FLoaded.size(); I-- > 0;) {
+    TLoadedEntry& E = FLoaded[I];
+    if (!E.Constructed) continue;
+    TComponent* Owner = E.Component->Owner();
+    if (Owner && Made.count(Owner)) continue;
+    try {
+      E.Component->Destroy();
+    } catch (...) {
+    }
+  }
+  FLoaded.clear();
+  FRoot = nullptr;
+}
+
+TComponent* TReader::ReadComponent(TComponent* Component) {
+  uint8_t Flags = 0;
+  int32_t ChildPos = -1;
+  if ((NextValue() & 0xF0) == 0xF0) {
+    Flags = *Need(1) & 0x0F;
+    if (Flags & ffChildPos) ChildPos = ReadInteger();
+  }
+  std::string_view ClassName = ReadStr();
+  String Name = Cp932Decode(ReadStr());
+  CheckDepth(FObjectDepth + 1);
+  TComponent* Result = Component;
+  bool Constructed = false;
+  if (!Result && (Flags & ffInherited) && FOwner) Result = FOwner->FindComponent(Name);
+  if (!Result) {
+    Result = Construct(ClassName, FOwner);
+    Constructed = true;
+  }
+  auto Index = uint32_t(FLoaded.size());
+  FLoaded.push_back({Result, {}, Constructed});
+  SetReadingFlags(Result, true);
+  if (Result->Name() != Name) Result->SetName(Name);
+  if (ChildPos >= 0 && FParent) FParent->SetChildOrder(Result, ChildPos);
+  TRestore<uint32_t> SaveIndex(FCurIndex);
+  TRestore<int> SaveDepth(FObjectDepth);
+  FCurIndex = Index;
+  ++FObjectDepth;
+  Result->ReadState(this);
+  return Result;
+}
+
+void TReader::ReadData(TComponent* Instance) {
+  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance) FLoaded[FCurIndex].Handler = OnError;
+  while (!EndOfList()) ReadProperty(Instance, FObjectDepth);
+  ReadListEnd();
+  TRestore<TComponent*> SaveOwner(FOwner);
+  TRestore<TComponent*> SaveParent(FParent);
+  FParent = Instance->GetChildParent();
+  FOwner = Instance->GetChildOwner();
+  if (!FOwner) FOwner = FRoot;
+  while (!EndOfList()) ReadComponent(nullptr);
+  ReadListEnd();
+}
+
+// --- Properties -------------------------------------------------------------------------------
+void TReader::PropertyError(const String& Message, int Depth) {
+  Error(Message);
+  SkipValue(Depth);
+}
+
+void TReader::ReadProperty(TPersistent* Instance, int Depth) {
+  std::string_view Path = ReadStr();
+  TObject* Target = Instance;
+  size_t Start = 0;
+  for (;;) {
+    size_t Dot = Path.find('.', Start);
+    std::string_view Segment = Path.substr(Start, Dot == std::string_view::npos ? Dot : Dot - Start);
+    PPropInfo Prop = GetPropInfo(Target->ClassType(), Segment);
+    if (Dot == std::string_view::npos) {
+      if (Prop) return ReadPropValue(Target, Prop, Depth);
+      // The design position, which components carry without publishing it.
+      auto* C = Target == Instance ? DynCast<TComponent>(Instance) : nullptr;
+      bool Left = SameText(Segment, "Left");
+      if (C && (Left || SameText(Segment, "Top"))) {
+        if (!IsIntValue(NextValue())) return PropertyError(RtlMsg::InvalidPropertyValue, Depth);
+        uint32_t V = uint16_t(ReadInteger());
+        uint32_t DI = uint32_t(C->DesignInfo());
+        DI = Left ? (DI & 0xFFFF0000u) | V : (DI & 0xFFFFu) | (V << 16);
+        C->SetDesignInfo(int32_t(DI));
+        return;
+      }
+      return PropertyError(RtlMsg::UnknownProperty, Depth);
+    }
+    TObject* Inner = Prop && Prop->PropType->Kind == tkClass ? GetObjectProp(Target, Prop) : nullptr;
+    if (!Inner || !Inner->Is<TPersistent>()) return PropertyError(RtlMsg::UnknownProperty, Depth);
+    Target = Inner;
+    Start = Dot + 1;
+  }
+}
+
+void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
+  const TTypeInfo* Type = Prop->PropType;
+  TValueType T = NextValue();
+  auto Bad = [&] { PropertyError(RtlMsg::InvalidPropertyValue, Depth); };
+  if (!Prop->HasWriter && !(Type->Kind == tkClass && T == vaCollection)) return Bad();
+  // The value has been read; what the property makes of it may still be refused.
+  auto Assign = [&](auto&& Fn) {
+    try {
+      Fn();
+    } catch (const Exception& E) {
+      Error(E.Message());
+    }
+  };
+  switch (Type->Kind) {
+    case tkInteger:
+    case tkInt64: {
+      if (!IsIntValue(T) && T != vaExtended) return Bad();
+      int64_t V;
+      if (IsIntValue(T)) {
+        V = ReadInteger();
+      } else {
+        ReadValue();
+        if (!DecodeInt64(Need(10), V)) return void(Error(RtlMsg::InvalidPropertyValue));
+      }
+      if (V < Type->MinValue || V > Type->MaxValue) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetOrdProp(Instance, Prop, V); });
+    }
+    case tkChar: {
+      if (T != vaString && T != vaLString) return Bad();
+      ReadValue();
+      size_t N = T == vaString ? *Need(1) : Le32(Need(4));
+      const uint8_t* P = Need(N);
+      if (N != 1) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetOrdProp(Instance, Prop, *P); });
+    }
+    case tkEnumeration: {
+      if (!IsIdentValue(T)) return Bad();
+      String Ident;
+      try {
+        Ident = ReadIdent();
+      } catch (const EEncodingError& E) {
+        return void(Error(E.Message()));
+      }
+      int V = GetEnumValue(Type, Ident);
+      if (V < 0) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetOrdProp(Instance, Prop, V); });
+    }
+    case tkSet: {
+      if (T != vaSet) return Bad();
+      ReadValue();
+      const TTypeInfo* Comp = Type->CompType();
+      uint32_t Bits = 0;
+      bool Ok = true;
+      for (std::string_view N = ReadStr(); !N.empty(); N = ReadStr()) {
+        int V = Comp ? GetEnumValue(Comp, N) : -1;
+        if (V < 0 || V > 31)
+          Ok = false;
+        else
+          Bits |= 1u << V;
+      }
+      if (!Ok) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetOrdProp(Instance, Prop, Bits); });
+    }
+    case tkFloat: {
+      if (!IsIntValue(T) && T != vaExtended) return Bad();
+      if (Type->FloatType == ftCurr) {
+        Currency C;
+        if (IsIntValue(T)) {
+          C = Currency::FromScaled(int64_t(ReadInteger()) * Currency::Scale);
+        } else {
+          ReadValue();
+          if (!DecodeCurrency(Need(10), C)) return void(Error(RtlMsg::InvalidPropertyValue));
+        }
+        return Assign([&] { SetCurrProp(Instance, Prop, C); });
+      }
+      Extended V;
+      if (IsIntValue(T)) {
+        V = ReadInteger();
+      } else {
+        ReadValue();
+        V = DecodeExtended(Need(10));
+      }
+      Extended Limit = Type->FloatType == ftSingle ? Extended(FLT_MAX)
+                       : Type->FloatType == ftDouble ? Extended(DBL_MAX)
+                                                     : LDBL_MAX;
+      if (!std::isfinite(V) || std::fabs(V) > Limit) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetFloatProp(Instance, Prop, V); });
+    }
+    case tkString:
+    case tkLString:
+    case tkWString: {
+      if (T != vaString && T != vaLString) return Bad();
+      String S;
+      try {
+        S = ReadString();
+      } catch (const EEncodingError& E) {
+        return void(Error(E.Message()));
+      }
+      return Assign([&] { SetStrProp(Instance, Prop, S); });
+    }
+    case tkClass: {
+      TClass Class = Type->ClassType();
+      if (Class && Class->InheritsFrom(TComponent::StaticClass())) {
+        if (T == vaNil) {
+          ReadValue();
+          return Assign([&] { SetObjectProp(Instance, Prop, nullptr); });
+        }
+        if (T != vaIdent && T != vaFalse && T != vaTrue) return Bad();
+        String Name;
+        try {
+          Name = ReadIdent();
+        } catch (const EEncodingError& E) {
+          return void(Error(E.Message()));
+        }
+        return RecordReference(Instance, Prop, std::move(Name));
+      }
+      if (Class && Class->InheritsFrom(TCollection::StaticClass()) && T == vaCollection) {
+        auto* Coll = static_cast<TCollection*>(GetObjectProp(Instance, Prop));
+        if (!Coll) return Bad();
+        return ReadCollection(Coll, Depth);
+      }
+      return Bad();
+    }
+    case tkMethod: {
+      if (!IsIdentValue(T)) return Bad();
+      if (T == vaNil) {
+        ReadValue();
+        return Assign([&] { SetMethodProp(Instance, Prop, TMethod{}); });
+      }
+      String Ident;
+      try {
+        Ident = ReadIdent();
+      } catch (const EEncodingError& E) {
+        return void(Error(E.Message()));
+      }
+      const TPublishedMethod* Code = FRoot ? FRoot->ClassType()->MethodAddress(Ident) : nullptr;
+      if (!Code) return void(Error(RtlMsg::InvalidPropertyValue));
+      return Assign([&] { SetMethodProp(Instance, Prop, TMethod{Code, FRoot}); });
+    }
+    default: return Bad();
+  }
+}
+
+void TReader::ReadCollection(TCollection* Collection, int Depth) {
+  ReadValue();
+  CheckDepth(Depth);
+  Collection->BeginUpdate();
+  try {
+    Collection->Clear();
+    while (!EndOfList()) {
+      if (IsIntValue(NextValue())) ReadInteger();  // the item's order: items are read in stream order
+      ReadListBegin();
+      TCollectionItem* Item = Collection->Add();
+      while (!EndOfList()) ReadProperty(Item, Depth + 1);
+      ReadListEnd();
+    }
+    ReadListEnd();
+  } catch (...) {
+    try {
+      Collection->EndUpdate();
+    } catch (...) {
+    }
+    throw;
+  }
+  Collection->EndUpdate();
+}
+
+// --- References -------------------------------------------------------------------------------
+void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
+  TComponent* Instance =
+      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component : DynCast<TComponent>(Target);
+  if (!Instance) return;
+  SetFixupFlag(Instance, true);
+  if (Name.find('.') == String::npos)
+    FFixups.push_back({Instance, Target, Prop, std::move(Name), FCurIndex});
+  else
+    Pending().Add({Instance, Target, Prop, FRoot, std::move(Name), FSerial, FCurIndex});
+}
+
+void TReader::AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex) {
+  TClass Class = Prop->PropType->ClassType();
+  if (Reference && Class && !Reference->InheritsFrom(Class)) {
+    ReportAt(ObjIndex, RtlMsg::InvalidPropertyValue);
+    return;
+  }
+  try {
+    SetObjectProp(Target, Prop, Reference);
+  } catch (const Exception& E) {
+    ReportAt(ObjIndex, E.Message());
+  }
+}
+
+void TReader::ResolveLocal() {
+  std::vector<TLocalFixup> Fixups;
+  Fixups.swap(FFixups);
+  for (size_t I = 0; I < Fixups.size(); ++I) {
+    const TLocalFixup& F = Fixups[I];
+    TComponent* Ref = SameText(F.Name, "Owner") ? FRoot : FRoot->FindComponent(F.Name);
+    AssignReference(F.Target, F.Prop, Ref, F.ObjIndex);
+  }
+}

@@ -1,0 +1,298 @@
+// Byte streams: the base stream's buffer and component operations, memory streams with atomic saving,
+// file streams, and the 16-bit resource wrapper around a component stream.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/rtl/Cp932.h"
+#include "platform/streams/Streams.h"
+
+// --- TStream ----------------------------------------------------------------------------------
+int64_t TStream::Size() {
+  int64_t Pos = Seek(0, soCurrent);
+  int64_t End = Seek(0, soEnd);
+  Seek(Pos, soBeginning);
+  return End;
+}
+
+void TStream::SetSize(int64_t) {}
+
+void TStream::ReadBuffer(void* Buffer, int64_t Count) {
+  if (Count < 0 || (Count > 0 && Read(Buffer, Count) != Count)) throw EReadError(RtlMsg::ReadError);
+}
+
+void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
+  if (Count < 0 || (Count > 0 && Write(Buffer, Count) != Count)) throw EWriteError(RtlMsg::WriteError);
+}
+
+int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
+  if (Count == 0) {
+    Source.SetPosition(0);
+    Count = Source.Size();
+  }
+  std::string Chunk(size_t(std::min<int64_t>(Count, 1 << 16)), '\0');
+  int64_t Left = Count;
+  while (Left > 0) {
+    int64_t N = std::min<int64_t>(Left, int64_t(Chunk.size()));
+    Source.ReadBuffer(Chunk.data(), N);
+    WriteBuffer(Chunk.data(), N);
+    Left -= N;
+  }
+  return Count;
+}
+
+TComponent* TStream::ReadComponent(TComponent* Instance) {
+  TReader Reader(*this);
+  return Reader.ReadRootComponent(Instance);
+}
+
+void TStream::WriteComponent(TComponent* Instance) {
+  TWriter Writer(*this);
+  Writer.WriteRootComponent(Instance);
+}
+
+void TStream::WriteComponentRes(const String& ResName, TComponent* Instance) {
+  String Name = Cp932Encode(UpperCase(ResName));
+  if (Name.size() > 63) Name.resize(63);
+  std::string Header;
+  Header += '\xFF';
+  Header += '\x0A';
+  Header += '\0';
+  Header += Name;
+  Header += '\0';
+  Header += '\x30';
+  Header += '\x10';
+  WriteBuffer(Header.data(), int64_t(Header.size()));
+  int64_t LengthPos = Position();
+  const uint8_t Zero[4] = {0, 0, 0, 0};
+  WriteBuffer(Zero, 4);
+  WriteComponent(Instance);
+  int64_t End = Position();
+  int64_t Length = End - LengthPos - 4;
+  if (Length > int64_t(UINT32_MAX)) throw EWriteError(RtlMsg::WriteError);
+  uint8_t Bytes[4];
+  for (int I = 0; I < 4; ++I) Bytes[I] = uint8_t(uint64_t(Length) >> (8 * I));
+  SetPosition(LengthPos);
+  WriteBuffer(Bytes, 4);
+  SetPosition(End);
+}
+
+void TStream::ReadResHeader() {
+  uint8_t Head[3];
+  if (Read(Head, 3) != 3 || Head[0] != 0xFF || Head[1] != 10 || Head[2] != 0)
+    throw EReadError(RtlMsg::InvalidImage);
+  uint8_t B;
+  do ReadBuffer(&B, 1);
+  while (B != 0);
+  uint8_t Rest[6];
+  ReadBuffer(Rest, 6);
+}
+
+TComponent* TStream::ReadComponentRes(TComponent* Instance) {
+  ReadResHeader();
+  return ReadComponent(Instance);
+}
+
+// --- TMemoryStream ----------------------------------------------------------------------------
+TMemoryStream::TMemoryStream(std::string_view Bytes) : FData(Bytes) {}
+
+int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
+  int64_t Avail = int64_t(FData.size()) - FPosition;
+  if (Count <= 0 || Avail <= 0) return 0;
+  int64_t N = std::min(Count, Avail);
+  std::memcpy(Buffer, FData.data() + FPosition, size_t(N));
+  FPosition += N;
+  return N;
+}
+
+int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  size_t End = size_t(FPosition + Count);
+  if (End > FData.size()) {
+    if (FData.capacity() < End) FData.reserve(std::max(End, FData.capacity() * 2));
+    FData.resize(End);
+  }
+  std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
+  FPosition += Count;
+  return Count;
+}
+
+int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : int64_t(FData.size());
+  int64_t Pos = Base + Offset;
+  if (Pos < 0) throw EStreamError(StreamMsg::InvalidSeek);
+  FPosition = Pos;
+  return Pos;
+}
+
+void TMemoryStream::SetSize(int64_t NewSize) {
+  if (NewSize < 0) throw EStreamError(StreamMsg::InvalidSeek);
+  FData.resize(size_t(NewSize));
+  if (FPosition > NewSize) FPosition = NewSize;
+}
+
+void TMemoryStream::Clear() {
+  std::string().swap(FData);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromFile(const String& FileName) {
+  int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (Fd < 0) throw EFOpenError(Format(RtlMsg::FOpenError, FileName));
+  struct stat St;
+  if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+    ::close(Fd);
+    throw EFOpenError(Format(RtlMsg::FOpenError, FileName));
+  }
+  std::string Data;
+  Data.resize(size_t(St.st_size));
+  size_t Got = 0;
+  for (;;) {
+    if (Got == Data.size()) Data.resize(Data.size() + 4096);  // the file grew meanwhile
+    ssize_t N = ::read(Fd, Data.data() + Got, Data.size() - Got);
+    if (N < 0 && errno == EINTR) continue;
+    if (N < 0) {
+      ::close(Fd);
+      throw EReadError(RtlMsg::ReadError);
+    }
+    if (N == 0) break;
+    Got += size_t(N);
+  }
+  ::close(Fd);
+  Data.resize(Got);
+  FData = std::move(Data);
+  FPosition = 0;
+}
+
+void TMemoryStream::LoadFromStream(TStream& Stream) {
+  Stream.SetPosition(0);
+  int64_t N = Stream.Size();
+  std::string Data(size_t(N), '\0');
+  Stream.ReadBuffer(Data.data(), N);
+  FData = std::move(Data);
+  FPosition = 0;
+}
+
+void TMemoryStream::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FData.data(), int64_t(FData.size())); }
+
+// Writes a whole file so that it is either the old one or the complete new one: a temporary file
+// beside it, flushed to disk, then renamed over it.
+static void SaveBytesToFile(const String& FileName, std::string_view Data) {
+  String Target = FileName;
+  struct stat St;
+  if (::lstat(FileName.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
+    // Replace what the link points to, not the link.
+    if (char* Real = ::realpath(FileName.c_str(), nullptr)) {
+      Target = Real;
+      std::free(Real);
+    }
+  }
+  String Dir = ExtractFilePath(Target);
+  String Base = ExtractFileName(Target);
+  if (Base.size() > 200) Base.resize(200);
+  String Temp = Dir + "." + Base + ".XXXXXX";
+  int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
+  if (Fd < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
+  auto Fail = [&](Exception Error) {
+    if (Fd >= 0) ::close(Fd);
+    ::unlink(Temp.c_str());
+    throw Error;
+  };
+  mode_t Mode;
+  if (::stat(Target.c_str(), &St) == 0) {
+    Mode = St.st_mode & 07777;
+  } else {
+    mode_t Mask = ::umask(0);
+    ::umask(Mask);
+    Mode = 0666 & ~Mask;
+  }
+  ::fchmod(Fd, Mode);
+  size_t Done = 0;
+  while (Done < Data.size()) {
+    ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) Fail(EWriteError(RtlMsg::WriteError));
+    Done += size_t(N);
+  }
+  if (::fsync(Fd) != 0) Fail(EWriteError(RtlMsg::WriteError));
+  int Closed = ::close(Fd);
+  Fd = -1;
+  if (Closed != 0) Fail(EWriteError(RtlMsg::WriteError));
+  if (::rename(Temp.c_str(), Target.c_str()) != 0) Fail(EFCreateError(Format(RtlMsg::FCreateError, FileName)));
+  // Make the rename itself durable; a folder that cannot be synced changes nothing about the result.
+  int DirFd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (DirFd >= 0) {
+    ::fsync(DirFd);
+    ::close(DirFd);
+  }
+}
+
+void TMemoryStream::SaveToFile(const String& FileName) const { SaveBytesToFile(FileName, Bytes()); }
+
+// --- TFileStream ------------------------------------------------------------------------------
+TFileStream::TFileStream(const String& FileName, uint16_t Mode) : FFileName(FileName) {
+  if ((Mode & fmCreate) == fmCreate) {
+    FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (FHandle < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
+    return;
+  }
+  int Flags = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+  FHandle = ::open(FileName.c_str(), Flags | O_CLOEXEC);
+  if (FHandle < 0) throw EFOpenError(Format(RtlMsg::FOpenError, FileName));
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+int64_t TFileStream::Read(void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    ssize_t N = ::read(FHandle, static_cast<char*>(Buffer) + Done, size_t(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (Done < Count) {
+    ssize_t N = ::write(FHandle, static_cast<const char*>(Buffer) + Done, size_t(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t Pos = ::lseek(FHandle, off_t(Offset), Whence);
+  if (Pos < 0) throw EStreamError(StreamMsg::InvalidSeek);
+  return int64_t(Pos);
+}
+
+void TFileStream::SetSize(int64_t NewSize) {
+  if (::ftruncate(FHandle, off_t(NewSize)) != 0) throw EWriteError(RtlMsg::WriteError);
+  if (Position() > NewSize) SetPosition(NewSize);
+}
+
+// --- Resource files ---------------------------------------------------------------------------
+void WriteComponentResFile(const String& FileName, TComponent* Instance) {
+  TMemoryStream Stream;
+  Stream.WriteComponentRes(Instance->ClassName(), Instance);
+  Stream.SaveToFile(FileName);
+}
+
+TComponent* ReadComponentResFile(const String& FileName, TComponent* Instance) {
+  TMemoryStream Stream;
+  Stream.LoadFromFile(FileName);
+  return Stream.ReadComponentRes(Instance);
+}
