@@ -2,14 +2,17 @@
 // reverse when it is unloaded.
 #include "accounting/Costs.h"
 #include "accounting/FiscCls.h"
+#include "depreciation/Deprec.h"
 
 namespace {
 struct TFiscLibrary {
   TFiscLibrary() {
     FiscCls::Initialize();
     Costs::Initialize();
+    Deprec::Initialize();
   }
   ~TFiscLibrary() {
+    Deprec::Finalize();
     Costs::Finalize();
     FiscCls::Finalize();
   }
