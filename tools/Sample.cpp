@@ -237,34 +237,34 @@ class TSlipMaker {
     String M = IntToStr(S.Month) + "月分";
     switch (TSlipKind(S.Kind)) {
       case skCashSale: {
-        int64_t Net = R.Range(8, 400) * 100;
+        int64_t Net = R.Range(50, 1500) * 100;
         Post(Date, "店頭売上", {{A.Cash, dcDebtor, Gross(Net)}, {A.Sales, dcCreditor, Net}, {A.ReceivedTax, dcCreditor, Tax(Net)}});
         FCash += Gross(Net);
         break;
       }
       case skCreditSale: {
-        int64_t Net = R.Range(20, 1500) * 100;
+        int64_t Net = R.Range(200, 5000) * 100;
         FReceivable += Gross(Net);
         Post(Date, String("掛売上 ") + R.Pick(Customers),
              {{A.Receivable, dcDebtor, Gross(Net)}, {A.Sales, dcCreditor, Net}, {A.ReceivedTax, dcCreditor, Tax(Net)}});
         break;
       }
       case skCollection: {
-        int64_t V = std::min<int64_t>(FReceivable, R.Range(30, 1200) * 100);
+        int64_t V = std::min<int64_t>(FReceivable, R.Range(1000, 6000) * 100);
         if (V <= 0) V = R.Range(30, 300) * 100;
         FReceivable -= V;
         Post(Date, String(R.Pick(Customers)) + " 売掛金入金", {{A.Ordinary, dcDebtor, V}, {A.Receivable, dcCreditor, V}});
         break;
       }
       case skPurchase: {
-        int64_t Net = R.Range(30, 1200) * 100;
+        int64_t Net = R.Range(500, 4800) * 100;
         FPayable += Gross(Net);
         Post(Date, String("仕入 ") + R.Pick(Suppliers),
              {{A.Purchases, dcDebtor, Net}, {A.PaidTax, dcDebtor, Tax(Net)}, {A.Payable, dcCreditor, Gross(Net)}});
         break;
       }
       case skPayment: {
-        int64_t V = std::min<int64_t>(FPayable, R.Range(30, 1500) * 100);
+        int64_t V = std::min<int64_t>(FPayable, R.Range(1000, 7000) * 100);
         if (V <= 0) V = R.Range(30, 300) * 100;
         FPayable -= V;
         Post(Date, String(R.Pick(Suppliers)) + " 買掛金支払", {{A.Payable, dcDebtor, V}, {A.Ordinary, dcCreditor, V}});

@@ -1,0 +1,165 @@
+// How kivtool fails: usage errors exit 2, bad files exit 1, each with one "kivtool: " line and
+// nothing on stdout; --help of every command; and no command touches the file it reads.
+#include "tests/tools/ToolTest.h"
+
+using namespace tooltest;
+
+namespace {
+const char* const AllCommands[] = {"convert", "tree",  "get",    "set",          "balance",
+                                   "journal", "check", "sample", "depreciation", "export-ledger"};
+
+void ExpectOneErrorLine(const TRun& R, const std::string& Context) {
+  EXPECT_EQ(R.Out, "") << Context;
+  EXPECT_EQ(R.Err.rfind("kivtool: ", 0), 0u) << Context << ": " << R.Err;
+  EXPECT_EQ(Lines(R.Err).size(), 1u) << Context << ": " << R.Err;
+}
+
+class ErrorsTest : public ToolTest {};
+
+TEST_F(ErrorsTest, EveryCommandHasHelp) {
+  for (const char* C : AllCommands) {
+    TRun R = Run({C, "--help"});
+    EXPECT_EQ(R.Code, 0) << C;
+    EXPECT_EQ(R.Out.rfind(std::string("usage: kivtool ") + C, 0), 0u) << R.Out;
+    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(Run({"help", C}).Out, R.Out);
+  }
+  TRun R = Run({"--help"});
+  EXPECT_EQ(R.Code, 0);
+  for (const char* C : AllCommands) EXPECT_NE(R.Out.find(std::string("  ") + C), std::string::npos) << C;
+}
+
+TEST_F(ErrorsTest, BadUsageExitsWithTwo) {
+  std::string F = Path("book.kiv");
+  TSmallBook().Write(F);
+  const std::vector<std::vector<std::string>> Cases = {
+      {"frobnicate"},
+      {"tree"},
+      {"tree", F, F},
+      {"get", F, "Owner"},
+      {"set", F, "Owner", "Year"},
+      {"balance", F, "--yearly"},
+      {"balance", F, "--month"},
+      {"balance", F, "--month", "13"},
+      {"balance", F, "--month", "-1"},
+      {"balance", F, "--month", "1x"},
+      {"balance", F, "--month="},
+      {"balance", F, "--tsv=yes"},
+      {"journal", F, "--tsv"},
+      {"sample", Path("s.kiv"), "--slips", "many"},
+      {"sample", Path("s.kiv"), "--slips", "3000000000"},
+      {"sample", Path("s.kiv"), "--seed", "-5"},
+      {"sample", Path("s.kiv"), "--seed", "18446744073709551616"},
+      {"set", F, "Owner", "Year", "2025", "-o"},
+  };
+  for (const auto& Args : Cases) {
+    TRun R = Run(Args);
+    std::string Context = Args[0] + (Args.size() > 2 ? " " + Args.back() : std::string());
+    EXPECT_EQ(R.Code, 2) << Context;
+    ExpectOneErrorLine(R, Context);
+  }
+  TRun None = Run({});
+  EXPECT_EQ(None.Code, 2);
+  EXPECT_NE(None.Err.find("usage: kivtool COMMAND"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("s.kiv")));
+}
+
+TEST_F(ErrorsTest, BadFilesExitWithOneAndTheSystemsMessage) {
+  std::string Good = Path("good.kiv");
+  TSmallBook().Write(Good);
+  std::string Bytes = ReadFile(Good);
+  std::string Stream = Bytes.substr(Bytes.find("TPF0"));
+
+  // A tree whose root is no account book.
+  auto* Ledger = new TFiscLedger(nullptr);
+  Ledger->SetDataName("元帳だけ");
+  SaveAndFree(Ledger, Path("ledger.kiv"));
+
+  struct TCase {
+    std::string Name;
+    bool Write;
+    std::string Bytes, Error;
+    bool ReadableTree;  // tree works: the file is fine, only not a book
+  };
+  std::string WrongSignature = Bytes;
+  WrongSignature[WrongSignature.find("TPF0")] = 'X';
+  const TCase Cases[] = {
+      {"missing.kiv", false, "", "ファイルが見つかりません:", false},
+      {"empty.kiv", true, "", "", false},
+      {"truncated.kiv", true, Bytes.substr(0, Bytes.size() / 2), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ", false},
+      {"signature.kiv", true, WrongSignature, "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ", false},
+      {"noheader.kiv", true, Stream, "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ", false},
+      {"class.txt", true, "object N1: TNoSuchClass\r\nend\r\n", "ｸﾗｽ TNoSuchClass が見つかりません", false},
+      {"garbage.txt", true, "hello there\r\n", "", false},
+      {"ledger.kiv", false, "", "not an account book", true},
+  };
+  for (const TCase& C : Cases) {
+    std::string F = Path(C.Name);
+    if (C.Write) WriteFile(F, C.Bytes);
+    const std::vector<std::vector<std::string>> Commands = {
+        {"tree", F},         {"get", F, "Owner", "DataName"}, {"set", F, "Owner", "DataName", "x"},
+        {"convert", F, Path("out.txt")}, {"balance", F},       {"journal", F, "--csv"},
+        {"depreciation", F}, {"check", F},                    {"export-ledger", F}};
+    std::string Before = std::filesystem::exists(F) ? ReadFile(F) : std::string();
+    for (const auto& Args : Commands) {
+      bool WorksOnAnyTree = Args[0] == "tree" || Args[0] == "get" || Args[0] == "set" || Args[0] == "convert";
+      if (C.ReadableTree && WorksOnAnyTree) continue;
+      TRun R = Run(Args);
+      EXPECT_EQ(R.Code, 1) << C.Name << " " << Args[0];
+      ExpectOneErrorLine(R, C.Name + " " + Args[0]);
+      EXPECT_NE(R.Err.find(C.Error), std::string::npos) << C.Name << " " << Args[0] << ": " << R.Err;
+      EXPECT_FALSE(std::filesystem::exists(Path("out.txt"))) << C.Name;
+    }
+    if (std::filesystem::exists(F)) {
+      EXPECT_EQ(ReadFile(F), Before) << C.Name;
+    }
+  }
+  EXPECT_EQ(Run({"tree", Path("ledger.kiv")}).Out.rfind("TFiscLedger ", 0), 0u);
+}
+
+TEST_F(ErrorsTest, NoCommandChangesItsInputFile) {
+  std::string Resource = Path("book.kiv"), Text = Path("book.txt");
+  TSmallBook B;
+  B.Write(Resource);
+  ASSERT_EQ(Run({"convert", Resource, Text}).Code, 0);
+  for (const std::string& F : {Resource, Text}) {
+    std::string Before = ReadFile(F);
+    struct stat St0;
+    ASSERT_EQ(stat(F.c_str(), &St0), 0);
+    auto Listing = [&] {
+      std::vector<std::string> Names;
+      for (const auto& E : std::filesystem::directory_iterator(Dir)) Names.push_back(E.path().filename());
+      std::sort(Names.begin(), Names.end());
+      return Names;
+    };
+    auto Files = Listing();
+    const std::vector<std::vector<std::string>> Commands = {
+        {"tree", F},
+        {"get", F, B.Names["cash"], "Value"},
+        {"set", F, B.Names["cash"], "Code", "999", "-o", Path("changed.kiv")},
+        {"convert", F, Path("copy.kiv")},
+        {"balance", F},
+        {"balance", F, "--tsv", "--month", "3"},
+        {"journal", F},
+        {"journal", F, "--csv"},
+        {"depreciation", F},
+        {"depreciation", F, "--tsv"},
+        {"check", F},
+        {"export-ledger", F},
+    };
+    for (const auto& Args : Commands) {
+      TRun R = Run(Args);
+      EXPECT_EQ(R.Code, 0) << Args[0] << ": " << R.Err;
+      EXPECT_EQ(ReadFile(F), Before) << Args[0];
+      struct stat St;
+      ASSERT_EQ(stat(F.c_str(), &St), 0);
+      EXPECT_EQ(St.st_mtim.tv_sec, St0.st_mtim.tv_sec) << Args[0];
+      EXPECT_EQ(St.st_mtim.tv_nsec, St0.st_mtim.tv_nsec) << Args[0];
+      EXPECT_EQ(St.st_ino, St0.st_ino) << Args[0];
+    }
+    std::filesystem::remove(Path("changed.kiv"));
+    std::filesystem::remove(Path("copy.kiv"));
+    EXPECT_EQ(Listing(), Files) << "no file left behind";
+  }
+}
+}  // namespace

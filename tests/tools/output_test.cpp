@@ -1,0 +1,91 @@
+// The output forms of kivtool, tested in-process: plain and grouped amounts from the scaled value,
+// ISO dates, csv and tsv fields, and the display width that aligns readable tables.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "tools/Output.cpp"  // the helpers alone, without the program around them
+
+namespace {
+TEST(KivtoolOutput, AmountsAreExactDecimals) {
+  struct TCase {
+    int64_t Scaled;
+    const char* Plain;
+    const char* Grouped;
+  };
+  const TCase Cases[] = {
+      {0, "0", "0"},
+      {10000, "1", "1"},
+      {-1, "-0.0001", "-0.0001"},
+      {12345, "1.2345", "1.2345"},
+      {15000, "1.5", "1.5"},
+      {-15000, "-1.5", "-1.5"},
+      {9990000, "999", "999"},
+      {10000000, "1000", "1,000"},
+      {-12345678905000, "-1234567890.5", "-1,234,567,890.5"},
+      {1000100, "100.01", "100.01"},
+      {INT64_MAX, "922337203685477.5807", "922,337,203,685,477.5807"},
+      {INT64_MIN, "-922337203685477.5808", "-922,337,203,685,477.5808"},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(PlainAmount(Currency::FromScaled(C.Scaled)), C.Plain) << C.Scaled;
+    EXPECT_EQ(GroupedAmount(Currency::FromScaled(C.Scaled)), C.Grouped) << C.Scaled;
+  }
+}
+
+TEST(KivtoolOutput, DatesAreIsoDays) {
+  EXPECT_EQ(IsoDate(EncodeDate(2024, 2, 29)), "2024-02-29");
+  EXPECT_EQ(IsoDate(TDateTime(0)), "1899-12-30");
+  EXPECT_EQ(IsoDate(TDateTime(45000.75)), "2023-03-15");  // the time of day is not shown
+  EXPECT_EQ(IsoDate(EncodeDate(1, 1, 1)), "0001-01-01");
+  EXPECT_EQ(IsoDate(TDateTime(1e9)), "1000000000");  // beyond year 9999: the day count
+}
+
+TEST(KivtoolOutput, CsvAndTsvFields) {
+  struct TCase {
+    const char* Field;
+    const char* Csv;
+    const char* Tsv;
+  };
+  const TCase Cases[] = {
+      {"", "", ""},
+      {"現金", "現金", "現金"},
+      {"a,b", "\"a,b\"", "a,b"},
+      {"say \"hi\"", "\"say \"\"hi\"\"\"", "say \"hi\""},
+      {"two\r\nlines", "\"two\r\nlines\"", "two  lines"},
+      {"tab\there", "tab\there", "tab here"},
+  };
+  for (const TCase& C : Cases) {
+    String Csv, Tsv;
+    AppendCsvField(Csv, C.Field);
+    AppendTsvField(Tsv, C.Field);
+    EXPECT_EQ(Csv, C.Csv) << C.Field;
+    EXPECT_EQ(Tsv, C.Tsv) << C.Field;
+  }
+}
+
+TEST(KivtoolOutput, DisplayWidthCountsTerminalColumns) {
+  struct TCase {
+    const char* Text;
+    int Width;
+  };
+  const TCase Cases[] = {
+      {"", 0},
+      {"Cash 100", 8},
+      {"現金", 4},
+      {"ｽﾄﾘｰﾑ", 5},            // half-width katakana: one column each
+      {"ＡＢ１", 6},           // full-width forms
+      {"「資産」の部", 12},
+      {"\u3000", 2},           // the ideographic space
+      {"e\u0301", 1},          // a combining accent takes no column
+      {"\xff\xfe", 2},         // stray bytes: one each
+      {"\xe7\x8f", 2},         // a cut character: its bytes one each
+      {"\U0001F4B4", 2},       // an emoji of the wide kind
+      {"±×÷", 3},              // ambiguous width: one column
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(DisplayWidth(C.Text), C.Width) << C.Text;
+  String S;
+  AppendPadded(S, "現金", 6, TTextTable::alRight);
+  EXPECT_EQ(S, "  現金");
+}
+}  // namespace

@@ -1,0 +1,113 @@
+// kivtool sample: a balanced, consistent book with every kind the issue names, the same file for
+// the same seed (identifiers included) and a different one for another seed.
+#include "tests/tools/ToolTest.h"
+
+using namespace tooltest;
+
+namespace {
+class SampleTest : public ToolTest {};
+
+TEST_F(SampleTest, SameSeedSameFile) {
+  ASSERT_EQ(Run({"sample", Path("a.kiv"), "--slips", "300", "--seed", "7"}).Code, 0);
+  ASSERT_EQ(Run({"sample", Path("b.kiv"), "--seed", "7", "--slips", "300"}).Code, 0);
+  ASSERT_EQ(Run({"sample", Path("c.kiv"), "--slips", "300", "--seed", "8"}).Code, 0);
+  ASSERT_EQ(Run({"sample", Path("a.txt"), "--slips", "300", "--seed", "7"}).Code, 0);
+  EXPECT_EQ(ReadFile(Path("a.kiv")), ReadFile(Path("b.kiv")));
+  EXPECT_NE(ReadFile(Path("a.kiv")), ReadFile(Path("c.kiv")));
+  EXPECT_EQ(Run({"tree", Path("a.txt")}).Out, Run({"tree", Path("a.kiv")}).Out);
+  // Identifiers come from the seed too: the account lists differ in their names.
+  auto A = Lines(Run({"tree", Path("a.kiv")}).Out), C = Lines(Run({"tree", Path("c.kiv")}).Out);
+  ASSERT_GT(A.size(), 2u);
+  EXPECT_NE(A[1], C[1]);
+}
+
+TEST_F(SampleTest, BookIsBalancedConsistentAndComplete) {
+  std::string F = Path("s.kiv");
+  TRun Made = Run({"sample", F});
+  ASSERT_EQ(Made.Code, 0) << Made.Err;
+  EXPECT_EQ(Made.Err, "");  // stderr is no terminal here: no progress
+  TRun Check = Run({"check", F});
+  EXPECT_EQ(Check.Code, 0) << Check.Out;
+
+  std::string Tree = Run({"tree", F}).Out;
+  for (const char* Kind : {"TAccountBook ", "TFiscLedger ", "TFiscProperty FiscProperty\t", "TFiscLoss ", "TFiscDebt ",
+                           "TFiscCapital ", "TFiscProfit ", "TInventoryProperty ", "TDeprecProperty ",
+                           "TInvisibleProperty ", "TBuyingCost ", "TConsumption ", "TFiscPrivateCapital ",
+                           "TFiscIncome ", "TSlipFolder ", "TDeprecSlip ", "TInventorySlip ", "TSubjectRefList ",
+                           "TSubjectRefContainer "})
+    EXPECT_NE(Tree.find(Kind), std::string::npos) << Kind;
+  auto TreeLines = Lines(Tree);
+  ASSERT_EQ(TreeLines[1].rfind("  TFiscLedger ", 0), 0u);
+  std::string Ledger = TreeLines[1].substr(14, 33);
+  EXPECT_EQ(Run({"get", F, Ledger + ".FiscProperty", "DataName"}).Out, "資産\n");
+  EXPECT_NE(Run({"get", F, "Owner", "UserAttribute.ShopName"}).Out, "\n");
+
+  // 200 slips by default, spread over the book's year.
+  auto Csv = Lines(Run({"journal", "--csv", F}).Out);
+  std::set<std::string> Slips, Months;
+  for (size_t I = 1; I < Csv.size(); ++I) {
+    Slips.insert(Csv[I].substr(0, Csv[I].find(',')));
+    Months.insert(Csv[I].substr(Csv[I].find(',') + 1, 7));
+  }
+  EXPECT_EQ(Slips.size(), 200u);
+  EXPECT_EQ(Months.size(), 12u);
+
+  // Everything balances: the ledger nets to zero, debits equal credits.
+  auto Balance = Lines(Run({"balance", "--tsv", F}).Out);
+  ASSERT_GT(Balance.size(), 30u);
+  std::vector<std::string> LedgerRow;
+  std::stringstream Row(Balance[1]);
+  for (std::string Cell; std::getline(Row, Cell, '\t');) LedgerRow.push_back(Cell);
+  ASSERT_EQ(LedgerRow.size(), 9u);
+  EXPECT_EQ(LedgerRow[1], "TFiscLedger");
+  EXPECT_EQ(LedgerRow[5], "0");  // carried values balance
+  EXPECT_EQ(LedgerRow[6], LedgerRow[7]);
+  EXPECT_EQ(LedgerRow[8], "0");
+  EXPECT_EQ(Balance.back().substr(Balance.back().find('\t') + 1, 12), "TFiscIncome\t");
+
+  // Each depreciation slip books the year's figure that the calculator shows.
+  auto Deprec = Lines(Run({"depreciation", "--tsv", F}).Out);
+  ASSERT_EQ(Deprec.size(), 4u);
+  for (size_t I = 1; I < Deprec.size(); ++I) {
+    std::vector<std::string> Cells;
+    std::stringstream S(Deprec[I]);
+    for (std::string Cell; std::getline(S, Cell, '\t');) Cells.push_back(Cell);
+    std::string Posting = ",TDeprecSlip," + Cells[2] + "," + Cells[0] + ",dcCreditor," + Cells[11];
+    bool Found = false;
+    for (const auto& L : Csv) Found = Found || L.find(Posting) != std::string::npos;
+    EXPECT_TRUE(Found) << Posting;
+  }
+}
+
+TEST_F(SampleTest, AnyNumberOfSlips) {
+  for (const char* N : {"0", "1", "6", "7", "59", "60"}) {
+    std::string F = Path(std::string("n") + N + ".kiv");
+    ASSERT_EQ(Run({"sample", F, "--slips", N}).Code, 0) << N;
+    EXPECT_EQ(Run({"check", F}).Code, 0) << N;
+    auto Csv = Lines(Run({"journal", "--csv", F}).Out);
+    std::set<std::string> Slips;
+    for (size_t I = 1; I < Csv.size(); ++I) Slips.insert(Csv[I].substr(0, Csv[I].find(',')));
+    EXPECT_EQ(Slips.size(), size_t(std::stoi(N))) << N;
+  }
+}
+
+// The export is read by a plain-text accounting tool when one is installed.
+TEST_F(SampleTest, ExportIsReadByALedgerTool) {
+  if (system("command -v ledger >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ledger program installed";
+  std::string F = Path("s.kiv"), J = Path("s.journal");
+  ASSERT_EQ(Run({"sample", F, "--slips", "500"}).Code, 0);
+  TRun Export = Run({"export-ledger", F});
+  ASSERT_EQ(Export.Code, 0);
+  WriteFile(J, Export.Out);
+  std::string Cmd = "ledger -f " + J + " balance --flat --no-total > " + Path("out") + " 2>&1";
+  ASSERT_EQ(system(Cmd.c_str()), 0) << ReadFile(Path("out"));
+  std::string Report = ReadFile(Path("out"));
+  // The cash account ends where kivtool says it does.
+  auto Balance = Lines(Run({"balance", "--tsv", F}).Out);
+  for (const auto& Row : Balance) {
+    if (Row.find("\t現金\t") == std::string::npos) continue;
+    std::string Value = Row.substr(Row.rfind('\t') + 1);
+    EXPECT_NE(Report.find(Value + "  Assets:現金"), std::string::npos) << Report;
+  }
+}
+}  // namespace
