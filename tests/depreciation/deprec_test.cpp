@@ -6,12 +6,9 @@
 #include <climits>
 #include <typeinfo>
 
-#include "depreciation/Deprec.h"
+#include "tests/depreciation/DeprecFixture.h"
 
 namespace {
-
-Currency Yen(int64_t Units) { return Currency::FromUnits(Units); }
-Currency Scaled(int64_t Value) { return Currency::FromScaled(Value); }
 
 // A slip kind derived from the depreciation slip, as an application might add.
 class TYearEndSlip : public TDeprecSlip {
@@ -36,75 +33,6 @@ TClass TYearEndSlip::StaticClass() {
 }
 
 namespace {
-
-class DeprecTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Book = new TAccountBook(nullptr);
-    Book->SetYear(2003);
-    Ledger = new TFiscLedger(Book);
-    Folder = new TSlipFolder(Book);
-  }
-  void TearDown() override { Book->Destroy(); }
-
-  template <class A = TDeprecProperty>
-  A* NewAsset(Currency Before = Currency()) {
-    auto* Asset = new A(Ledger);
-    Asset->SetCarriedValue(Before);
-    return Asset;
-  }
-  template <class S = TSlip>
-  S* NewSlip() {
-    return new S(Folder);
-  }
-  TAllotNote* Post(TFiscSubject* Account, TSlip* Slip, TDrCr Side, Currency V) {
-    auto* Note = new TAllotNote(Account);
-    Note->SetDrCr(Side);
-    Note->SetV(V);
-    if (Slip) Note->SetSlip(Slip);
-    return Note;
-  }
-  // Total limited only by the floor: dmUser with the special depreciation as the whole amount.
-  static void UserTotal(TDepreciation* D, Currency Special) {
-    D->SetMode(dmUser);
-    D->SetSpecialDeprecValue(Special);
-  }
-
-  TAccountBook* Book = nullptr;
-  TFiscLedger* Ledger = nullptr;
-  TSlipFolder* Folder = nullptr;
-};
-
-// The stored settings of a calculator, read through its published properties, as text.
-std::vector<std::pair<String, String>> StoredSettings(TDepreciation* D) {
-  std::vector<std::pair<String, String>> Result;
-  for (PPropInfo P : GetPropInfos(TDepreciation::StaticClass())) {
-    if (!P->HasWriter || !IsStoredProp(D, P)) continue;
-    String V;
-    switch (PropKind(P)) {
-      case tkInteger: V = IntToStr(GetOrdProp(D, P)); break;
-      case tkEnumeration: V = GetEnumName(P->PropType, GetOrdProp(D, P)); break;
-      case tkFloat: V = FloatToStr(GetFloatProp(D, P)); break;
-      default: V = GetStrProp(D, P); break;
-    }
-    Result.emplace_back(P->Name, V);
-  }
-  return Result;
-}
-
-// Every stored setting differs from the initial one.
-void SetDistinctSettings(TDepreciation* D) {
-  D->SetVolume(2.5);
-  D->SetAcquisitionDate(EncodeDate(2001, 4, 1));
-  D->SetAcValue(Scaled(12345678000));  // 1,234,567.8
-  D->SetUserBaseValue(Yen(500000));
-  D->SetMode(dmExp);
-  D->SetDurable(8);
-  D->SetDeprecTerm(9);
-  D->SetSpecialDeprecValue(Yen(1000));
-  D->SetOccRatio(60);
-  D->SetSummary("営業車 'A'");
-}
 
 TEST_F(DeprecTest, NewCalculatorHasTheInitialSettings) {
   auto* Asset = NewAsset();
@@ -510,6 +438,46 @@ TEST_F(DeprecTest, BookYearWithoutDateRefusesTheAccount) {
     EXPECT_THROW(new TDepreciation(nullptr), EConvertError);
     EXPECT_EQ(Ledger->GetDataCount(), 0);
   }
+}
+
+TEST(DeprecUnitTest, StartRegistersTheKindsAndStopUnregistersTheDataClasses) {
+  const TClass Tangible = TDeprecProperty::StaticClass(), Intangible = TInvisibleProperty::StaticClass(),
+               Slip = TDeprecSlip::StaticClass();
+  auto Last = [](const TList<TClass>* List, int N) {
+    std::vector<TClass> R;
+    for (int I = List->Count() - N; I < List->Count(); ++I) R.push_back(List->Get(I));
+    return R;
+  };
+  auto ExpectStarted = [&] {
+    EXPECT_EQ(Last(SubjectClassList, 2), (std::vector<TClass>{Tangible, Intangible}));
+    EXPECT_EQ(Last(DataClassList, 3), (std::vector<TClass>{Tangible, Intangible, Slip}));
+    EXPECT_EQ(GetClass("TInvisibleProperty"), Intangible);
+    EXPECT_EQ(DeprecModeStrings[dmLinear], "定額法");
+    EXPECT_EQ(DeprecModeStrings[dmExp], "定率法");
+    EXPECT_EQ(DeprecModeStrings[dmUser], "注参照");
+  };
+  ExpectStarted();
+
+  Deprec::Finalize();
+  for (TClass C : {Tangible, Intangible, Slip}) {
+    EXPECT_EQ(DataClassList->IndexOf(C), -1);
+    EXPECT_EQ(GetClass(C->ClassName), nullptr);
+  }
+  for (const String& S : DeprecModeStrings) EXPECT_EQ(S, "");
+  // The subject kinds stay listed, so starting again meets them.
+  EXPECT_EQ(Last(SubjectClassList, 2), (std::vector<TClass>{Tangible, Intangible}));
+  try {
+    Deprec::Initialize();
+    ADD_FAILURE() << "registered twice";
+  } catch (const EFiscSubjectError& E) {
+    EXPECT_EQ(E.Message(), "TDeprecPropertyの二重登録");
+  }
+  EXPECT_EQ(DataClassList->IndexOf(Tangible), -1);
+
+  SubjectClassList->Remove(Tangible);
+  SubjectClassList->Remove(Intangible);
+  Deprec::Initialize();
+  ExpectStarted();
 }
 
 }  // namespace
