@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 
@@ -68,6 +69,9 @@ class TDataObject : public TComponent {
   void RemoveConstraint(TDataObject* Referrer);
   // On the referrer: the first object-valued published property whose value is Referred, or null.
   PPropInfo GetObjectPropInfo(TDataObject* Referred);
+  // The deny-delete referrers in the order they were recorded (the journal lines of a slip).
+  int32_t GetReferrerCount() const { return FExtra ? int32_t(FExtra->Referrers.size()) : 0; }
+  TDataObject* GetReferrer(int32_t Index) const { return FExtra->Referrers[size_t(Index)]; }  // unchecked
   // SetConstraintRefData for a field of a derived type (TSlip* FSlip): the same three steps.
   template <class T>
   void SetConstraintRef(T*& Field, T* Value) {
@@ -117,10 +121,15 @@ class TDataObject : public TComponent {
 
  private:
   friend struct TDataObjectIndex;
-  struct TExtra;  // the referrer list and the change handler, allocated when first needed
+  // The deny-delete referrer list and the change handler, allocated when first needed.
+  struct TExtra {
+    std::vector<TDataObject*> Referrers;
+    TNotifyEvent OnDataChange;
+  };
   TExtra& Extra();
+  void ReleaseExtraIfEmpty();
   void ClearReferenceTo(TDataObject* Referred);
-  void CascadeFree(TDataObject* Referred);
+  bool CascadeFree(TDataObject* Referred);  // whether this object still lives
 
   std::unique_ptr<TExtra> FExtra;
   String FDataName;

@@ -1,0 +1,213 @@
+// Reference constraints: the registry that gives a published object-valued property its constraint
+// type, and the bookkeeping by which a data object records, refuses, clears or cascades the
+// references that point to it.
+#include <algorithm>
+
+#include "core/DataObj.h"
+
+const TTypeInfo* TypeInfoFor(TypeTag<TConstraintType>) {
+  static const TTypeInfo Info =
+      EnumTypeInfo("TConstraintType", {"ctNone", "ctDenyDelete", "ctCascadeDelete"});
+  return &Info;
+}
+
+TClass TConstraint::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TConstraint, TComponent>("TConstraint").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TConstraint::TConstraint(TComponent* AOwner, TClass DataClass, PPropInfo PropInfo, TConstraintType CtType)
+    : TComponent(AOwner), FDataClass(DataClass), FPropInfo(PropInfo), FCtType(CtType) {}
+
+// --- The registry ------------------------------------------------------------------------------
+// Exact names, letter case included: a constraint is a promise about one declared property.
+static PPropInfo FindPropInfoByName(TClass Class, const String& Name) {
+  if (!Class) return nullptr;
+  for (PPropInfo P : Class->Props)
+    if (P->Name == Name) return P;
+  return nullptr;
+}
+
+static String ClassNameOf(TClass Class) {
+  return Class ? Class->ClassName : String();
+}
+
+void RegisterConstraint(TClass Class, const String& PropertyName, TConstraintType CtType) {
+  PPropInfo Prop = FindPropInfoByName(Class, PropertyName);
+  if (!Prop || !ConstraintList)
+    throw EConstraintError(String(DataObjMsg::CannotSetConstraint) + "\r\n" + ClassNameOf(Class) +
+                           DataObjMsg::PublishedPrefix + PropertyName + DataObjMsg::NoSuchPropertySet);
+  new TConstraint(ConstraintList, Class, Prop, CtType);
+}
+
+void UnRegisterConstraint(TClass Class, const String& PropertyName) {
+  PPropInfo Prop = FindPropInfoByName(Class, PropertyName);
+  if (!Prop)
+    throw EConstraintError(ClassNameOf(Class) + DataObjMsg::PublishedPrefix + PropertyName +
+                           DataObjMsg::NoSuchPropertyClear);
+  for (int I = 0, N = ConstraintList ? ConstraintList->GetComponentCount() : 0; I < N; ++I) {
+    auto* C = static_cast<TConstraint*>(ConstraintList->ComponentAt(I));
+    if (C->PropInfo() == Prop) {
+      C->Destroy();
+      return;
+    }
+  }
+  throw EConstraintError(String(DataObjMsg::CannotClearConstraint) + "\r\n" + ClassNameOf(Class) + "." +
+                         PropertyName + DataObjMsg::NoConstraint);
+}
+
+TConstraintType GetCtType(TClass, PPropInfo PropInfo) {
+  if (!PropInfo || !ConstraintList) return ctNone;
+  for (int I = 0, N = ConstraintList->GetComponentCount(); I < N; ++I) {
+    auto* C = static_cast<TConstraint*>(ConstraintList->ComponentAt(I));
+    if (C->PropInfo() == PropInfo) return C->CtType();
+  }
+  return ctNone;
+}
+
+// --- Watching an object that may destroy itself -------------------------------------------------
+// A cascade calls the referrer's checked Free, which may refuse (the object lives on) or raise out
+// of a destruction that has already completed (the object is gone). Destroy marks the watches that
+// name it, so the caller knows which.
+namespace {
+struct TLifeWatch {
+  const TDataObject* Obj;
+  TLifeWatch* Prev;
+  bool Gone = false;
+};
+TLifeWatch* LifeWatches = nullptr;
+
+struct TLifeWatchScope {
+  TLifeWatch Watch;
+  explicit TLifeWatchScope(const TDataObject* Obj) : Watch{Obj, LifeWatches} { LifeWatches = &Watch; }
+  ~TLifeWatchScope() { LifeWatches = Watch.Prev; }
+};
+}  // namespace
+
+void DataObjectDestroyStarts(const TDataObject* Obj) {
+  for (TLifeWatch* W = LifeWatches; W; W = W->Prev)
+    if (W->Obj == Obj) W->Gone = true;
+}
+
+// --- TDataObject's constraint operations ---------------------------------------------------------
+PPropInfo TDataObject::GetObjectPropInfo(TDataObject* Referred) {
+  TClass Class = ClassType();
+  if (!Referred || !Class->HasClassProps) return nullptr;
+  for (PPropInfo P : Class->Props)
+    if (P->PropType->Kind == tkClass && GetObjectProp(this, P) == Referred) return P;
+  return nullptr;
+}
+
+TConstraintType TDataObject::GetConstraintType(TDataObject* Referred) {
+  return GetCtType(ClassType(), GetObjectPropInfo(Referred));
+}
+
+void TDataObject::AddConstraint(TDataObject* Referrer) {
+  if (!Referrer) return;
+  switch (Referrer->GetConstraintType(this)) {
+    case ctNone:
+    case ctCascadeDelete:
+      FreeNotification(Referrer);
+      break;
+    case ctDenyDelete: {
+      auto& List = Extra().Referrers;
+      if (std::find(List.begin(), List.end(), Referrer) == List.end()) List.push_back(Referrer);
+      // Free notification both ways keeps either side from holding a destroyed object: a referrer
+      // that goes first leaves the list, a referred object that is destroyed unchecked is refused.
+      FreeNotification(Referrer);
+      break;
+    }
+  }
+}
+
+void TDataObject::RemoveConstraint(TDataObject* Referrer) {
+  if (!FExtra) return;
+  auto& List = FExtra->Referrers;
+  auto It = std::find(List.begin(), List.end(), Referrer);
+  if (It == List.end()) return;
+  List.erase(It);
+  if (List.empty()) {
+    List = {};
+    ReleaseExtraIfEmpty();
+  }
+}
+
+void TDataObject::SetConstraintRefData(TDataObject*& Field, TDataObject* Value) {
+  if (Field) Field->RemoveConstraint(this);
+  Field = Value;  // before AddConstraint, which asks which property points to Value
+  if (Value) Value->AddConstraint(this);
+}
+
+void TDataObject::RemoveConstraintsAll() {
+  TClass Class = ClassType();
+  if (!Class->HasClassProps) return;
+  for (PPropInfo P : Class->Props)
+    if (P->PropType->Kind == tkClass)
+      if (auto* Referred = DynCast<TDataObject>(GetObjectProp(this, P))) Referred->RemoveConstraint(this);
+}
+
+void TDataObject::Free() {
+  if (FExtra) {
+    const auto& List = FExtra->Referrers;
+    for (size_t I = 0; I < List.size(); ++I) {
+      TDataObject* Referrer = List[I];
+      if (Referrer->GetConstraintType(this) == ctDenyDelete)
+        throw EDataObjectError(ClassName() + ":" + GetOID() + "は\r\n" + Referrer->ClassName() + ":" +
+                               Referrer->GetOID() + "\r\n" + DataObjMsg::CannotFree);
+    }
+  }
+  Destroying();
+  RemoveConstraintsAll();
+  Destroy();
+}
+
+void TDataObject::ClearReferenceTo(TDataObject* Referred) {
+  if (PPropInfo P = GetObjectPropInfo(Referred)) SetObjectProp(this, P, nullptr);
+}
+
+// The referrer goes with the object it refers to. A refused Free leaves it alive: it then drops the
+// reference, and the refusal travels on unless this object is itself going with its owner.
+bool TDataObject::CascadeFree(TDataObject* Referred) {
+  TLifeWatchScope Scope(this);
+  try {
+    Free();
+  } catch (...) {
+    if (Scope.Watch.Gone) throw;
+    ClearReferenceTo(Referred);
+    if (!InState(csDestroying)) throw;
+    return true;
+  }
+  if (Scope.Watch.Gone) return false;
+  ClearReferenceTo(Referred);  // an override of Free that kept the object
+  return true;
+}
+
+void TDataObject::Notification(TComponent* Component, TOperation Operation) {
+  auto* Other = Operation == opRemove && Component != this ? DynCast<TDataObject>(Component) : nullptr;
+  if (Other && !Other->InState(csDestroying)) {
+    // Merely leaving its owner: no constraint acts. The component model drops the free
+    // notification between the two, which a reference in either direction still needs.
+    TComponent::Notification(Component, Operation);
+    if (GetObjectPropInfo(Other) || Other->GetObjectPropInfo(this)) FreeNotification(Other);
+    return;
+  }
+  if (Other) {
+    RemoveConstraint(Other);  // a referrer destroyed unchecked leaves the list all the same
+    switch (GetConstraintType(Other)) {
+      case ctNone:
+        ClearReferenceTo(Other);
+        break;
+      case ctCascadeDelete:
+        if (!CascadeFree(Other)) return;  // this object is gone: touch nothing
+        break;
+      case ctDenyDelete:
+        // Refused too late to stop the destruction: keep no pointer to it, then say so, unless
+        // this object is going with the same teardown.
+        ClearReferenceTo(Other);
+        if (!InState(csDestroying)) throw EConstraintError(DataObjMsg::ConstraintError);
+        break;
+    }
+  }
+  TComponent::Notification(Component, Operation);
+}

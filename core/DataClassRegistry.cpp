@@ -1,0 +1,45 @@
+// The registry of data classes: the classes the packages register so that data files can name
+// them, passed on to the class registry that stream reading consults; and the ancestry test.
+#include "core/DataObj.h"
+
+void RegisterDataClass(TClass Class) {
+  if (!Class) return;
+  if (!DataClassList || DataClassList->IndexOf(Class) >= 0)
+    throw EDataObjectError(Class->ClassName + DataObjMsg::AlreadyRegistered);
+  DataClassList->Add(Class);
+  try {
+    RegisterClass(Class);
+  } catch (...) {
+    DataClassList->Remove(Class);  // another class holds the name: leave both registries as they were
+    throw;
+  }
+}
+
+void UnregisterDataClass(TClass Class) {
+  if (!Class) return;
+  if (!DataClassList || DataClassList->Remove(Class) < 0)
+    throw EDataObjectError(Class->ClassName + DataObjMsg::NotRegistered);
+  UnRegisterClass(Class);
+}
+
+void RegisterDataClasses(std::span<const TClass> Classes) {
+  for (TClass C : Classes) RegisterDataClass(C);
+}
+void RegisterDataClasses(std::initializer_list<TClass> Classes) {
+  RegisterDataClasses(std::span<const TClass>(Classes.begin(), Classes.size()));
+}
+void UnregisterDataClasses(std::span<const TClass> Classes) {
+  for (TClass C : Classes) UnregisterDataClass(C);
+}
+void UnregisterDataClasses(std::initializer_list<TClass> Classes) {
+  UnregisterDataClasses(std::span<const TClass>(Classes.begin(), Classes.size()));
+}
+
+bool IsClassInherits(TClass Class, TClass Base) {
+  TClass Root = TObject::StaticClass();
+  for (TClass C = Class; C; C = C->Parent) {
+    if (C == Base) return true;
+    if (C->Parent == Root) return false;
+  }
+  return false;
+}

@@ -1,0 +1,374 @@
+// TDataObject's construction, destruction, queries and stream hooks; the index behind the global
+// lookup; identifiers; the message sink; the unit's start and stop.
+// Constraint operations are in Constraints.cpp, the data class registry in DataClassRegistry.cpp.
+#include "core/DataObj.h"
+
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/streams/Streams.h"
+
+bool SilentReadError = false;
+TList<TClass>* DataClassList = nullptr;
+TComponent* ConstraintList = nullptr;
+TMessageSink MessageSink = DefaultMessageSink;
+TRandomSource GuidRandomSource = SystemRandomSource;
+
+static TFindGlobalComponent PrevFindGlobalComponent = nullptr;
+static bool UnitStarted = false;
+
+// --- The object index ----------------------------------------------------------------------------
+// Every live data object, findable by name ignoring case, the earliest-constructed first. A table
+// with linear probing holds the first object of each name; the others bearing the same name hang
+// on its ring in construction order. Enlisting, renaming and removal are O(1) on average and cost
+// each object three words plus its share of the table.
+struct TDataObjectIndex {
+  std::vector<TDataObject*> Slots;  // power-of-two size; null: empty
+  unsigned Shift = 63;              // 64 - log2(size)
+  size_t Used = 0;
+  uint64_t NextSerial = 0;
+
+  size_t Mask() const { return Slots.size() - 1; }
+  // Fibonacci hashing: the high bits of the product mix every bit of the text's hash.
+  size_t Home(std::string_view Name) const {
+    return size_t((uint64_t(HashText(Name)) * 0x9E3779B97F4A7C15ull) >> Shift);
+  }
+  // The slot holding the ring of Name, or the empty slot where it would go.
+  size_t Probe(std::string_view Name) const {
+    size_t I = Home(Name);
+    while (Slots[I] && !SameText(Slots[I]->Name(), Name)) I = (I + 1) & Mask();
+    return I;
+  }
+  TDataObject* Find(std::string_view Name) const {
+    if (Slots.empty()) return nullptr;
+    return Slots[Probe(Name)];
+  }
+
+  void Grow() {
+    std::vector<TDataObject*> Old;
+    Old.swap(Slots);
+    Slots.assign(Old.empty() ? 64 : Old.size() * 2, nullptr);
+    Shift = unsigned(64 - std::countr_zero(Slots.size()));
+    for (TDataObject* Head : Old)
+      if (Head) Slots[Probe(Head->Name())] = Head;
+  }
+
+  void Enlist(TDataObject* Obj) {
+    Obj->FSerial = ++NextSerial;
+    Link(Obj);
+  }
+
+  void Link(TDataObject* Obj) {
+    if ((Used + 1) * 10 > Slots.size() * 7) Grow();
+    size_t I = Probe(Obj->Name());
+    TDataObject* Head = Slots[I];
+    if (!Head) {
+      Obj->FSamePrev = Obj->FSameNext = Obj;
+      Slots[I] = Obj;
+      ++Used;
+      return;
+    }
+    // Mostly the newest object: it goes last. An older one renamed into the ring finds its place.
+    TDataObject* Next = Head;
+    if (Obj->FSerial > Head->FSamePrev->FSerial) {
+      Next = Head;  // after the tail, that is before the head
+    } else {
+      while (Next->FSerial < Obj->FSerial) Next = Next->FSameNext;
+    }
+    Obj->FSameNext = Next;
+    Obj->FSamePrev = Next->FSamePrev;
+    Next->FSamePrev->FSameNext = Obj;
+    Next->FSamePrev = Obj;
+    if (Next == Head && Obj->FSerial < Head->FSerial) Slots[I] = Obj;
+  }
+
+  void Unlink(TDataObject* Obj) {
+    TDataObject* Next = Obj->FSameNext;
+    // The head is the earliest of its ring: its predecessor (the tail) is later, or itself.
+    bool IsHead = Obj->FSamePrev == Obj || Obj->FSamePrev->FSerial > Obj->FSerial;
+    if (IsHead) {
+      size_t I = Home(Obj->Name());
+      while (Slots[I] != Obj) I = (I + 1) & Mask();
+      if (Next == Obj)
+        EraseSlot(I);
+      else
+        Slots[I] = Next;
+    }
+    Obj->FSamePrev->FSameNext = Next;
+    Next->FSamePrev = Obj->FSamePrev;
+    Obj->FSamePrev = Obj->FSameNext = nullptr;
+  }
+
+  // Deletion without tombstones: later members of the cluster move back into the hole.
+  void EraseSlot(size_t Hole) {
+    Slots[Hole] = nullptr;
+    --Used;
+    for (size_t J = (Hole + 1) & Mask(); Slots[J]; J = (J + 1) & Mask()) {
+      size_t K = Home(Slots[J]->Name());
+      bool Stays = Hole <= J ? (Hole < K && K <= J) : (Hole < K || K <= J);
+      if (Stays) continue;
+      Slots[Hole] = Slots[J];
+      Slots[J] = nullptr;
+      Hole = J;
+    }
+  }
+
+  // At unit stop: the objects still alive are no longer enlisted.
+  void Clear() {
+    for (TDataObject* Head : Slots) {
+      if (!Head) continue;
+      TDataObject* Obj = Head;
+      do {
+        TDataObject* Next = Obj->FSameNext;
+        Obj->FSerial = 0;
+        Obj->FSamePrev = Obj->FSameNext = nullptr;
+        Obj = Next;
+      } while (Obj != Head);
+    }
+    Slots.clear();
+    Shift = 63;
+    Used = 0;
+  }
+};
+
+static TDataObjectIndex* ObjectIndex = nullptr;
+
+TComponent* FindGlobalDataObject(const String& Name) {
+  if (ObjectIndex)
+    if (TDataObject* Found = ObjectIndex->Find(Name)) return Found;
+  return PrevFindGlobalComponent ? PrevFindGlobalComponent(Name) : nullptr;
+}
+
+// --- Identifiers ---------------------------------------------------------------------------------
+namespace {
+// getrandom costs a system call; GUIDs are drawn from a small buffer refilled as it runs out.
+struct TRandomPool {
+  uint8_t Bytes[512];
+  size_t Left = 0;
+};
+TRandomPool RandomPool;
+void ForgetRandomPool() {
+  RandomPool.Left = 0;
+}  // a forked child must not repeat the parent's
+
+bool ReadSystemRandom(uint8_t* P, size_t Size) {
+  while (Size > 0) {
+    ssize_t N = getrandom(P, Size, 0);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    P += N;
+    Size -= size_t(N);
+  }
+  return true;
+}
+}  // namespace
+
+bool SystemRandomSource(void* Buffer, size_t Size) {
+  static const bool AtFork = pthread_atfork(nullptr, nullptr, ForgetRandomPool) == 0;
+  auto* Out = static_cast<uint8_t*>(Buffer);
+  if (!AtFork || Size > sizeof RandomPool.Bytes / 4) return ReadSystemRandom(Out, Size);
+  if (RandomPool.Left < Size) {
+    if (!ReadSystemRandom(RandomPool.Bytes, sizeof RandomPool.Bytes)) return false;
+    RandomPool.Left = sizeof RandomPool.Bytes;
+  }
+  uint8_t* From = RandomPool.Bytes + (sizeof RandomPool.Bytes - RandomPool.Left);
+  std::memcpy(Out, From, Size);
+  std::memset(From, 0, Size);
+  RandomPool.Left -= Size;
+  return true;
+}
+
+bool CreateGUID(TGUID& Guid) {
+  uint8_t B[16];
+  if (!GuidRandomSource || !GuidRandomSource(B, sizeof B)) return false;
+  Guid.D1 = uint32_t(B[0]) << 24 | uint32_t(B[1]) << 16 | uint32_t(B[2]) << 8 | B[3];
+  Guid.D2 = uint16_t(B[4] << 8 | B[5]);
+  Guid.D3 = uint16_t(((B[6] << 8 | B[7]) & 0x0FFF) | 0x4000);  // version 4: random
+  std::memcpy(Guid.D4, B + 8, 8);
+  Guid.D4[0] = uint8_t((Guid.D4[0] & 0x3F) | 0x80);  // the standard variant
+  return true;
+}
+
+String GUIDToString(const TGUID& G) {
+  char Text[39];
+  std::snprintf(Text, sizeof Text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", unsigned(G.D1),
+                unsigned(G.D2), unsigned(G.D3), G.D4[0], G.D4[1], G.D4[2], G.D4[3], G.D4[4], G.D4[5], G.D4[6],
+                G.D4[7]);
+  return Text;
+}
+
+// "N" and the 32 digits of the textual form, without braces and hyphens.
+static String NewObjectID() {
+  TGUID Guid;
+  if (!CreateGUID(Guid)) throw EDataObjectError(DataObjMsg::CannotCreateGuid);
+  String Text = GUIDToString(Guid);
+  String ID = "N";
+  ID.reserve(33);
+  for (char C : Text)
+    if (C != '{' && C != '}' && C != '-') ID += C;
+  return ID;
+}
+
+// --- Messages ------------------------------------------------------------------------------------
+void DefaultMessageSink(TMessageKind Kind, const String& Text) {
+  std::fprintf(stderr, "%s: %s\n", Kind == mkWarning ? "warning" : "information", Text.c_str());
+}
+
+void ShowDataMessage(TMessageKind Kind, const String& Text) {
+  if (MessageSink) MessageSink(Kind, Text);
+}
+
+// --- TDataObject -----------------------------------------------------------------------------------
+TClass TDataObject::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TDataObject, TComponent>("TDataObject")
+                                     .ReadOnly("OID", &TDataObject::GetOID)
+                                     .Property("Fixed", &TDataObject::FFixed)
+                                     .Default(0)
+                                     .Property("DataName", &TDataObject::FDataName)
+                                     .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TDataObject::TDataObject(TComponent* AOwner) : TComponent(AOwner) {
+  if (!AOwner || !AOwner->InState(csLoading)) SetName(NewObjectID());
+  if (ObjectIndex) ObjectIndex->Enlist(this);
+}
+
+TDataObject::~TDataObject() = default;
+
+TDataObject::TExtra& TDataObject::Extra() {
+  if (!FExtra) FExtra = std::make_unique<TExtra>();
+  return *FExtra;
+}
+
+const TNotifyEvent& TDataObject::OnDataChange() const {
+  static const TNotifyEvent Empty;
+  return FExtra ? FExtra->OnDataChange : Empty;
+}
+
+void TDataObject::SetOnDataChange(const TNotifyEvent& Value) {
+  if (!Value && !FExtra) return;
+  Extra().OnDataChange = Value;
+  ReleaseExtraIfEmpty();
+}
+
+void TDataObject::ReleaseExtraIfEmpty() {
+  if (FExtra && FExtra->Referrers.empty() && !FExtra->OnDataChange) FExtra.reset();
+}
+
+void DataObjectDestroyStarts(const TDataObject* Obj);  // Constraints.cpp
+
+void TDataObject::Destroy() {
+  DataObjectDestroyStarts(this);
+  Destroying();
+  RemoveFixupReferences(this, String());
+  // Nothing may touch this object once the inherited Destroy has run, so it leaves the index now.
+  if (FSerial && ObjectIndex) ObjectIndex->Unlink(this);
+  FSerial = 0;
+  TComponent::Destroy();
+}
+
+void TDataObject::SetName(const String& NewName) {
+  if (!FSerial || !ObjectIndex || Name() == NewName) return TComponent::SetName(NewName);
+  ObjectIndex->Unlink(this);
+  try {
+    TComponent::SetName(NewName);
+  } catch (...) {
+    ObjectIndex->Link(this);
+    throw;
+  }
+  ObjectIndex->Link(this);
+}
+
+void TDataObject::DataChange(TObject* Sender) {
+  if (FExtra && FExtra->OnDataChange) {
+    TNotifyEvent Handler = FExtra->OnDataChange;  // the handler may replace itself
+    Handler(Sender);
+  }
+  if (auto* OwnerData = DynCast<TDataObject>(Owner())) OwnerData->DataChange(Sender);
+}
+
+bool TDataObject::IsOwnedBy(const TComponent* Candidate) const {
+  if (!Candidate) return false;
+  for (const TComponent* C = this; C; C = C->Owner())
+    if (C == Candidate) return true;
+  return false;
+}
+
+TDataObject* TDataObject::FindFirstData(TClass Class) const {
+  for (int I = 0, N = GetComponentCount(); I < N; ++I) {
+    TComponent* C = ComponentAt(I);
+    if (C->InheritsFrom(Class)) return static_cast<TDataObject*>(C);
+  }
+  return nullptr;
+}
+
+void TDataObject::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TComponent::GetChildren(Proc, Root);
+  for (int I = 0; I < GetComponentCount(); ++I) Proc(ComponentAt(I));
+}
+
+// The objects being read, innermost last: one shared handler passes each error to the object whose
+// ReadState runs, so that reading a million objects allocates no handler per object.
+static TDataObject* ReadingObject = nullptr;
+
+void TDataObject::ReadState(TReader* Reader) {
+  static const TReader::TReaderError Handler = [](TReader* R, const String& Message, bool& Handled) {
+    if (ReadingObject) ReadingObject->ReaderError(R, Message, Handled);
+  };
+  TReader::TReaderError Saved = Reader->OnError;
+  TDataObject* SavedObject = ReadingObject;
+  Reader->OnError = Handler;
+  ReadingObject = this;
+  try {
+    TComponent::ReadState(Reader);
+  } catch (...) {
+    ReadingObject = SavedObject;
+    Reader->OnError = Saved;
+    throw;
+  }
+  ReadingObject = SavedObject;
+  Reader->OnError = Saved;
+}
+
+void TDataObject::ReaderError(TReader*, const String& Message, bool& Handled) {
+  if (!SilentReadError) ShowDataMessage(mkWarning, Message);
+  Handled = true;
+}
+
+// --- Unit start and stop -----------------------------------------------------------------------------
+namespace DataObj {
+void Initialize() {
+  if (UnitStarted) return;
+  UnitStarted = true;
+  SilentReadError = false;
+  DataClassList = new TList<TClass>();
+  ConstraintList = new TComponent(nullptr);
+  ObjectIndex = new TDataObjectIndex();
+  PrevFindGlobalComponent = FindGlobalComponent;
+  FindGlobalComponent = FindGlobalDataObject;
+}
+
+void Finalize() {
+  if (!UnitStarted) return;
+  UnitStarted = false;
+  FindGlobalComponent = PrevFindGlobalComponent;
+  PrevFindGlobalComponent = nullptr;
+  ObjectIndex->Clear();
+  delete ObjectIndex;
+  ObjectIndex = nullptr;
+  ConstraintList->Destroy();
+  ConstraintList = nullptr;
+  delete DataClassList;
+  DataClassList = nullptr;
+}
+}  // namespace DataObj
