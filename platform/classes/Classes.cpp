@@ -66,7 +66,7 @@ TClass FinishClassInfo(const TClassInfo& Info) {
   return &Info;
 }
 
-#define KIV_FINISH(Info)                                 \
+#define KIV_FINISH(Info)                                \
   static const TClass Finished = FinishClassInfo(Info); \
   return Finished
 
@@ -76,9 +76,13 @@ TClass TObject::StaticClass() {
   KIV_FINISH(Info);
 }
 
-void TObject::Destroy() { delete this; }
+void TObject::Destroy() {
+  delete this;
+}
 
-void ListIndexError(int Index) { throw EListError(Format(RtlMsg::ListIndexError, Index)); }
+void ListIndexError(int Index) {
+  throw EListError(Format(RtlMsg::ListIndexError, Index));
+}
 
 // --- Class registry ---------------------------------------------------------------------------
 namespace {
@@ -134,11 +138,15 @@ void TPersistent::Assign(TPersistent* Source) {
   else
     AssignError(nullptr);
 }
-void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+void TPersistent::AssignTo(TPersistent* Dest) {
+  Dest->AssignError(this);
+}
 void TPersistent::AssignError(TPersistent* Source) {
   throw EConvertError(Format(RtlMsg::AssignError, Source ? Source->ClassName() : String("nil"), ClassName()));
 }
-String TPersistent::GetNamePath() { return ClassName(); }
+String TPersistent::GetNamePath() {
+  return ClassName();
+}
 
 // --- TComponent -------------------------------------------------------------------------------
 // Reading a data file looks names up in lists of a million components.
@@ -163,9 +171,9 @@ void TComponent::TOwnedList::BuildIndex() {
 
 const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>) {
   static const TTypeInfo Info =
-      EnumTypeInfo("TComponentStateFlag", {"csLoading", "csReading", "csWriting", "csDestroying", "csDesigning",
-                                            "csAncestor", "csUpdating", "csFixups", "csFreeNotification",
-                                            "csInline", "csDesignInstance"});
+      EnumTypeInfo("TComponentStateFlag",
+                   {"csLoading", "csReading", "csWriting", "csDestroying", "csDesigning", "csAncestor",
+                    "csUpdating", "csFixups", "csFreeNotification", "csInline", "csDesignInstance"});
   return &Info;
 }
 const TTypeInfo* TypeInfoFor(TypeTag<TOperation>) {
@@ -201,7 +209,9 @@ TComponent::~TComponent() {
   if (FOwner) FOwner->Remove(this);
 }
 
-TPersistent* TComponent::GetOwner() { return FOwner; }
+TPersistent* TComponent::GetOwner() {
+  return FOwner;
+}
 
 void TComponent::Destroy() {
   std::exception_ptr Error;
@@ -271,8 +281,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::SetName(const String& NewName) {
   if (FName == NewName) return;
-  if (!NewName.empty() && !IsValidIdent(NewName))
-    throw EComponentError(Format(RtlMsg::InvalidName, NewName));
+  if (!NewName.empty() && !IsValidIdent(NewName)) throw EComponentError(Format(RtlMsg::InvalidName, NewName));
   if (FOwner)
     FOwner->ValidateRename(this, FName, NewName);
   else
@@ -417,7 +426,9 @@ void TComponent::Notification(TComponent* Component, TOperation Operation) {
   }
 }
 
-void TComponent::Loaded() { FState.Exclude(csLoading); }
+void TComponent::Loaded() {
+  FState.Exclude(csLoading);
+}
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
 
@@ -426,7 +437,9 @@ TClass TCollectionItem::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TCollectionItem, TPersistent>("TCollectionItem").Build();
   KIV_FINISH(Info);
 }
-TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+TCollectionItem::TCollectionItem(TCollection* Collection) {
+  SetCollection(Collection);
+}
 void TCollectionItem::Destroy() {
   SetCollection(nullptr);
   TPersistent::Destroy();
@@ -450,7 +463,9 @@ void TCollectionItem::SetIndex(int Value) {
   Items.insert(Items.begin() + Value, this);
   Changed(true);
 }
-TPersistent* TCollectionItem::GetOwner() { return FCollection; }
+TPersistent* TCollectionItem::GetOwner() {
+  return FCollection;
+}
 void TCollectionItem::Changed(bool AllItems) {
   if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
 }
@@ -476,7 +491,9 @@ TCollectionItem* TCollection::Insert(int Index) {
   Item->SetIndex(Index);
   return Item;
 }
-void TCollection::Delete(int Index) { GetItem(Index)->Destroy(); }
+void TCollection::Delete(int Index) {
+  GetItem(Index)->Destroy();
+}
 void TCollection::Clear() {
   if (FItems.empty()) return;
   BeginUpdate();
@@ -543,7 +560,9 @@ TClass TDataModule::StaticClass() {
                                      .Build();
   KIV_FINISH(Info);
 }
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) { RegisterRootComponent(this); }
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+  RegisterRootComponent(this);
+}
 void TDataModule::Destroy() {
   std::exception_ptr Error;
   try {
@@ -565,7 +584,12 @@ void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 }
 
 namespace Classes {
-void Initialize() { FindGlobalComponent = DefaultFindGlobalComponent; }
+void Initialize() {
+  // Built now, inside the library's start, so that they outlive its stop.
+  ClassRegistry();
+  RootComponents();
+  FindGlobalComponent = DefaultFindGlobalComponent;
+}
 void Finalize() {
   ClassRegistry().clear();
   RootComponents().clear();
