@@ -71,6 +71,8 @@ class TFiscSubject : public TDataObject {
   // Frees, last child first, the slip of every own journal line (in whole: its lines in other
   // accounts go too) and every sub-account, then this subject through the checked data-object Free.
   void Free() override;
+  // An insertion is not passed on to the children (see Subjects.cpp); removals are.
+  void Notification(TComponent* Component, TOperation Operation) override;
 
   // Virtual operations, in slot order.
   virtual TDrCr GetDrCr() const;  // abstract here: EAbstractError
@@ -314,6 +316,8 @@ class TSlipFolder : public TDataObject {
   KIV_CLASS(TSlipFolder)
  public:
   explicit TSlipFolder(TComponent* AOwner) : TDataObject(AOwner) {}
+  // An insertion is not passed on to the slips; removals are.
+  void Notification(TComponent* Component, TOperation Operation) override;
   // Numbers Slip with the next number and makes the folder its owner. EIntOverflow at the largest
   // number; the platform's duplicate-name error (after numbering) when the name is taken;
   // EFiscError for no slip or a slip that already has an owner.

@@ -143,6 +143,12 @@ TClass TSlipFolder::StaticClass() {
   return Class;
 }
 
+// As for accounts: a folder of many slips does not pass insertions on to them.
+void TSlipFolder::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opInsert) return;
+  TDataObject::Notification(Component, Operation);
+}
+
 int32_t TSlipFolder::NextSlipNo() const {
   if (FLastSlipNo == INT32_MAX) throw EIntOverflow(RtlMsg::IntOverflow);
   return FLastSlipNo + 1;
