@@ -317,26 +317,17 @@ void TDataObject::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   for (int I = 0; I < GetComponentCount(); ++I) Proc(ComponentAt(I));
 }
 
-// The objects being read, innermost last: one shared handler passes each error to the object whose
-// ReadState runs, so that reading a million objects allocates no handler per object.
-static TDataObject* ReadingObject = nullptr;
-
+// The reader keeps the handler that was in force for each object, to report on it after the read
+// (pending references): so the handler is bound to this object, and dispatched virtually.
 void TDataObject::ReadState(TReader* Reader) {
-  static const TReader::TReaderError Handler = [](TReader* R, const String& Message, bool& Handled) {
-    if (ReadingObject) ReadingObject->ReaderError(R, Message, Handled);
-  };
   TReader::TReaderError Saved = Reader->OnError;
-  TDataObject* SavedObject = ReadingObject;
-  Reader->OnError = Handler;
-  ReadingObject = this;
+  Reader->OnError = TReader::TReaderError(this, &TDataObject::ReaderError);
   try {
     TComponent::ReadState(Reader);
   } catch (...) {
-    ReadingObject = SavedObject;
     Reader->OnError = Saved;
     throw;
   }
-  ReadingObject = SavedObject;
   Reader->OnError = Saved;
 }
 
