@@ -22,7 +22,9 @@ constexpr i128 LimitDen = 20;
 
 // 1 January of the current book's year; 0 without a book. A year outside 1 to 9999 raises the
 // date conversion error.
-TDateTime InitialAcquisitionDate() { return AcBook ? EncodeDate(AcBook->Year(), 1, 1) : TDateTime(); }
+TDateTime InitialAcquisitionDate() {
+  return AcBook ? EncodeDate(AcBook->Year(), 1, 1) : TDateTime();
+}
 
 // Runs before the account's base constructor, so a book year that no calculator can be made for
 // fails before the account joins its owner, and nothing is left half built.
@@ -80,7 +82,9 @@ void TDepreciation::Assign(TPersistent* Source) {
   FSummary = S->FSummary;
 }
 
-void TDepreciation::SetAcValue(Currency Value) { FAcValue = Value; }
+void TDepreciation::SetAcValue(Currency Value) {
+  FAcValue = Value;
+}
 
 void TDepreciation::SetDeprecTerm(int32_t Value) {
   if (Value < 1 || Value > 12) throw Exception("償却期間が間違っています");
@@ -92,20 +96,25 @@ Currency TDepreciation::GetDeprecRate() const {
   while (I >= 0 && DurableTable[I] > FDurable) --I;
   if (I < 0) throw ERangeError(RtlMsg::RangeError);
   switch (FMode) {
-    case dmLinear: return DpRatioTableForLinear[I];
-    case dmExp: return DpRatioTableForExp[I];
-    default: return Currency();  // dmUser, and any ordinal a file might smuggle in
+    case dmLinear:
+      return DpRatioTableForLinear[I];
+    case dmExp:
+      return DpRatioTableForExp[I];
+    default:
+      return Currency();  // dmUser, and any ordinal a file might smuggle in
   }
 }
 
 Currency TDepreciation::GetBaseValue() const {
   switch (FMode) {
-    case dmLinear: return FAcValue.MulDiv(9, 10, Currency::RoundHalfEven);
+    case dmLinear:
+      return FAcValue.MulDiv(9, 10, Currency::RoundHalfEven);
     case dmExp: {
       Currency Opening = FAsset ? FAsset->GetInitialCarryover() : Currency();
       return Opening == Currency() ? FAcValue : Opening;
     }
-    default: return FUserBaseValue;
+    default:
+      return FUserBaseValue;
   }
 }
 
@@ -176,9 +185,10 @@ Currency TInvisibleDepreciation::GetTotalDeprecValue() const {
 
 // --- The asset accounts ------------------------------------------------------------------------
 TClass TDeprecProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDeprecProperty, TFiscProperty>("TDeprecProperty")
-                                     .Property("Deprec", &TDeprecProperty::Deprec, &TDeprecProperty::SetDeprec)
-                                     .Build();
+  static const TClassInfo Info =
+      TClassBuilder<TDeprecProperty, TFiscProperty>("TDeprecProperty")
+          .Property("Deprec", &TDeprecProperty::Deprec, &TDeprecProperty::SetDeprec)
+          .Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
@@ -194,9 +204,13 @@ void TDeprecProperty::Destroy() {
   TFiscProperty::Destroy();
 }
 
-String TDeprecProperty::GetExplain() const { return "有形固定資産科目"; }
+String TDeprecProperty::GetExplain() const {
+  return "有形固定資産科目";
+}
 
-void TDeprecProperty::SetDeprec(TDepreciation* Source) { FDeprec->Assign(Source); }
+void TDeprecProperty::SetDeprec(TDepreciation* Source) {
+  FDeprec->Assign(Source);
+}
 
 TClass TInvisibleProperty::StaticClass() {
   static const TClassInfo Info =
@@ -211,7 +225,9 @@ TInvisibleProperty::TInvisibleProperty(TComponent* AOwner) : TDeprecProperty(AOw
   Plain->Destroy();
 }
 
-String TInvisibleProperty::GetExplain() const { return "減価償却をする無形固定資産科目"; }
+String TInvisibleProperty::GetExplain() const {
+  return "減価償却をする無形固定資産科目";
+}
 
 TClass TDeprecSlip::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TDeprecSlip, TSlip>("TDeprecSlip").Build();

@@ -10,8 +10,12 @@
 
 #include "depreciation/Deprec.h"
 
-inline Currency Yen(int64_t Units) { return Currency::FromUnits(Units); }
-inline Currency Scaled(int64_t Value) { return Currency::FromScaled(Value); }
+inline Currency Yen(int64_t Units) {
+  return Currency::FromUnits(Units);
+}
+inline Currency Scaled(int64_t Value) {
+  return Currency::FromScaled(Value);
+}
 
 class DeprecTest : public ::testing::Test {
  protected:
@@ -58,10 +62,18 @@ inline std::vector<std::pair<String, String>> StoredSettings(TDepreciation* D) {
     if (!P->HasWriter || !IsStoredProp(D, P)) continue;
     String V;
     switch (PropKind(P)) {
-      case tkInteger: V = IntToStr(GetOrdProp(D, P)); break;
-      case tkEnumeration: V = GetEnumName(P->PropType, GetOrdProp(D, P)); break;
-      case tkFloat: V = FloatToStr(GetFloatProp(D, P)); break;
-      default: V = GetStrProp(D, P); break;
+      case tkInteger:
+        V = IntToStr(GetOrdProp(D, P));
+        break;
+      case tkEnumeration:
+        V = GetEnumName(P->PropType, GetOrdProp(D, P));
+        break;
+      case tkFloat:
+        V = FloatToStr(GetFloatProp(D, P));
+        break;
+      default:
+        V = GetStrProp(D, P);
+        break;
     }
     Result.emplace_back(P->Name, V);
   }

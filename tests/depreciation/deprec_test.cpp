@@ -6,6 +6,7 @@
 #include <climits>
 #include <typeinfo>
 
+#include "binding/Kiv.h"
 #include "tests/depreciation/DeprecFixture.h"
 
 namespace {
@@ -60,18 +61,19 @@ TEST_F(DeprecTest, NewCalculatorHasTheInitialSettings) {
 TEST_F(DeprecTest, PublishesTheSettingsAndResultsInOrder) {
   std::vector<String> Names;
   for (PPropInfo P : GetPropInfos(TDepreciation::StaticClass())) Names.push_back(P->Name);
-  const std::vector<String> Expected = {"DeprecRate", "NormalDeprecValue", "TotalDeprecValue",
-                                        "LossDeprecValue", "CarringValue", "Volume", "AcquisitionDate",
-                                        "AcValue", "BaseValue", "UserBaseValue", "Mode", "Durable",
-                                        "DeprecTerm", "SpecialDeprecValue", "OccRatio", "Summary"};
+  const std::vector<String> Expected = {
+      "DeprecRate", "NormalDeprecValue", "TotalDeprecValue", "LossDeprecValue",    "CarringValue",
+      "Volume",     "AcquisitionDate",   "AcValue",          "BaseValue",          "UserBaseValue",
+      "Mode",       "Durable",           "DeprecTerm",       "SpecialDeprecValue", "OccRatio",
+      "Summary"};
   EXPECT_EQ(Names, Expected);
   // The computed figures are read-only and BaseValue is never stored: what files carry.
   auto* D = NewAsset()->Deprec();
   std::vector<String> Stored;
   for (auto& [Name, Value] : StoredSettings(D)) Stored.push_back(Name);
-  const std::vector<String> ExpectedStored = {"Volume",     "AcquisitionDate",    "AcValue",  "UserBaseValue",
-                                              "Mode",       "Durable",            "DeprecTerm",
-                                              "SpecialDeprecValue", "OccRatio", "Summary"};
+  const std::vector<String> ExpectedStored = {
+      "Volume",     "AcquisitionDate",    "AcValue",  "UserBaseValue", "Mode", "Durable",
+      "DeprecTerm", "SpecialDeprecValue", "OccRatio", "Summary"};
   EXPECT_EQ(Stored, ExpectedStored);
   EXPECT_EQ(GetEnumName(TypeInfoOf<TDeprecMode>(), dmUser), "dmUser");
 }
@@ -104,9 +106,23 @@ TEST_F(DeprecTest, OrdinaryDepreciationByMethodAndMonths) {
       // AcValue x 0.9 is rounded to four decimals, halves to the even neighbour.
       {"half of a ten-thousandth down to even", false, dmLinear, 5, Scaled(5), {}, 12, Scaled(4), {}},
       {"half of a ten-thousandth up to even", false, dmLinear, 5, Scaled(15), {}, 12, Scaled(14), {}},
-      {"more than half rounds up", false, dmLinear, 5, Scaled(10000000009), {}, 12, Scaled(9000000008),
+      {"more than half rounds up",
+       false,
+       dmLinear,
+       5,
+       Scaled(10000000009),
+       {},
+       12,
+       Scaled(9000000008),
        Yen(180000)},
-      {"intangible straight line: whole value", true, dmLinear, 5, Yen(1000000), {}, 12, Yen(1000000),
+      {"intangible straight line: whole value",
+       true,
+       dmLinear,
+       5,
+       Yen(1000000),
+       {},
+       12,
+       Yen(1000000),
        Yen(200000)},
       {"intangible declining", true, dmExp, 5, Yen(1000000), Yen(631000), 12, Yen(631000), Yen(232839)},
   };
@@ -127,9 +143,8 @@ TEST_F(DeprecTest, LifeChoosesTheNextShorterRow) {
   struct {
     int32_t Durable;
     int Linear, Exp;  // thousandths
-  } const Cases[] = {{2, 500, 684},   {5, 200, 369},   {40, 25, 56},   {41, 25, 56},
-                     {42, 24, 53},    {64, 17, 38},    {65, 16, 35},   {100, 16, 35},
-                     {INT32_MAX, 16, 35}};
+  } const Cases[] = {{2, 500, 684}, {5, 200, 369}, {40, 25, 56},  {41, 25, 56},       {42, 24, 53},
+                     {64, 17, 38},  {65, 16, 35},  {100, 16, 35}, {INT32_MAX, 16, 35}};
   auto* D = NewAsset()->Deprec();
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Durable);
@@ -153,7 +168,8 @@ TEST_F(DeprecTest, LifeBelowTheTableIsARangeErrorInEveryMode) {
     for (int32_t Durable : {1, 0, -1, INT32_MIN})
       for (TDeprecMode Mode : {dmLinear, dmExp, dmUser})
         for (const char* Reader : Readers) {
-          SCOPED_TRACE(testing::Message() << Invisible << " " << Durable << " " << int(Mode) << " " << Reader);
+          SCOPED_TRACE(testing::Message()
+                       << Invisible << " " << Durable << " " << int(Mode) << " " << Reader);
           D->SetDurable(Durable);
           D->SetMode(Mode);
           try {
@@ -203,7 +219,11 @@ TEST_F(DeprecTest, CarryingValueStopsAtFivePercent) {
       {"already below: raised to the floor", Yen(1000000), Yen(40000), {}, Yen(-10000), Yen(50000)},
       {"not limited", Yen(1000000), Yen(300000), {}, Yen(180000), Yen(120000)},
       {"landing on the floor keeps the total", Yen(1000000), Yen(230000), {}, Yen(180000), Yen(50000)},
-      {"a ten-thousandth below: cut to yen", Yen(1000000), Scaled(2299999999), {}, Yen(179999),
+      {"a ten-thousandth below: cut to yen",
+       Yen(1000000),
+       Scaled(2299999999),
+       {},
+       Yen(179999),
        Scaled(500009999)},
       // The floor 50,000.000005 is not rounded to four decimals: 50,000 lies below it.
       {"unrounded floor", Scaled(10000000001), Yen(230000), {}, Yen(179999), Yen(50001)},
@@ -247,8 +267,8 @@ TEST_F(DeprecTest, BusinessUsePartIsCutToYen) {
     Currency Total;
     int32_t OccRatio;
     Currency Loss;
-  } const Cases[] = {{Yen(180000), 60, Yen(108000)}, {Yen(100001), 33, Yen(33000)},
-                     {Yen(-10001), 33, Yen(-3300)},  {Yen(180000), 0, Currency()},
+  } const Cases[] = {{Yen(180000), 60, Yen(108000)},  {Yen(100001), 33, Yen(33000)},
+                     {Yen(-10001), 33, Yen(-3300)},   {Yen(180000), 0, Currency()},
                      {Yen(180000), 150, Yen(270000)}, {Scaled(1999999), 50, Yen(99)}};
   // No acquisition value, so no floor: the total is the special depreciation.
   auto* D = NewAsset(Yen(1000000))->Deprec();
@@ -389,6 +409,18 @@ TEST_F(DeprecTest, AccountsOwnTheirKindOfCalculator) {
   // Freeing the account frees its calculator (the leak checker of the sanitizer build watches).
   Intangible->Free();
   EXPECT_EQ(Ledger->GetDataCount(), 1);
+}
+
+TEST_F(DeprecTest, BoundControlsReachTheCalculatorThroughDeprecPaths) {
+  auto* Asset = NewAsset(Yen(1000000));
+  SetPropertyText(Asset, "Deprec.AcValue", "1000000");
+  SetPropertyText(Asset, "Deprec.OccRatio", "60");
+  EXPECT_EQ(Asset->Deprec()->AcValue(), Yen(1000000));
+  EXPECT_EQ(Asset->Deprec()->OccRatio(), 60);
+  EXPECT_EQ(GetPropertyText(Asset, "Deprec.LossDeprecValue"),
+            GetPropertyText(Asset->Deprec(), "LossDeprecValue"));
+  EXPECT_NE(GetPropertyText(Asset, "Deprec.LossDeprecValue"), GetPropertyText(Asset, "Deprec.BaseValue"));
+  EXPECT_EQ(Asset->Deprec()->GetLossDeprecValue(), Yen(108000));
 }
 
 TEST_F(DeprecTest, OnlyLinesOfDepreciationSlipsAreAddedBack) {
