@@ -159,7 +159,11 @@ class TBinToText {
       case vaExtended: {
         Extended V = DecodeExtended(Need(10));
         if (!std::isfinite(V)) ValueError();
-        Out += FloatToStrGeneralInvariant(V, 15);
+        // Whole numbers beyond 15 digits (64-bit integers) are written out exactly.
+        if (std::fabs(V) >= 1e15L && std::fabs(V) < 0x1p63L && V == std::trunc(V))
+          Out += IntToStr(int64_t(V));
+        else
+          Out += FloatToStrGeneralInvariant(V, 15);
         return;
       }
       case vaString: return ConvertString(Str(), Level, AtLineStart);

@@ -1,0 +1,197 @@
+// Memory and file streams, the resource form, and saving files atomically: a failed save leaves the
+// old file as it was and no temporary file behind.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "streams_fixture.h"
+
+namespace {
+
+std::string Slurp(const std::string& Path) {
+  std::ifstream F(Path, std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+std::vector<std::string> Listing(const std::string& Dir) {
+  std::vector<std::string> Names;
+  if (DIR* D = opendir(Dir.c_str())) {
+    while (dirent* E = readdir(D))
+      if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") Names.push_back(E->d_name);
+    closedir(D);
+  }
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+class StreamsFiles : public StreamsTest {
+ protected:
+  void SetUp() override {
+    StreamsTest::SetUp();
+    char Tmpl[] = "/tmp/kiv-streams-XXXXXX";
+    Dir = mkdtemp(Tmpl);
+  }
+  void TearDown() override {
+    std::string Cmd = "rm -rf '" + Dir + "'";
+    EXPECT_EQ(system(Cmd.c_str()), 0);
+    StreamsTest::TearDown();
+  }
+  std::string Dir;
+};
+
+TEST_F(StreamsTest, MemoryStream) {
+  TMemoryStream S;
+  S.WriteBuffer("abcdef", 6);
+  EXPECT_EQ(S.Position(), 6);
+  S.SetPosition(2);
+  char B[3];
+  S.ReadBuffer(B, 3);
+  EXPECT_EQ(std::string(B, 3), "cde");
+  EXPECT_EQ(S.Read(B, 3), 1);
+  EXPECT_EQ(ErrorOf([&] { S.ReadBuffer(B, 1); }), RtlMsg::ReadError);
+  EXPECT_EQ(S.Seek(-2, soEnd), 4);
+  S.WriteBuffer("XYZ", 3);
+  EXPECT_EQ(S.Bytes(), "abcdXYZ");
+  S.SetSize(3);
+  EXPECT_EQ(S.Position(), 3);
+  EXPECT_EQ(S.Bytes(), "abc");
+  EXPECT_EQ(ErrorOf([&] { S.SetPosition(-1); }), StreamMsg::InvalidSeek);
+  TMemoryStream Copy;
+  Copy.CopyFrom(S, 0);
+  EXPECT_EQ(Copy.Bytes(), "abc");
+  S.Clear();
+  EXPECT_EQ(S.Size(), 0);
+}
+
+TEST_F(StreamsTest, ResourceFormLayout) {
+  auto* P = new TStPlain(nullptr);
+  P->SetName("Acc");
+  P->FValue = 5;
+  std::string Body = WriteBytes(P);
+  TMemoryStream S;
+  S.WriteComponentRes(P->ClassName(), P);
+  EXPECT_EQ(S.Bytes(), std::string("\xFF\x0A\x00", 3) + "TSTPLAIN" + std::string("\0\x30\x10", 3) +
+                           Le32(uint32_t(Body.size())) + Body);
+  S.SetPosition(0);
+  TComponent* Back = S.ReadComponentRes(nullptr);
+  EXPECT_EQ(static_cast<TStPlain*>(Back)->FValue, 5);
+  EXPECT_EQ(S.Position(), S.Size());
+  Back->Destroy();
+  // Names are cut to 63 bytes.
+  TMemoryStream Long;
+  Long.WriteComponentRes(std::string(70, 'n'), P);
+  EXPECT_EQ(Long.Bytes().substr(3, 64), std::string(63, 'N') + std::string(1, '\0'));
+  P->Destroy();
+
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::string Message;
+  };
+  const std::string Good = std::string("\xFF\x0A\x00", 3) + "X" + std::string("\0\x30\x10", 3) + Le32(0);
+  const Case Cases[] = {
+      {"first byte", "\xFE" + Good.substr(1) + Body, RtlMsg::InvalidImage},
+      {"type", std::string("\xFF\x0B\x00", 3) + Good.substr(3) + Body, RtlMsg::InvalidImage},
+      {"empty", "", RtlMsg::InvalidImage},
+      {"name without its end", std::string("\xFF\x0A\x00", 3) + "ABC", RtlMsg::ReadError},
+      {"header cut short", Good.substr(0, Good.size() - 2), RtlMsg::ReadError},
+      {"no stream signature", Good + "TPFX", RtlMsg::InvalidImage},
+  };
+  for (const Case& C : Cases) {
+    TMemoryStream R(C.Bytes);
+    EXPECT_EQ(ErrorOf([&] { R.ReadComponentRes(nullptr); }), C.Message) << C.What;
+  }
+}
+
+TEST_F(StreamsFiles, ResourceFilesRoundTrip) {
+  TStRoot* Root = MakeTree();
+  std::string Path = Dir + "/book.kiv";
+  WriteComponentResFile(Path, Root);
+  TComponent* Back = ReadComponentResFile(Path, nullptr);
+  EXPECT_EQ(WriteBytes(Back), WriteBytes(Root));
+  Back->Destroy();
+  // Text form through files, as a data file in text form is kept.
+  TMemoryStream Bin, Text;
+  Bin.WriteComponent(Root);
+  Bin.SetPosition(0);
+  ObjectBinaryToText(Bin, Text);
+  Text.SaveToFile(Dir + "/book.txt");
+  TMemoryStream Loaded, Bin2;
+  Loaded.LoadFromFile(Dir + "/book.txt");
+  ObjectTextToBinary(Loaded, Bin2);
+  Bin2.SetPosition(0);
+  Back = Bin2.ReadComponent(nullptr);
+  EXPECT_EQ(Back->Name(), "Book");
+  Back->Destroy();
+  Root->Destroy();
+  EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"book.kiv", "book.txt"}));
+  EXPECT_EQ(ErrorOf([&] { Loaded.LoadFromFile(Dir + "/none"); }), "ﾌｧｲﾙ " + Dir + "/none を開けません");
+  EXPECT_EQ(ErrorOf([&] { Loaded.LoadFromFile(Dir); }), "ﾌｧｲﾙ " + Dir + " を開けません");
+}
+
+TEST_F(StreamsFiles, AFailedSaveLeavesTheOldFile) {
+  std::string Path = Dir + "/book.kiv";
+  {
+    std::ofstream F(Path, std::ios::binary);
+    F << "old";
+  }
+  chmod(Path.c_str(), 0640);
+  // A text CP932 cannot hold fails before any file is touched.
+  auto* P = new TStPlain(nullptr);
+  P->FCode = "emoji \xF0\x9F\x98\x80";
+  EXPECT_EQ(ErrorOf([&] { WriteComponentResFile(Path, P); }), "文字 U+1F600 は Shift-JIS で表せません");
+  EXPECT_EQ(Slurp(Path), "old");
+  // A target that cannot be replaced (a folder) keeps its place, and the temporary file goes.
+  mkdir((Dir + "/folder").c_str(), 0755);
+  P->FCode = "fine";
+  EXPECT_EQ(ErrorOf([&] { WriteComponentResFile(Dir + "/folder", P); }),
+            "ﾌｧｲﾙ " + Dir + "/folder を作成できません");
+  EXPECT_EQ(ErrorOf([&] { WriteComponentResFile(Dir + "/no/such/dir/x.kiv", P); }),
+            "ﾌｧｲﾙ " + Dir + "/no/such/dir/x.kiv を作成できません");
+  EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"book.kiv", "folder"}));
+  // A successful save replaces the file whole and keeps its permissions.
+  WriteComponentResFile(Path, P);
+  struct stat St;
+  ASSERT_EQ(stat(Path.c_str(), &St), 0);
+  EXPECT_EQ(St.st_mode & 0777, 0640u);
+  TMemoryStream Expected;
+  Expected.WriteComponentRes("TStPlain", P);
+  EXPECT_EQ(Slurp(Path), Expected.Bytes());
+  EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"book.kiv", "folder"}));
+  P->Destroy();
+}
+
+TEST_F(StreamsFiles, FileStream) {
+  std::string Path = Dir + "/raw";
+  {
+    TFileStream F(Path, fmCreate);
+    F.WriteBuffer("hello", 5);
+    EXPECT_EQ(F.Size(), 5);
+  }
+  TFileStream F(Path, fmOpenRead);
+  char B[5];
+  F.ReadBuffer(B, 5);
+  EXPECT_EQ(std::string(B, 5), "hello");
+  EXPECT_EQ(ErrorOf([&] { F.ReadBuffer(B, 1); }), RtlMsg::ReadError);
+  EXPECT_EQ(ErrorOf([&] { TFileStream G(Dir + "/none", fmOpenRead); }), "ﾌｧｲﾙ " + Dir + "/none を開けません");
+  // The reader takes any stream, not only memory.
+  auto* P = new TStPlain(nullptr);
+  P->FValue = 77;
+  {
+    TFileStream W(Dir + "/obj", fmCreate);
+    W.WriteComponent(P);
+  }
+  TFileStream R(Dir + "/obj", fmOpenRead);
+  auto* Back = static_cast<TStPlain*>(R.ReadComponent(nullptr));
+  EXPECT_EQ(Back->FValue, 77);
+  EXPECT_EQ(R.Position(), R.Size());
+  Back->Destroy();
+  P->Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The stream tests' classes and helpers.
+#include "streams_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/rtl/Cp932.h"
+
+const TTypeInfo* TypeInfoFor(TypeTag<TStKind>) {
+  static const TTypeInfo I = EnumTypeInfo("TStKind", {"skNone", "skDebit", "skCredit"});
+  return &I;
+}
+const TTypeInfo* TypeInfoFor(TypeTag<TStAnswer>) {
+  static const TTypeInfo I = EnumTypeInfo("TStAnswer", {"saMaybe", "TRUE", "false", "Nil"});
+  return &I;
+}
+
+int TStNode::Live = 0;
+namespace {
+std::map<uint64_t, TStNode*>& AllNodes() {
+  static std::map<uint64_t, TStNode*> Nodes;
+  return Nodes;
+}
+uint64_t NodeSerial = 0;
+}  // namespace
+
+TComponent* FindNodeGlobally(const String& Name) {
+  for (auto& [S, N] : AllNodes())
+    if (SameText(N->Name(), Name)) return N;
+  return nullptr;
+}
+std::vector<String> TStNode::LoadLog;
+String TStNode::FailLoaded;
+
+TClass TStInner::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStInner, TPersistent>("TStInner")
+                                     .Property("Level", &TStInner::FLevel)
+                                     .Default(0)
+                                     .Property("Link", &TStInner::FLink)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TStNote::TStNote() : FInner(new TStInner) {}
+void TStNote::Destroy() {
+  FInner->Destroy();
+  TPersistent::Destroy();
+}
+TClass TStNote::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStNote, TPersistent>("TStNote")
+                                     .Property("Text", &TStNote::FText)
+                                     .Property("Count", &TStNote::FCount)
+                                     .Default(0)
+                                     .Property("Inner", &TStNote::FInner)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TClass TStLine::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStLine, TCollectionItem>("TStLine")
+                                     .Property("Caption", &TStLine::FCaption)
+                                     .Property("Amount", &TStLine::FAmount)
+                                     .Property("Target", &TStLine::FTarget)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TStNode::TStNode(TComponent* AOwner)
+    : TComponent(AOwner), FNote(new TStNote), FLines(new TCollection(TStLine::StaticClass(), this)) {
+  OwnerWasLoading = AOwner && AOwner->InState(csLoading);
+  ++Live;
+  Serial = ++NodeSerial;
+  AllNodes()[Serial] = this;
+}
+void TStNode::Destroy() {
+  --Live;
+  AllNodes().erase(Serial);
+  FNote->Destroy();
+  FLines->Destroy();
+  TComponent::Destroy();
+}
+void TStNode::Loaded() {
+  TComponent::Loaded();
+  LoadLog.push_back(Name());
+  if (!FailLoaded.empty() && Name() == FailLoaded) throw EComponentError("Loaded failed");
+}
+void TStNode::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TComponent::GetChildren(Proc, Root);
+  for (int I = 0; I < GetComponentCount(); ++I) Proc(ComponentAt(I));
+}
+TClass TStNode::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStNode, TComponent>("TStNode")
+                                     .Property("Int", &TStNode::FInt)
+                                     .Default(0)
+                                     .Property("Small", &TStNode::FSmall)
+                                     .Default(0)
+                                     .Property("Byte", &TStNode::FByte)
+                                     .Default(0)
+                                     .Property("Card", &TStNode::FCard)
+                                     .Default(0)
+                                     .Property("Big", &TStNode::FBig)
+                                     .Default(0)
+                                     .Property("Ch", &TStNode::FCh)
+                                     .Default(0)
+                                     .Property("Kind", &TStNode::FKind)
+                                     .Default(skNone)
+                                     .Property("Answer", &TStNode::FAnswer)
+                                     .Default(saMaybe)
+                                     .Property("Flag", &TStNode::FFlag)
+                                     .Default(0)
+                                     .Property("Kinds", &TStNode::FKinds)
+                                     .Default(0)
+                                     .Property("Ratio", &TStNode::FRatio)
+                                     .Property("Single", &TStNode::FSingle)
+                                     .Property("Ext", &TStNode::FExt)
+                                     .Property("Amount", &TStNode::FAmount)
+                                     .Property("When", &TStNode::FWhen)
+                                     .Property("Comp", &TStNode::FComp)
+                                     .Property("Caption", &TStNode::FCaption)
+                                     .Property("Ref", &TStNode::FRef)
+                                     .Property("Other", &TStNode::FOther)
+                                     .Property("Note", &TStNode::FNote)
+                                     .Property("Lines", &TStNode::FLines)
+                                     .Property("OnPing", &TStNode::FOnPing)
+                                     .Property("Hidden", &TStNode::FHidden)
+                                     .Stored(false)
+                                     .ReadOnly("Area", &TStNode::GetArea)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TClass TStPlain::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStPlain, TComponent>("TStPlain")
+                                     .Property("Code", &TStPlain::FCode)
+                                     .Property("DataName", &TStPlain::FDataName)
+                                     .Property("Value", &TStPlain::FValue)
+                                     .Default(0)
+                                     .Property("Amount", &TStPlain::FAmount)
+                                     .Property("Date", &TStPlain::FDate)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TClass TStRoot::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TStRoot, TStNode>("TStRoot").Method("PingHandler", &TStRoot::PingHandler).Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+void StreamsTest::SetUp() {
+  RegisterClasses({TStNode::StaticClass(), TStRoot::StaticClass(), TStPlain::StaticClass()});
+  TStNode::LoadLog.clear();
+  TStNode::Live = 0;
+  PendingBefore = PendingFixupCount();
+  FormatSettings.Reset();
+  FindGlobalComponent = FindNodeGlobally;
+}
+
+void StreamsTest::TearDown() {
+  EXPECT_EQ(TStNode::Live, 0) << "objects left alive";
+  EXPECT_EQ(PendingFixupCount(), PendingBefore) << "references left pending";
+  FindGlobalComponent = DefaultFindGlobalComponent;
+}
+
+std::string Short(std::string_view S) { return std::string(1, char(S.size())) + std::string(S); }
+std::string Le16(int V) { return {char(V & 0xFF), char((V >> 8) & 0xFF)}; }
+std::string Le32(uint32_t V) { return Le16(int(V & 0xFFFF)) + Le16(int(V >> 16)); }
+std::string Ext(std::initializer_list<int> TenBytes) {
+  std::string S;
+  for (int B : TenBytes) S += char(B);
+  return S;
+}
+
+std::string WriteBytes(TComponent* Root) {
+  TMemoryStream S;
+  S.WriteComponent(Root);
+  return std::string(S.Bytes());
+}
+
+TComponent* ReadBytes(std::string_view Bytes, TComponent* Instance) {
+  TMemoryStream S(Bytes);
+  return S.ReadComponent(Instance);
+}
+
+std::string BinToText(std::string_view Bytes) {
+  TMemoryStream In(Bytes), Out;
+  ObjectBinaryToText(In, Out);
+  return std::string(Out.Bytes());
+}
+
+std::string TextToBin(std::string_view Text) {
+  TMemoryStream In(Text), Out;
+  ObjectTextToBinary(In, Out);
+  return std::string(Out.Bytes());
+}
+
+TStRoot* MakeTree() {
+  auto* Root = new TStRoot(nullptr);
+  Root->SetName("Book");
+  Root->FInt = 200;
+  Root->FSmall = -200;
+  Root->FByte = 255;
+  Root->FCard = 4000000000u;
+  Root->FBig = -9007199254740993LL;
+  Root->FCh = 'Q';
+  Root->FKind = skCredit;
+  Root->FAnswer = saTrue;
+  Root->FFlag = true;
+  Root->FKinds = {skNone, skCredit};
+  Root->FRatio = 0.1;
+  Root->FSingle = 0.25f;
+  Root->FExt = 1e-300L;
+  Root->FAmount = Currency::FromScaled(12345000);  // 1234.5
+  Root->FWhen = EncodeDate(2000, 1, 2);
+  Root->FComp = Comp{-123456789012LL};
+  Root->FCaption = "帳簿 'A'\r\nｶﾅ";
+  Root->FHidden = "never stored";
+  Root->FNote->FText = "note";
+  Root->FNote->FInner->FLevel = 3;
+  Root->FOnPing = TNotifyEvent::FromMethod(TMethod{Root->ClassType()->MethodAddress("PingHandler"), Root});
+  Root->SetDesignInfo(int32_t((20u << 16) | 10u));
+
+  auto* A = new TStNode(Root);
+  A->SetName("Accounts");
+  A->FCaption = "資産";
+  auto* Cash = new TStNode(A);
+  Cash->SetName("Cash");
+  Cash->FAmount = Currency(-5);
+  Cash->FInt = -5;
+  auto* Bank = new TStNode(A);
+  Bank->SetName("Bank");
+  Bank->FInt = 100000;
+  Bank->FCaption = std::string(300, 'b');
+  auto* Line = new TStNode(Bank);  // no name, like a journal line
+  Line->FRef = Cash;               // owned by another object: "Accounts.Cash"
+  Line->FOther = Root;             // the root itself: "Owner"
+  Line->FNote->FInner->FLink = Bank;
+  auto* Slips = new TStNode(Root);
+  Slips->SetName("Slips");
+  Slips->FRef = A;  // owned by the root: "Accounts"
+  Slips->FCaption = std::string(255, 's');
+  auto* L1 = static_cast<TStLine*>(Slips->FLines->Add());
+  L1->FCaption = "first";
+  L1->FAmount = Currency::FromScaled(1);
+  L1->FTarget = Bank;
+  Slips->FLines->Add();  // an item with nothing to store
+  return Root;
+}
+
+std::string GoldenPath(const char* Name) { return std::string(KIV_TEST_DATA) + "/streams/" + Name; }
+
+std::string ReadGolden(const char* Name) {
+  std::ifstream F(GoldenPath(Name), std::ios::binary);
+  std::stringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+void CheckGolden(const char* Name, std::string_view Bytes) {
+  const char* Update = std::getenv("KIV_UPDATE_GOLDEN");
+  if (Update && *Update == '1') {
+    std::ofstream F(GoldenPath(Name), std::ios::binary);
+    F.write(Bytes.data(), std::streamsize(Bytes.size()));
+  }
+  EXPECT_EQ(ReadGolden(Name), Bytes) << "golden file " << Name;
+}

@@ -1,0 +1,260 @@
+// Reading outside input: recoverable errors through the handler, fatal errors and what a failed read
+// leaves behind (nothing), and references resolved within one stream and across streams.
+#include <map>
+
+#include "streams_fixture.h"
+
+namespace {
+
+const std::string End1("\0", 1);
+
+std::string NodeRecord(const std::string& Name, const std::string& Props, const std::string& Kids = "") {
+  return Short("TStNode") + Short(Name) + Props + End1 + Kids + End1;
+}
+std::string Stream(const std::string& Record) { return "TPF0" + Record; }
+
+struct TReadResult {
+  TComponent* Root = nullptr;
+  std::vector<String> Errors;
+  std::string Fatal;
+};
+
+// Reads with a handler that records each message and lets reading go on.
+TReadResult ReadHandled(const std::string& Bytes) {
+  TReadResult R;
+  TMemoryStream S(Bytes);
+  TReader Reader(S);
+  Reader.OnError = [&R](TReader*, const String& Message, bool& Handled) {
+    R.Errors.push_back(Message);
+    Handled = true;
+  };
+  try {
+    R.Root = Reader.ReadRootComponent(nullptr);
+  } catch (const Exception& E) {
+    R.Fatal = E.Message();
+  }
+  return R;
+}
+
+TEST_F(StreamsTest, RecoverableErrorsAreReportedAndSkipped) {
+  const std::string Bad = RtlMsg::InvalidPropertyValue;
+  struct Case {
+    const char* What;
+    std::string Entry;
+    std::string Message;
+  };
+  const Case Cases[] = {
+      {"unknown property", Short("Nope") + "\x01\x02\x05\x06\x01x" + End1, RtlMsg::UnknownProperty},
+      {"unknown inner property", Short("Note.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
+      {"dotted through a non-object", Short("Int.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
+      {"string for an integer", Short("Int") + "\x06\x01x", Bad},
+      {"integer out of the type", Short("Small") + "\x04" + Le32(100000), Bad},
+      {"unknown enumeration name", Short("Kind") + "\x07" + Short("skNope"), Bad},
+      {"integer for an enumeration", Short("Kind") + "\x02\x01", Bad},
+      {"unknown set member", Short("Kinds") + "\x0B" + Short("skDebit") + Short("skNope") + End1, Bad},
+      {"read-only property", Short("Area") + "\x02\x05", Bad},
+      {"unknown method", Short("OnPing") + "\x07" + Short("NoSuch"), Bad},
+      {"collection for a string", Short("Caption") + "\x0E\x01" + End1 + End1, Bad},
+      {"two-character char", Short("Ch") + "\x06\x02xy", Bad},
+      {"not CP932", Short("Caption") + "\x06\x01\x81", "Shift-JIS として読めないﾊﾞｲﾄ列です (81)"},
+      {"value a writer refuses", Short("Comp") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x40}),
+       "無効な浮動小数点演算"},
+      {"infinite float", Short("Ratio") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}), Bad},
+      {"float beyond a single", Short("Single") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad},
+      {"currency out of range", Short("Amount") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad},
+  };
+  for (const Case& C : Cases) {
+    std::string Bytes = Stream(NodeRecord("R", C.Entry + Short("Int") + "\x02\x07"));
+    TReadResult R = ReadHandled(Bytes);
+    ASSERT_TRUE(R.Root) << C.What << ": " << R.Fatal;
+    EXPECT_EQ(R.Errors, std::vector<String>{C.Message}) << C.What;
+    EXPECT_EQ(static_cast<TStNode*>(R.Root)->FInt, 7) << C.What << ": reading went on";
+    R.Root->Destroy();
+    // Without a handler the same error ends the read, and nothing of it stays.
+    EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes); }), C.Message) << C.What;
+    EXPECT_EQ(TStNode::Live, 0) << C.What;
+  }
+}
+
+TEST_F(StreamsTest, AReferenceToTheWrongClassGoesToTheHandlerOfItsObject) {
+  // Kid refers to a TStPlain through a TStNode property; the handler in force while Kid was read is
+  // the one told, although the reference is resolved after the whole stream.
+  std::string Bytes = Stream(NodeRecord(
+      "R", "", NodeRecord("Kid", Short("Ref") + "\x07" + Short("acc") + Short("Other") + "\x07" + Short("ACC")) +
+                   Short("TStPlain") + Short("Acc") + End1 + End1));
+  std::vector<String> Seen;
+  TMemoryStream S(Bytes);
+  TReader Reader(S);
+  int Calls = 0;
+  Reader.OnError = [&](TReader*, const String& Message, bool& Handled) {
+    Seen.push_back(Message + "@" + std::to_string(++Calls));
+    Handled = true;
+  };
+  auto* Root = static_cast<TStNode*>(Reader.ReadRootComponent(nullptr));
+  auto* Kid = static_cast<TStNode*>(Root->FindComponent("Kid"));
+  EXPECT_EQ(Seen, std::vector<String>{String(RtlMsg::InvalidPropertyValue) + "@1"});
+  EXPECT_EQ(Kid->FRef, nullptr);
+  EXPECT_EQ(Kid->FOther, Root->FindComponent("Acc"));  // names compared ignoring case
+  Root->Destroy();
+}
+
+TEST_F(StreamsTest, FatalErrorsCarryThePlatformMessages) {
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::string Message;
+  };
+  std::string Deep;
+  for (int I = 0; I < MaxStreamNesting + 1; ++I) Deep += Short("TStNode") + Short("") + End1;
+  for (int I = 0; I < MaxStreamNesting + 1; ++I) Deep += End1 + End1;
+  std::string Lists = Short("Nope");
+  for (int I = 0; I < MaxStreamNesting + 1; ++I) Lists += "\x01";
+  const std::string TooDeep = Format(StreamMsg::NestingTooDeep, MaxStreamNesting);
+  const Case Cases[] = {
+      {"no signature", "TPF1" + NodeRecord("", ""), RtlMsg::InvalidImage},
+      {"empty stream", "", RtlMsg::InvalidImage},
+      {"unknown root class", "TPF0" + Short("TNope") + Short("") + End1 + End1, "ｸﾗｽ TNope が見つかりません"},
+      {"unknown child class", Stream(NodeRecord("", "", Short("TNope") + Short("") + End1 + End1)),
+       "ｸﾗｽ TNope が見つかりません"},
+      {"a class that is no component", "TPF0" + Short("TStNote") + Short("") + End1 + End1,
+       "ｸﾗｽ TStNote が見つかりません"},
+      {"long string beyond the stream", Stream(NodeRecord("", Short("Caption") + "\x0C" + Le32(0xFFFFFFF0u))),
+       RtlMsg::ReadError},
+      {"binary beyond the stream", Stream(NodeRecord("", Short("Nope") + "\x0A" + Le32(0x7FFFFFFFu))),
+       RtlMsg::ReadError},
+      {"unknown value type", Stream(NodeRecord("", Short("Nope") + "\x20")), RtlMsg::InvalidPropertyValue},
+      {"objects too deep", "TPF0" + Deep, TooDeep},
+      {"lists too deep", Stream(NodeRecord("", Lists)), TooDeep},
+      {"an invalid name", Stream(NodeRecord("", "", NodeRecord("1x", ""))), "'1x' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません"},
+      {"a duplicate name", Stream(NodeRecord("", "", NodeRecord("A", "") + NodeRecord("a", ""))),
+       "ｺﾝﾎﾟｰﾈﾝﾄ名 a はすでに使われています"},
+  };
+  RegisterClass(TStNote::StaticClass());
+  for (const Case& C : Cases) {
+    // Fatal even with a handler that takes every recoverable error.
+    TReadResult R = ReadHandled(C.Bytes);
+    EXPECT_EQ(R.Root, nullptr) << C.What;
+    EXPECT_EQ(R.Fatal, C.Message) << C.What;
+    EXPECT_EQ(TStNode::Live, 0) << C.What;
+  }
+  UnRegisterClass(TStNote::StaticClass());
+}
+
+// Every way a valid stream can end early fails cleanly: no object, no pending reference survives.
+TEST_F(StreamsTest, EveryTruncationFailsAndLeavesNothing) {
+  TStRoot* Tree = MakeTree();
+  std::string Bytes = WriteBytes(Tree);
+  Tree->Destroy();
+  for (size_t N = 0; N < Bytes.size(); ++N) {
+    std::string Message = ErrorOf([&] { ReadBytes(Bytes.substr(0, N)); });
+    ASSERT_TRUE(Message == RtlMsg::ReadError || (N < 4 && Message == RtlMsg::InvalidImage)) << N << ": " << Message;
+    ASSERT_EQ(TStNode::Live, 0) << N;
+    ASSERT_EQ(PendingFixupCount(), PendingBefore) << N;
+  }
+}
+
+// A failure after the content was read (here in Loaded) also takes back what the read built, and
+// a given root survives a failure while the children read into it do not.
+TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
+  std::string Bytes = Stream(NodeRecord("R", "", NodeRecord("A", Short("Ref") + "\x07" + Short("Far.Away")) +
+                                                     NodeRecord("B", Short("Ref") + "\x07" + Short("A"))));
+  TStNode::FailLoaded = "B";
+  EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes); }), "Loaded failed");
+  TStNode::FailLoaded.clear();
+  EXPECT_EQ(TStNode::LoadLog, (std::vector<String>{"R", "A", "B"}));
+  auto* Mine = new TStNode(nullptr);
+  Mine->SetName("Keep");
+  EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes.substr(0, Bytes.size() - 1), Mine); }), RtlMsg::ReadError);
+  EXPECT_EQ(Mine->GetComponentCount(), 0);
+  EXPECT_FALSE(Mine->InState(csLoading) || Mine->InState(csReading));
+  Mine->Destroy();
+}
+
+// --- References across streams --------------------------------------------------------------
+std::map<String, TComponent*> Roots;
+TComponent* LookUp(const String& Name) {
+  for (auto& [N, C] : Roots)
+    if (SameText(N, Name)) return C;
+  return nullptr;
+}
+
+class StreamsReferences : public StreamsTest {
+ protected:
+  void SetUp() override {
+    StreamsTest::SetUp();
+    Roots.clear();
+    FindGlobalComponent = LookUp;
+  }
+  TStNode* Read(const std::string& Bytes) {
+    auto* R = static_cast<TStNode*>(ReadBytes(Bytes));
+    Roots[R->Name()] = R;
+    return R;
+  }
+  void Drop(TComponent* C) {
+    Roots.erase(C->Name());
+    C->Destroy();
+  }
+};
+
+TEST_F(StreamsReferences, DottedReferencesWaitForTheStreamThatDefinesThem) {
+  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("b.X") + Short("Other") + "\x07" +
+                                                 Short("B.Owner") + Short("Note.Inner.Link") + "\x07" +
+                                                 Short("B.Nobody"))));
+  EXPECT_EQ(A->FRef, nullptr);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 3);
+  EXPECT_TRUE(A->InState(csFixups));
+  TStNode* B = Read(Stream(NodeRecord("B", "", NodeRecord("X", ""))));
+  EXPECT_EQ(A->FRef, B->FindComponent("X"));
+  EXPECT_EQ(A->FOther, B);
+  EXPECT_EQ(A->FNote->FInner->FLink, nullptr);  // resolved to none
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  EXPECT_FALSE(A->InState(csFixups));
+  Drop(B);
+  Drop(A);
+}
+
+TEST_F(StreamsReferences, PendingReferencesAreDroppedOrDiscarded) {
+  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("Q.X") + Short("Other") + "\x07" +
+                                                 Short("Q.Y"))));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 2);
+  // A property that meanwhile holds an object drops its pending reference at the next retry.
+  A->FRef = A;
+  GlobalFixupReferences();
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 1);
+  EXPECT_EQ(A->FRef, A);
+  // Discarded by root and first segment.
+  RemoveFixupReferences(A, "Other");
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 1);
+  RemoveFixupReferences(A, "q");
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+
+  // Destroying the object whose property waits discards it too.
+  TStNode* C = Read(Stream(NodeRecord("C", "", NodeRecord("Kid", Short("Ref") + "\x07" + Short("Q.X")))));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 1);
+  C->FindComponent("Kid")->Destroy();
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  TStNode* D = Read(Stream(NodeRecord("D", Short("Ref") + "\x07" + Short("Q.X"))));
+  RemoveFixupReferences(D, "");
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  Drop(D);
+  Drop(C);
+  Drop(A);
+}
+
+TEST_F(StreamsReferences, ManyPendingReferencesResolveInOnePass) {
+  // 20,000 objects whose references all wait for one later stream.
+  std::string Kids;
+  for (int I = 0; I < 20000; ++I)
+    Kids += NodeRecord("K" + std::to_string(I), Short("Ref") + "\x07" + Short("Far.T" + std::to_string(I % 7)));
+  TStNode* A = Read(Stream(NodeRecord("A", "", Kids)));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 20000);
+  std::string Targets;
+  for (int I = 0; I < 7; ++I) Targets += NodeRecord("T" + std::to_string(I), "");
+  TStNode* Far = Read(Stream(NodeRecord("Far", "", Targets)));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  EXPECT_EQ(static_cast<TStNode*>(A->FindComponent("K19999"))->FRef, Far->FindComponent("T3"));
+  Drop(Far);
+  Drop(A);
+}
+
+}  // namespace
