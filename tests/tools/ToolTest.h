@@ -2,8 +2,8 @@
 // per test, and small books made with the accounting model itself and saved as data files.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,7 +228,12 @@ class ToolTest : public ::testing::Test {
     Dir = Template;
   }
   void TearDown() override { std::filesystem::remove_all(Dir); }
-  std::string Path(const std::string& Name) const { return Dir + "/" + Name; }
+  // Only valid once SetUp has made the folder: a path taken earlier would name a file shared by
+  // every test process.
+  std::string Path(const std::string& Name) const {
+    EXPECT_FALSE(Dir.empty()) << "scratch path asked before SetUp";
+    return Dir + "/" + Name;
+  }
   TRun Run(const std::vector<std::string>& Args) const { return Kivtool(Args, Dir); }
 
   std::string Dir;

@@ -9,12 +9,13 @@ class CommandsTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
+    File = Path("book.kiv");  // the scratch folder exists only from here on
     Book.Write(File);
   }
   std::string Expect(const std::string& Text) const { return Fill(Text, Book.Names); }
 
   TSmallBook Book;
-  std::string File = Path("book.kiv");
+  std::string File;
 };
 
 TEST_F(CommandsTest, TreeListsEveryObjectInPreOrder) {
@@ -81,9 +82,9 @@ TEST_F(CommandsTest, BalanceMonthAddsTheMonthsFigures) {
     const char* Ledger;  // and of the ledger
   };
   const TCase Cases[] = {
-      {"0", "0\t0\t1000\t1000", "0\t0\t0\t0"},                 // the carry-over
+      {"0", "0\t0\t1000\t1000", "0\t0\t0\t0"},  // the carry-over
       {"1", "1000.25\t0\t1000.25\t2000.25", "1000.25\t1000.25\t0\t0"},
-      {"2", "0\t2300\t-2300\t-299.75", "2300\t2300\t0\t0"},    // 29 February counts in February
+      {"2", "0\t2300\t-2300\t-299.75", "2300\t2300\t0\t0"},  // 29 February counts in February
       {"12", "0\t0\t0\t-299.75", "0\t0\t0\t0"},
   };
   for (const TCase& C : Cases) {
@@ -94,8 +95,10 @@ TEST_F(CommandsTest, BalanceMonthAddsTheMonthsFigures) {
     EXPECT_EQ(L[0],
               "OID\tClass\tDataName\tCode\tDrCr\tInitialCarryOver\tDrValue\tCrValue\tValue\t"
               "MonthlyDrValue\tMonthlyCrValue\tMonthlyIncValue\tMonthlyCarry");
-    EXPECT_EQ(L[1], Expect("{L}\tTFiscLedger\t元帳\t\tdcDebtor\t0\t3300.25\t3300.25\t0\t") + C.Ledger) << C.Month;
-    EXPECT_EQ(L[3], Expect("{cash}\tTFiscProperty\t現金\t101\tdcDebtor\t1000\t1000.25\t2300\t-299.75\t") + C.Cash)
+    EXPECT_EQ(L[1], Expect("{L}\tTFiscLedger\t元帳\t\tdcDebtor\t0\t3300.25\t3300.25\t0\t") + C.Ledger)
+        << C.Month;
+    EXPECT_EQ(L[3],
+              Expect("{cash}\tTFiscProperty\t現金\t101\tdcDebtor\t1000\t1000.25\t2300\t-299.75\t") + C.Cash)
         << C.Month;
   }
 }
@@ -152,13 +155,17 @@ TEST_F(CommandsTest, ReadableJournalShowsEachSlipWithItsLines) {
 TEST_F(CommandsTest, DepreciationTsvFollowsTheCalculator) {
   TRun R = Run({"depreciation", "--tsv", File});
   EXPECT_EQ(R.Code, 0) << R.Err;
-  EXPECT_EQ(R.Out,
-            Expect("OID\tClass\tDataName\tMode\tDurable\tDeprecTerm\tAcValue\tBaseValue\tDeprecRate\t"
-                   "NormalDeprecValue\tSpecialDeprecValue\tTotalDeprecValue\tOccRatio\tLossDeprecValue\tCarringValue\n"
-                   // straight-line on 90 %: 180,000 a year; 60 % business use
-                   "{veh}\tTDeprecProperty\t車両\tdmLinear\t5\t12\t1000000\t900000\t0.2\t180000\t0\t180000\t60\t108000\t120000\n"
-                   // intangible: the whole value is the base, and the carrying value stops at 0
-                   "{soft}\tTInvisibleProperty\tソフト\tdmLinear\t5\t12\t1000000\t1000000\t0.2\t200000\t0\t150000\t100\t150000\t0\n"));
+  EXPECT_EQ(
+      R.Out,
+      Expect(
+          "OID\tClass\tDataName\tMode\tDurable\tDeprecTerm\tAcValue\tBaseValue\tDeprecRate\t"
+          "NormalDeprecValue\tSpecialDeprecValue\tTotalDeprecValue\tOccRatio\tLossDeprecValue\tCarringValue\n"
+          // straight-line on 90 %: 180,000 a year; 60 % business use
+          "{veh}\tTDeprecProperty\t車両\tdmLinear\t5\t12\t1000000\t900000\t0."
+          "2\t180000\t0\t180000\t60\t108000\t120000\n"
+          // intangible: the whole value is the base, and the carrying value stops at 0
+          "{soft}\tTInvisibleProperty\tソフト\tdmLinear\t5\t12\t1000000\t1000000\t0."
+          "2\t200000\t0\t150000\t100\t150000\t0\n"));
   TRun Readable = Run({"depreciation", File});
   ASSERT_EQ(Readable.Code, 0) << Readable.Err;
   auto L = Lines(Readable.Out);
@@ -188,8 +195,11 @@ TEST_F(CommandsTest, CheckReportsEachKindOfInconsistency) {
   };
   EXPECT_TRUE(Has("journal line without a slip: TAllotNote #1 of TFiscLoss " + B.Names["sup"])) << R.Out;
   EXPECT_TRUE(Has("slip does not balance: TSlip " + B.Names["s4"] + " No. 4, Sum 500")) << R.Out;
-  EXPECT_TRUE(Has("slip outside the slip folder: TSlip " + B.Names["stray"] + " No. 9, owned by TAccountBook")) << R.Out;
-  EXPECT_TRUE(Has("duplicate slip number 2: 2 slips (" + B.Names["s2"] + ", " + B.Names["s5"] + ")")) << R.Out;
+  EXPECT_TRUE(
+      Has("slip outside the slip folder: TSlip " + B.Names["stray"] + " No. 9, owned by TAccountBook"))
+      << R.Out;
+  EXPECT_TRUE(Has("duplicate slip number 2: 2 slips (" + B.Names["s2"] + ", " + B.Names["s5"] + ")"))
+      << R.Out;
   EXPECT_TRUE(Has("reference cell without subject: TSubjectRefContainer #1 of TSubjectRefList")) << R.Out;
 }
 
@@ -230,16 +240,16 @@ TEST_F(CommandsTest, GetResolvesEveryFormOfRef) {
   };
   const TCase Cases[] = {
       {"Owner", "Year", "2024"},
-      {"owner", "DataName", "テスト帳簿"},                       // "Owner" in any case
-      {"{L}", "DataName", "元帳"},                                 // owned by the root
-      {"{l}", "DataName", "元帳"},                                 // ignoring case
-      {"{cash}", "Code", "101"},                                   // found anywhere
-      {"{L}.FiscProperty", "DataName", "資産"},                   // as a stored reference
+      {"owner", "DataName", "テスト帳簿"},       // "Owner" in any case
+      {"{L}", "DataName", "元帳"},               // owned by the root
+      {"{l}", "DataName", "元帳"},               // ignoring case
+      {"{cash}", "Code", "101"},                 // found anywhere
+      {"{L}.FiscProperty", "DataName", "資産"},  // as a stored reference
       {"{L}.Owner", "DataName", "元帳"},
       {"{dep}.{ord}", "CarriedValue", "5,000"},
-      {"Owner", "UserAttribute.ShopName", "テスト商店"},          // through an object property
+      {"Owner", "UserAttribute.ShopName", "テスト商店"},  // through an object property
       {"Owner", "UserAttribute", "(TUserAttribute)"},
-      {"{cash}", "Value", "-300"},                                 // as a label shows it: whole yen
+      {"{cash}", "Value", "-300"},  // as a label shows it: whole yen
       {"{veh}", "Deprec.TotalDeprecValue", "180,000"},
       {"{veh}", "DrCr", "dcDebtor"},
       {"{list}", "CollectionName", "一覧"},
@@ -283,7 +293,7 @@ TEST_F(CommandsTest, SetWritesThroughThePathAndSavesToOut) {
   std::string Out = Path("out.kiv");
   TRun R = Run({"set", File, Expect("{cash}"), "CarriedValue", "-1500.5", "-o", Out});
   ASSERT_EQ(R.Code, 0) << R.Err;
-  EXPECT_EQ(Run({"get", Out, Expect("{cash}"), "Value"}).Out, "-2,800\n");  // -1500.5 + 1000.25 - 2300
+  EXPECT_EQ(Run({"get", Out, Expect("{cash}"), "Value"}).Out, "-2,800\n");         // -1500.5 + 1000.25 - 2300
   EXPECT_EQ(Run({"get", File, Expect("{cash}"), "CarriedValue"}).Out, "1,000\n");  // the input is untouched
 
   ASSERT_EQ(Run({"set", Out, Expect("{L}.FiscProperty"), "DataName", "資産の部"}).Code, 0);  // default: FILE
@@ -299,7 +309,8 @@ TEST_F(CommandsTest, SetThatCannotWriteSavesNothing) {
     std::string Ref, Path, Text, Error;
   };
   const TCase Cases[] = {
-      {"{cash}", "CarriedValue", "1,000", "'1,000' は浮動小数点数ではありません"},  // as an edit box refuses it
+      {"{cash}", "CarriedValue", "1,000",
+       "'1,000' は浮動小数点数ではありません"},  // as an edit box refuses it
       {"Owner", "Year", "abc", "'abc' は整数ではありません"},
       {"{cash}", "Value", "5", "TFiscProperty.Value is read-only"},
       {"{veh}", "Deprec.Mode", "dmNone", "'dmNone' is not a value of TDeprecMode"},
