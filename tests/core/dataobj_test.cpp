@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/streams/Streams.h"
+
 namespace {
 
 // A data class with one reference property per kind of constraint the tests register: Plain
@@ -331,7 +333,7 @@ TEST_F(DataObjTest, IndexedLookupAgreesWithAScanInConstructionOrder) {
   for (const String& Name : Pool) EXPECT_EQ(FindGlobalDataObject(Name), nullptr);
 }
 
-// --- Reading errors ---------------------------------------------------------------------------------------
+// --- Reading streams ------------------------------------------------------------------------------------
 
 TEST_F(DataObjTest, ReaderErrorWarnsUnlessSilentAndAlwaysHandles) {
   TDataObject* A = new TDataObject(nullptr);
@@ -351,6 +353,145 @@ TEST_F(DataObjTest, ReaderErrorWarnsUnlessSilentAndAlwaysHandles) {
   }
   SilentReadError = false;
   A->Free();
+}
+
+// A TItem that also keeps the reading errors it is given, then handles them as every data object does.
+class TPicky : public TItem {
+  KIV_CLASS(TPicky)
+ public:
+  using TItem::TItem;
+  std::vector<String> Told;
+  void ReaderError(TReader* Reader, const String& Message, bool& Handled) override {
+    Told.push_back(Message);
+    TDataObject::ReaderError(Reader, Message, Handled);
+  }
+};
+TClass TPicky::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TPicky, TItem>("TPicky").Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+// Reads one object from its text form.
+TComponent* ReadText(const std::string& Text) {
+  TMemoryStream In(Text), Binary;
+  ObjectTextToBinary(In, Binary);
+  Binary.SetPosition(0);
+  return Binary.ReadComponent(nullptr);
+}
+
+class StreamTest : public DataObjTest {
+ protected:
+  void SetUp() override {
+    DataObjTest::SetUp();
+    RegisterDataClasses({TDataObject::StaticClass(), TItem::StaticClass(), TPicky::StaticClass()});
+  }
+  void TearDown() override {
+    SilentReadError = false;
+    DataObjTest::TearDown();
+  }
+};
+
+TEST_F(StreamTest, AnUnknownPropertyWarnsOnceUnlessSilentAndReadingGoesOn) {
+  const std::string Text =
+      "object NRoot: TItem\n"
+      "  DataName = 'root'\n"
+      "  object NKid: TPicky\n"
+      "    Bogus = 1\n"
+      "    DataName = 'kid'\n"
+      "  end\n"
+      "  object NNext: TItem\n"
+      "    Fixed = True\n"
+      "  end\n"
+      "end\n";
+  for (bool Silent : {false, true}) {
+    SCOPED_TRACE(Silent ? "silent" : "shown");
+    SilentReadError = Silent;
+    Shown.clear();
+    auto* Root = DynCast<TItem>(ReadText(Text));
+    ASSERT_NE(Root, nullptr);
+    auto* Kid = DynCast<TPicky>(Root->FindComponent("NKid"));
+    ASSERT_NE(Kid, nullptr);
+    auto* Next = DynCast<TItem>(Root->FindComponent("NNext"));
+    ASSERT_NE(Next, nullptr);
+    // The error went to the object being read, through its override, and the item was skipped.
+    EXPECT_EQ(Kid->Told, std::vector<String>{RtlMsg::UnknownProperty});
+    EXPECT_EQ(Kid->DataName(), "kid");
+    EXPECT_TRUE(Next->Fixed());
+    EXPECT_EQ(Root->DataName(), "root");
+    if (Silent) {
+      EXPECT_TRUE(Shown.empty());
+    } else {
+      ASSERT_EQ(Shown.size(), 1u);
+      EXPECT_EQ(Shown[0].Kind, mkWarning);
+      EXPECT_EQ(Shown[0].Text, RtlMsg::UnknownProperty);
+    }
+    Root->Free();
+  }
+}
+
+// A reference the property cannot take is found out after the whole stream is read, and still
+// reaches the object that was being read when it was recorded.
+TEST_F(StreamTest, AWrongClassReferenceIsReportedToItsObjectAfterTheRead) {
+  auto* Root =
+      DynCast<TItem>(ReadText("object NRoot: TItem\n"
+                              "  object NKid: TPicky\n"
+                              "    Deny = NPlain\n"
+                              "  end\n"
+                              "  object NPlain: TDataObject\n"
+                              "  end\n"
+                              "end\n"));
+  ASSERT_NE(Root, nullptr);
+  auto* Kid = DynCast<TPicky>(Root->FindComponent("NKid"));
+  ASSERT_NE(Kid, nullptr);
+  EXPECT_EQ(Kid->Told.size(), 1u);
+  EXPECT_EQ(Shown.size(), 1u);
+  EXPECT_EQ(Kid->FDeny, nullptr);
+  Root->Free();
+}
+
+// Identifiers are global: a line in one stream refers into a book read from another, in either order.
+TEST_F(StreamTest, ObjectsAreFoundByIdentifierAcrossTwoStreams) {
+  const std::string Book =
+      "object NBook: TDataObject\n"
+      "  object NAccounts: TDataObject\n"
+      "    object NCash: TItem\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  const std::string Slips =
+      "object NSlips: TDataObject\n"
+      "  object NLine: TItem\n"
+      "    Plain = NBOOK.naccounts\n"
+      "    Deny = naccounts.NCash\n"
+      "  end\n"
+      "end\n";
+  for (bool BookFirst : {true, false}) {
+    SCOPED_TRACE(BookFirst ? "book first" : "slips first");
+    TComponent* First = ReadText(BookFirst ? Book : Slips);
+    if (!BookFirst) {
+      EXPECT_EQ(PendingFixupCount(), 2u);  // the first segments name nothing yet
+    }
+    TComponent* Second = ReadText(BookFirst ? Slips : Book);
+    EXPECT_EQ(PendingFixupCount(), 0u);
+    auto* Line = DynCast<TItem>(FindGlobalDataObject("NLine"));
+    auto* Cash = DynCast<TItem>(FindGlobalDataObject("ncash"));
+    ASSERT_TRUE(Line && Cash);
+    EXPECT_EQ(Line->FPlain, FindGlobalDataObject("NAccounts"));
+    EXPECT_EQ(Line->FDeny, Cash);
+    // Assigned through the writer: the constraint holds.
+    EXPECT_THROW(Cash->Free(), EDataObjectError);
+    static_cast<TDataObject*>(BookFirst ? Second : First)->Free();
+    Cash->Free();
+    static_cast<TDataObject*>(BookFirst ? First : Second)->Free();
+  }
+  // A stream destroyed while its references are pending takes them along: a later book finds no
+  // holder to assign to.
+  TComponent* Orphan = ReadText(Slips);
+  EXPECT_EQ(PendingFixupCount(), 2u);
+  static_cast<TDataObject*>(Orphan)->Free();
+  EXPECT_EQ(PendingFixupCount(), 0u);
+  static_cast<TDataObject*>(ReadText(Book))->Free();
 }
 
 // --- Data class registry -----------------------------------------------------------------------------------
@@ -573,6 +714,8 @@ TEST_F(ReferenceTest, EachTypeThroughFreeDestroyAndRemoval) {
     String TargetName = Target->GetOID(), ReferrerName = Referrer->GetOID();
     Refer(C.Type, Referrer, Target);
     ASSERT_EQ(Referrer->GetConstraintType(Target), C.Type);
+    // Only a deny-delete referrer joins the list that Free consults.
+    ASSERT_EQ(Target->GetReferrerCount(), C.Type == ctDenyDelete ? 1 : 0);
     ASSERT_EQ(Referrer->GetObjectPropInfo(Target), Prop(C.Type == ctNone         ? "Plain"
                                                         : C.Type == ctDenyDelete ? "Deny"
                                                                                  : "Cascade"));
@@ -785,6 +928,26 @@ TEST_F(ReferenceTest, ReferrerListIsReleasedWhenEmptyAndSelfReferenceBlocks) {
   R->SetDeny(nullptr);
   R->Free();
   EXPECT_FALSE(Alive(RName));
+}
+
+// A referrer whose own destruction is under way when the object it cascades from goes (a child it
+// owns, or an object that goes because of that child) is not freed a second time.
+TEST_F(ReferenceTest, CascadeIntoAnObjectAlreadyBeingDestroyedDoesNotFreeItTwice) {
+  auto* Child = new TItem(R);
+  R->SetCascade(Child);
+  EXPECT_NO_THROW(R->Free());
+  EXPECT_FALSE(Alive(RName));
+  R = new TItem(Referrers);
+  RName = R->GetOID();
+  // Through a third object: R owns Child, Y cascades from Child, R cascades from Y.
+  auto* Child2 = new TItem(R);
+  auto* Y = new TItem(Targets);
+  Y->SetCascade(Child2);
+  R->SetCascade(Y);
+  String YName = Y->GetOID();
+  EXPECT_NO_THROW(R->Free());
+  EXPECT_FALSE(Alive(RName));
+  EXPECT_FALSE(Alive(YName));
 }
 
 }  // namespace
