@@ -126,12 +126,20 @@ std::vector<TReader*>& ActiveReaders() {
 
 uint64_t NextSerial = 0;
 
-std::string_view FirstSegment(std::string_view Name) { return Name.substr(0, Name.find('.')); }
+std::string_view FirstSegment(std::string_view Name) {
+  return Name.substr(0, Name.find('.'));
+}
 
-bool IsIntValue(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32; }
-bool IsIdentValue(TValueType T) { return T == vaIdent || T == vaFalse || T == vaTrue || T == vaNil; }
+bool IsIntValue(TValueType T) {
+  return T == vaInt8 || T == vaInt16 || T == vaInt32;
+}
+bool IsIdentValue(TValueType T) {
+  return T == vaIdent || T == vaFalse || T == vaTrue || T == vaNil;
+}
 
-[[noreturn]] void ValueError() { throw EReadError(RtlMsg::InvalidPropertyValue); }
+[[noreturn]] void ValueError() {
+  throw EReadError(RtlMsg::InvalidPropertyValue);
+}
 void CheckDepth(int Depth) {
   if (Depth >= MaxStreamNesting) throw EReadError(Format(StreamMsg::NestingTooDeep, MaxStreamNesting));
 }
@@ -139,10 +147,24 @@ void CheckDepth(int Depth) {
 
 // The part of the reader that works on the global list.
 struct TStreamsImpl {
+  // Drops a pending reference; its component loses the fixup mark once nothing of it waits.
+  static void Release(uint32_t Slot);
   static void RetryPending(TReader* Current);
   static void RemoveSerial(uint64_t Serial);
   static void RemoveLocal(TComponent* Instance);
 };
+
+void TStreamsImpl::Release(uint32_t Slot) {
+  TPendingList& L = Pending();
+  TComponent* Instance = L.Items[Slot].Instance;
+  if (!Instance) return;
+  L.Kill(Slot);
+  if (L.HeadI.count(Instance)) return;
+  for (TReader* R : ActiveReaders())
+    for (const TReader::TLocalFixup& F : R->FFixups)
+      if (F.Instance == Instance) return;
+  TReader::SetFixupFlag(Instance, false);
+}
 
 void TStreamsImpl::RetryPending(TReader* Current) {
   TPendingList& L = Pending();
@@ -168,7 +190,7 @@ void TStreamsImpl::RetryPending(TReader* Current) {
           Held = GetObjectProp(P.Target, P.Prop);
         } catch (...) {
         }
-        if (Held) L.Kill(uint32_t(I));
+        if (Held) Release(uint32_t(I));
         continue;
       }
       std::string_view Rest = std::string_view(Name).substr(Dot + 1);
@@ -177,7 +199,7 @@ void TStreamsImpl::RetryPending(TReader* Current) {
       PPropInfo Prop = P.Prop;
       uint64_t Serial = P.Serial;
       uint32_t ObjIndex = P.ObjIndex;
-      L.Kill(uint32_t(I));
+      Release(uint32_t(I));
       try {
         if (Current && Serial == Current->FSerial) {
           Current->AssignReference(Target, Prop, Ref, ObjIndex);
@@ -200,45 +222,54 @@ void TStreamsImpl::RetryPending(TReader* Current) {
 void TStreamsImpl::RemoveSerial(uint64_t Serial) {
   TPendingList& L = Pending();
   for (size_t I = 0; I < L.Items.size(); ++I)
-    if (L.Items[I].Instance && L.Items[I].Serial == Serial) L.Kill(uint32_t(I));
+    if (L.Items[I].Instance && L.Items[I].Serial == Serial) Release(uint32_t(I));
   L.Compact();
 }
 
 void TStreamsImpl::RemoveLocal(TComponent* Instance) {
   for (TReader* R : ActiveReaders()) {
     auto& F = R->FFixups;
-    F.erase(std::remove_if(F.begin(), F.end(), [&](const TReader::TLocalFixup& X) { return X.Instance == Instance; }),
+    F.erase(std::remove_if(F.begin(), F.end(),
+                           [&](const TReader::TLocalFixup& X) { return X.Instance == Instance; }),
             F.end());
   }
 }
 
-void GlobalFixupReferences() { TStreamsImpl::RetryPending(nullptr); }
+void GlobalFixupReferences() {
+  TStreamsImpl::RetryPending(nullptr);
+}
 
 void RemoveFixupReferences(TComponent* Root, const String& RootName) {
   TPendingList& L = Pending();
-  auto Matches = [&](const TPending& P) { return RootName.empty() || SameText(FirstSegment(P.Name), RootName); };
+  auto Matches = [&](const TPending& P) {
+    return RootName.empty() || SameText(FirstSegment(P.Name), RootName);
+  };
   if (Root) {
     auto It = L.HeadR.find(Root);
     if (It == L.HeadR.end()) return;
     std::vector<uint32_t> Slots;
     for (uint32_t S = It->second; S != NoSlot; S = L.Items[S].NextR)
       if (Matches(L.Items[S])) Slots.push_back(S);
-    for (uint32_t S : Slots) L.Kill(S);
+    for (uint32_t S : Slots) TStreamsImpl::Release(S);
   } else {
     for (size_t I = 0; I < L.Items.size(); ++I)
-      if (L.Items[I].Instance && Matches(L.Items[I])) L.Kill(uint32_t(I));
+      if (L.Items[I].Instance && Matches(L.Items[I])) TStreamsImpl::Release(uint32_t(I));
   }
   L.Compact();
 }
 
-size_t PendingFixupCount() { return Pending().Live; }
+size_t PendingFixupCount() {
+  return Pending().Live;
+}
 
 void RemoveFixupsOfInstance(TComponent* Instance) {
   if (!ActiveReaders().empty()) TStreamsImpl::RemoveLocal(Instance);
   Pending().KillInstance(Instance);
 }
 
-void TComponent::ReadState(TReader* Reader) { Reader->ReadData(this); }
+void TComponent::ReadState(TReader* Reader) {
+  Reader->ReadData(this);
+}
 
 // --- TReader ----------------------------------------------------------------------------------
 TReader::TReader(TStream& Stream) : FStream(Stream) {
@@ -276,7 +307,9 @@ void TReader::SetReadingFlags(TComponent* Instance, bool On) {
   Instance->SetStateFlag(csReading, On);
 }
 
-void TReader::ReadError() { throw EReadError(RtlMsg::ReadError); }
+void TReader::ReadError() {
+  throw EReadError(RtlMsg::ReadError);
+}
 
 const uint8_t* TReader::Need(size_t Count) {
   if (size_t(FEnd - FCur) < Count) ReadError();
@@ -312,14 +345,18 @@ void TReader::ReadSignature() {
   FCur += 4;
 }
 
-TValueType TReader::ReadValue() { return TValueType(*Need(1)); }
+TValueType TReader::ReadValue() {
+  return TValueType(*Need(1));
+}
 
 TValueType TReader::NextValue() {
   if (FCur >= FEnd) ReadError();
   return TValueType(*FCur);
 }
 
-bool TReader::EndOfList() { return NextValue() == vaNull; }
+bool TReader::EndOfList() {
+  return NextValue() == vaNull;
+}
 
 void TReader::ReadListBegin() {
   if (ReadValue() != vaList) ValueError();
@@ -331,16 +368,19 @@ void TReader::ReadListEnd() {
 
 int32_t TReader::ReadInteger() {
   switch (ReadValue()) {
-    case vaInt8: return int8_t(*Need(1));
+    case vaInt8:
+      return int8_t(*Need(1));
     case vaInt16: {
       const uint8_t* P = Need(2);
       return int16_t(uint16_t(P[0] | (P[1] << 8)));
     }
     case vaInt32: {
       const uint8_t* P = Need(4);
-      return int32_t(uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24));
+      return int32_t(uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) |
+                     (uint32_t(P[3]) << 24));
     }
-    default: ValueError();
+    default:
+      ValueError();
   }
 }
 
@@ -366,7 +406,9 @@ Currency TReader::ReadCurrency() {
   return C;
 }
 
-TDateTime TReader::ReadDate() { return TDateTime(double(ReadFloat())); }
+TDateTime TReader::ReadDate() {
+  return TDateTime(double(ReadFloat()));
+}
 
 bool TReader::ReadBoolean() {
   TValueType T = ReadValue();
@@ -388,44 +430,69 @@ uint32_t Le32(const uint8_t* P) {
 String TReader::ReadString() {
   size_t N;
   switch (ReadValue()) {
-    case vaString: N = *Need(1); break;
-    case vaLString: N = Le32(Need(4)); break;
-    default: ValueError();
+    case vaString:
+      N = *Need(1);
+      break;
+    case vaLString:
+      N = Le32(Need(4));
+      break;
+    default:
+      ValueError();
   }
   return Cp932Decode({reinterpret_cast<const char*>(Need(N)), N});
 }
 
 String TReader::ReadIdent() {
   switch (ReadValue()) {
-    case vaIdent: return Cp932Decode(ReadStr());
-    case vaFalse: return "False";
-    case vaTrue: return "True";
-    case vaNil: return "nil";
-    default: ValueError();
+    case vaIdent:
+      return Cp932Decode(ReadStr());
+    case vaFalse:
+      return "False";
+    case vaTrue:
+      return "True";
+    case vaNil:
+      return "nil";
+    default:
+      ValueError();
   }
 }
 
-void TReader::SkipValue() { SkipValue(FObjectDepth); }
+void TReader::SkipValue() {
+  SkipValue(FObjectDepth);
+}
 
 void TReader::SkipValue(int Depth) {
   switch (ReadValue()) {
     case vaNull:
     case vaFalse:
     case vaTrue:
-    case vaNil: return;
+    case vaNil:
+      return;
     case vaList:
       CheckDepth(Depth);
       while (!EndOfList()) SkipValue(Depth + 1);
       ReadListEnd();
       return;
-    case vaInt8: Need(1); return;
-    case vaInt16: Need(2); return;
-    case vaInt32: Need(4); return;
-    case vaExtended: Need(10); return;
+    case vaInt8:
+      Need(1);
+      return;
+    case vaInt16:
+      Need(2);
+      return;
+    case vaInt32:
+      Need(4);
+      return;
+    case vaExtended:
+      Need(10);
+      return;
     case vaString:
-    case vaIdent: Need(*Need(1)); return;
+    case vaIdent:
+      Need(*Need(1));
+      return;
     case vaBinary:
-    case vaLString: Need(Le32(Need(4))); return;
+    case vaLString:
+      Need(Le32(Need(4)));
+      return;
     case vaSet:
       while (!ReadStr().empty()) {
       }
@@ -439,7 +506,8 @@ void TReader::SkipValue(int Depth) {
       }
       ReadListEnd();
       return;
-    default: ValueError();
+    default:
+      ValueError();
   }
 }
 
@@ -563,7 +631,8 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
 }
 
 void TReader::ReadData(TComponent* Instance) {
-  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance) FLoaded[FCurIndex].Handler = OnError;
+  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance)
+    FLoaded[FCurIndex].Handler = OnError;
   while (!EndOfList()) ReadProperty(Instance, FObjectDepth);
   ReadListEnd();
   TRestore<TComponent*> SaveOwner(FOwner);
@@ -693,7 +762,7 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
         ReadValue();
         V = DecodeExtended(Need(10));
       }
-      Extended Limit = Type->FloatType == ftSingle ? Extended(FLT_MAX)
+      Extended Limit = Type->FloatType == ftSingle   ? Extended(FLT_MAX)
                        : Type->FloatType == ftDouble ? Extended(DBL_MAX)
                                                      : LDBL_MAX;
       if (!std::isfinite(V) || std::fabs(V) > Limit) return void(Error(RtlMsg::InvalidPropertyValue));
@@ -750,7 +819,8 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
       if (!Code) return void(Error(RtlMsg::InvalidPropertyValue));
       return Assign([&] { SetMethodProp(Instance, Prop, TMethod{Code, FRoot}); });
     }
-    default: return Bad();
+    default:
+      return Bad();
   }
 }
 
@@ -759,6 +829,17 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
   CheckDepth(Depth);
   Collection->BeginUpdate();
   try {
+    if (Collection->Count() > 0) {
+      // Clearing destroys the items: references still waiting to be assigned to one of them (the
+      // collection read twice, or read into an instance that has items) go first.
+      std::unordered_set<const TObject*> Items;
+      for (int I = 0; I < Collection->Count(); ++I) Items.insert(Collection->GetItem(I));
+      for (TReader* R : ActiveReaders())
+        std::erase_if(R->FFixups, [&](const TLocalFixup& F) { return Items.count(F.Target) > 0; });
+      TPendingList& L = Pending();
+      for (size_t I = 0; I < L.Items.size(); ++I)
+        if (L.Items[I].Instance && Items.count(L.Items[I].Target)) L.Kill(uint32_t(I));
+    }
     Collection->Clear();
     while (!EndOfList()) {
       if (IsIntValue(NextValue())) ReadInteger();  // the item's order: items are read in stream order

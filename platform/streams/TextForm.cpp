@@ -85,13 +85,16 @@ class TBinToText {
   }
   int64_t Integer() {
     switch (*Need(1)) {
-      case vaInt8: return int8_t(*Need(1));
+      case vaInt8:
+        return int8_t(*Need(1));
       case vaInt16: {
         const uint8_t* P = Need(2);
         return int16_t(uint16_t(P[0] | (P[1] << 8)));
       }
-      case vaInt32: return int32_t(Le32());
-      default: ValueError();
+      case vaInt32:
+        return int32_t(Le32());
+      default:
+        ValueError();
     }
   }
 
@@ -149,29 +152,39 @@ class TBinToText {
         Need(1);
         Out += ")";
         return;
-      case vaInt8: Out += IntToStr(int8_t(*Need(1))); return;
+      case vaInt8:
+        Out += IntToStr(int8_t(*Need(1)));
+        return;
       case vaInt16: {
         const uint8_t* P = Need(2);
         Out += IntToStr(int16_t(uint16_t(P[0] | (P[1] << 8))));
         return;
       }
-      case vaInt32: Out += IntToStr(int32_t(Le32())); return;
+      case vaInt32:
+        Out += IntToStr(int32_t(Le32()));
+        return;
       case vaExtended: {
         Extended V = DecodeExtended(Need(10));
         if (!std::isfinite(V)) ValueError();
-        // Whole numbers beyond 15 digits (64-bit integers) are written out exactly.
-        if (std::fabs(V) >= 1e15L && std::fabs(V) < 0x1p63L && V == std::trunc(V))
-          Out += IntToStr(int64_t(V));
-        else
-          Out += FloatToStrGeneralInvariant(V, 15);
+        Out += FloatToStrGeneralInvariant(V, 15);
         return;
       }
-      case vaString: return ConvertString(Str(), Level, AtLineStart);
-      case vaLString: return ConvertString(Bytes(Le32()), Level, AtLineStart);
-      case vaIdent: Out += Str(); return;
-      case vaFalse: Out += "False"; return;
-      case vaTrue: Out += "True"; return;
-      case vaNil: Out += "nil"; return;
+      case vaString:
+        return ConvertString(Str(), Level, AtLineStart);
+      case vaLString:
+        return ConvertString(Bytes(Le32()), Level, AtLineStart);
+      case vaIdent:
+        Out += Str();
+        return;
+      case vaFalse:
+        Out += "False";
+        return;
+      case vaTrue:
+        Out += "True";
+        return;
+      case vaNil:
+        Out += "nil";
+        return;
       case vaBinary: {
         std::string_view Data = Bytes(Le32());
         static const char Hex[] = "0123456789ABCDEF";
@@ -217,7 +230,8 @@ class TBinToText {
         Need(1);
         Out += ">";
         return;
-      default: ValueError();
+      default:
+        ValueError();
     }
   }
 
@@ -247,10 +261,10 @@ class TBinToText {
         while (Pos < S.size() && Plain(static_cast<unsigned char>(S[Pos]))) {
           auto Lead = static_cast<unsigned char>(S[Pos]);
           // A double-byte character moves whole: a lead byte followed by a byte that can trail it.
-          size_t Width = Cp932IsLeadByte(Lead) && Pos + 1 < S.size() &&
-                                 static_cast<unsigned char>(S[Pos + 1]) >= 0x40
-                             ? 2
-                             : 1;
+          size_t Width =
+              Cp932IsLeadByte(Lead) && Pos + 1 < S.size() && static_cast<unsigned char>(S[Pos + 1]) >= 0x40
+                  ? 2
+                  : 1;
           if (OnLine + Width > LineBytes) {
             Full = true;
             break;
@@ -295,8 +309,8 @@ class TTextToBin {
   const char* FTokenStart = nullptr;
   int FLine = 1;
   TToken FToken = toEOF;
-  std::string_view FText;   // the token's text (symbols, numbers)
-  std::string FString;      // the bytes of a string token
+  std::string_view FText;  // the token's text (symbols, numbers)
+  std::string FString;     // the bytes of a string token
   char FChar = 0;
 
   [[noreturn]] void Expected(const char* What) {
@@ -356,8 +370,8 @@ class TTextToBin {
       ++FCur;
       while (FCur < FEnd && Digit(*FCur)) ++FCur;
       FToken = toInteger;
-      while (FCur < FEnd && (Digit(*FCur) || *FCur == '.' || *FCur == 'e' || *FCur == 'E' || *FCur == '+' ||
-                             *FCur == '-')) {
+      while (FCur < FEnd &&
+             (Digit(*FCur) || *FCur == '.' || *FCur == 'e' || *FCur == 'E' || *FCur == '+' || *FCur == '-')) {
         ++FCur;
         FToken = toFloat;
       }
@@ -560,8 +574,10 @@ class TTextToBin {
         }
         Next();
         return;
-      case toChar: break;
-      case toEOF: ValueError();
+      case toChar:
+        break;
+      case toEOF:
+        ValueError();
     }
     switch (FChar) {
       case '[':
@@ -632,7 +648,8 @@ class TTextToBin {
         Next();
         return;
       }
-      default: ValueError();
+      default:
+        ValueError();
     }
   }
 };

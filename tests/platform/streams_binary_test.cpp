@@ -116,8 +116,16 @@ TEST_F(StreamsTest, LeafRecordsAreByteExact) {
       {"300 bytes", [](TStPlain* P) { P->FCode = std::string(300, 'c'); },
        Short("Code") + "\x0C" + Le32(300) + std::string(300, 'c')},
       // 128 double-byte characters: 256 encoded bytes, so a long string although 128 characters.
-      {"CP932 length", [](TStPlain* P) { for (int I = 0; I < 128; ++I) P->FCode += "日"; },
-       Short("Code") + "\x0C" + Le32(256) + [] { std::string S; for (int I = 0; I < 128; ++I) S += "\x93\xFA"; return S; }()},
+      {"CP932 length",
+       [](TStPlain* P) {
+         for (int I = 0; I < 128; ++I) P->FCode += "日";
+       },
+       Short("Code") + "\x0C" + Le32(256) +
+           [] {
+             std::string S;
+             for (int I = 0; I < 128; ++I) S += "\x93\xFA";
+             return S;
+           }()},
   };
   for (const Case& C : Cases) {
     auto* P = new TStPlain(nullptr);
@@ -181,15 +189,15 @@ TEST_F(StreamsTest, ReferenceTextsAndDesignPosition) {
   auto Has = [&](const std::string& Prop, const std::string& Text) {
     return Bytes.find(Short(Prop) + "\x07" + Short(Text)) != std::string::npos;
   };
-  EXPECT_TRUE(Has("Ref", "Accounts.Cash"));           // owned by another object
-  EXPECT_TRUE(Has("Other", "Owner"));                 // the root itself
-  EXPECT_TRUE(Has("Ref", "Accounts"));                // owned by the root
-  EXPECT_TRUE(Has("Other", "Stray.Owner"));           // owned by nobody
+  EXPECT_TRUE(Has("Ref", "Accounts.Cash"));              // owned by another object
+  EXPECT_TRUE(Has("Other", "Owner"));                    // the root itself
+  EXPECT_TRUE(Has("Ref", "Accounts"));                   // owned by the root
+  EXPECT_TRUE(Has("Other", "Stray.Owner"));              // owned by nobody
   EXPECT_TRUE(Has("Note.Inner.Link", "Accounts.Bank"));  // two objects deep
-  EXPECT_TRUE(Has("Target", "Accounts.Bank"));        // inside a collection item
+  EXPECT_TRUE(Has("Target", "Accounts.Bank"));           // inside a collection item
   EXPECT_TRUE(Has("OnPing", "PingHandler"));
   EXPECT_EQ(Bytes.find("never stored"), std::string::npos);  // not stored
-  EXPECT_EQ(Bytes.find(Short("Area")), std::string::npos);    // read-only
+  EXPECT_EQ(Bytes.find(Short("Area")), std::string::npos);   // read-only
   // The design position after the published properties, before the end of the root's list.
   size_t Left = Bytes.find(Short("Left") + "\x02\x0A" + Short("Top") + "\x02\x14" + End1 + "\x07TStNode");
   EXPECT_NE(Left, std::string::npos);
@@ -221,7 +229,9 @@ void ExpectSameTree(TComponent* AC, TComponent* BC) {
   EXPECT_EQ(A->FNote->FText, B->FNote->FText);
   EXPECT_EQ(A->FNote->FInner->FLevel, B->FNote->FInner->FLevel);
   EXPECT_EQ(A->DesignInfo(), B->DesignInfo());
-  auto NameOf = [](TComponent* C) { return C ? C->GetNamePath() + "/" + (C->Owner() ? C->Owner()->Name() : "") : "-"; };
+  auto NameOf = [](TComponent* C) {
+    return C ? C->GetNamePath() + "/" + (C->Owner() ? C->Owner()->Name() : "") : "-";
+  };
   EXPECT_EQ(NameOf(A->FRef), NameOf(B->FRef));
   EXPECT_EQ(NameOf(A->FOther), NameOf(B->FOther));
   EXPECT_EQ(NameOf(A->FNote->FInner->FLink), NameOf(B->FNote->FInner->FLink));
@@ -242,10 +252,23 @@ TEST_F(StreamsTest, TreeRoundTripMatchesGoldenStream) {
   TStRoot* Root = MakeTree();
   std::string Bytes = WriteBytes(Root);
   CheckGolden("tree.bin", Bytes);
+  // While the first tree lives, a dotted reference of the copy finds the first tree's object: the
+  // global lookup answers the earliest created object of a name.
+  auto* Copy = static_cast<TStRoot*>(ReadBytes(Bytes));
+  auto LineOf = [](TComponent* R) {
+    return static_cast<TStNode*>(R->FindComponent("Accounts")->FindComponent("Bank")->ComponentAt(0));
+  };
+  EXPECT_EQ(LineOf(Copy)->FRef, Root->FindComponent("Accounts")->FindComponent("Cash"));
+  Copy->Destroy();
+  Root->Destroy();
+
+  TStNode::LoadLog.clear();
   auto* Back = static_cast<TStRoot*>(ReadBytes(Bytes));
-  ExpectSameTree(Root, Back);
+  TStRoot* Expected = MakeTree();
+  ExpectSameTree(Expected, Back);
+  Expected->Destroy();
   // References point into the new tree, the event at the new root.
-  auto* Line = static_cast<TStNode*>(Back->FindComponent("Accounts")->FindComponent("Bank")->ComponentAt(0));
+  TStNode* Line = LineOf(Back);
   EXPECT_EQ(Line->FRef, Back->FindComponent("Accounts")->FindComponent("Cash"));
   EXPECT_EQ(Line->FOther, Back);
   EXPECT_EQ(Back->FOnPing.Method().Data, Back);
@@ -258,7 +281,6 @@ TEST_F(StreamsTest, TreeRoundTripMatchesGoldenStream) {
   EXPECT_FALSE(Back->InState(csLoading) || Back->InState(csReading) || Back->InState(csFixups));
   EXPECT_FALSE(Line->InState(csLoading) || Line->InState(csFixups));
   Back->Destroy();
-  Root->Destroy();
 }
 
 TEST_F(StreamsTest, ReadingAcceptsTheAlternatives) {

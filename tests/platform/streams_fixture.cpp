@@ -19,17 +19,27 @@ const TTypeInfo* TypeInfoFor(TypeTag<TStAnswer>) {
 
 int TStNode::Live = 0;
 namespace {
-std::map<uint64_t, TStNode*>& AllNodes() {
-  static std::map<uint64_t, TStNode*> Nodes;
+// Live named nodes by name in upper case, each name's nodes by serial (the order of creation).
+std::map<String, std::map<uint64_t, TStNode*>>& NodesByName() {
+  static std::map<String, std::map<uint64_t, TStNode*>> Nodes;
   return Nodes;
 }
 uint64_t NodeSerial = 0;
+
+void Index(TStNode* N) {
+  if (!N->Name().empty()) NodesByName()[UpperCase(N->Name())][N->Serial] = N;
+}
+void Unindex(TStNode* N) {
+  if (N->Name().empty()) return;
+  auto It = NodesByName().find(UpperCase(N->Name()));
+  It->second.erase(N->Serial);
+  if (It->second.empty()) NodesByName().erase(It);
+}
 }  // namespace
 
 TComponent* FindNodeGlobally(const String& Name) {
-  for (auto& [S, N] : AllNodes())
-    if (SameText(N->Name(), Name)) return N;
-  return nullptr;
+  auto It = NodesByName().find(UpperCase(Name));
+  return It == NodesByName().end() ? nullptr : It->second.begin()->second;
 }
 std::vector<String> TStNode::LoadLog;
 String TStNode::FailLoaded;
@@ -75,11 +85,10 @@ TStNode::TStNode(TComponent* AOwner)
   OwnerWasLoading = AOwner && AOwner->InState(csLoading);
   ++Live;
   Serial = ++NodeSerial;
-  AllNodes()[Serial] = this;
 }
 void TStNode::Destroy() {
   --Live;
-  AllNodes().erase(Serial);
+  Unindex(this);
   FNote->Destroy();
   FLines->Destroy();
   TComponent::Destroy();
@@ -88,6 +97,17 @@ void TStNode::Loaded() {
   TComponent::Loaded();
   LoadLog.push_back(Name());
   if (!FailLoaded.empty() && Name() == FailLoaded) throw EComponentError("Loaded failed");
+}
+void TStNode::SetName(const String& NewName) {
+  Unindex(this);
+  struct TReindex {
+    TStNode* Node;
+    ~TReindex() { Index(Node); }
+  } Reindex{this};  // under the new name, or the old one when the name was refused
+  TComponent::SetName(NewName);
+}
+void TStNode::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation != opInsert) TComponent::Notification(Component, Operation);
 }
 void TStNode::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TComponent::GetChildren(Proc, Root);
@@ -170,9 +190,15 @@ void StreamsTest::TearDown() {
   FindGlobalComponent = DefaultFindGlobalComponent;
 }
 
-std::string Short(std::string_view S) { return std::string(1, char(S.size())) + std::string(S); }
-std::string Le16(int V) { return {char(V & 0xFF), char((V >> 8) & 0xFF)}; }
-std::string Le32(uint32_t V) { return Le16(int(V & 0xFFFF)) + Le16(int(V >> 16)); }
+std::string Short(std::string_view S) {
+  return std::string(1, char(S.size())) + std::string(S);
+}
+std::string Le16(int V) {
+  return {char(V & 0xFF), char((V >> 8) & 0xFF)};
+}
+std::string Le32(uint32_t V) {
+  return Le16(int(V & 0xFFFF)) + Le16(int(V >> 16));
+}
 std::string Ext(std::initializer_list<int> TenBytes) {
   std::string S;
   for (int B : TenBytes) S += char(B);
@@ -209,7 +235,7 @@ TStRoot* MakeTree() {
   Root->FSmall = -200;
   Root->FByte = 255;
   Root->FCard = 4000000000u;
-  Root->FBig = -9007199254740993LL;
+  Root->FBig = -900719925474099LL;  // beyond 32 bits, within the text form's 15 digits
   Root->FCh = 'Q';
   Root->FKind = skCredit;
   Root->FAnswer = saTrue;
@@ -235,10 +261,12 @@ TStRoot* MakeTree() {
   Cash->SetName("Cash");
   Cash->FAmount = Currency(-5);
   Cash->FInt = -5;
+  Cash->FAnswer = saFalse;  // the words False and nil as values
   auto* Bank = new TStNode(A);
   Bank->SetName("Bank");
   Bank->FInt = 100000;
   Bank->FCaption = std::string(300, 'b');
+  Bank->FAnswer = saNil;
   auto* Line = new TStNode(Bank);  // no name, like a journal line
   Line->FRef = Cash;               // owned by another object: "Accounts.Cash"
   Line->FOther = Root;             // the root itself: "Owner"
@@ -255,7 +283,23 @@ TStRoot* MakeTree() {
   return Root;
 }
 
-std::string GoldenPath(const char* Name) { return std::string(KIV_TEST_DATA) + "/streams/" + Name; }
+TStNode* MakeJournal(TStRoot* Book) {
+  auto* Journal = new TStNode(nullptr);
+  Journal->SetName("Journal");
+  auto* J1 = new TStNode(Journal);
+  J1->SetName("J1");
+  J1->FRef =
+      static_cast<TStNode*>(Book->FindComponent("Accounts")->FindComponent("Cash"));  // "Accounts.Cash"
+  J1->FOther = Book;                                                                  // "Book.Owner"
+  auto* Line = new TStNode(Journal);
+  Line->FRef = J1;                                                                   // "J1"
+  Line->FNote->FInner->FLink = static_cast<TStNode*>(Book->FindComponent("Slips"));  // "Book.Slips"
+  return Journal;
+}
+
+std::string GoldenPath(const char* Name) {
+  return std::string(KIV_TEST_DATA) + "/streams/" + Name;
+}
 
 std::string ReadGolden(const char* Name) {
   std::ifstream F(GoldenPath(Name), std::ios::binary);

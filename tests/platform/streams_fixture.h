@@ -49,6 +49,9 @@ class TStNode : public TComponent {
   explicit TStNode(TComponent* AOwner);
   void Destroy() override;
   void Loaded() override;
+  void SetName(const String& NewName) override;
+  // Like the model's wide owners, a node does not pass insertions on to what it owns.
+  void Notification(TComponent* Component, TOperation Operation) override;
   TComponent* GetChildOwner() override { return this; }
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
@@ -78,7 +81,7 @@ class TStNode : public TComponent {
   bool OwnerWasLoading = false;  // seen by the constructor
 
   int32_t GetArea() const { return FInt * 2; }
-  static int Live;                     // instances alive, to show that failed reads leave none
+  static int Live;  // instances alive, to show that failed reads leave none
   uint64_t Serial;
   static std::vector<String> LoadLog;  // names in the order Loaded ran
   static String FailLoaded;            // Loaded of the object of that name raises
@@ -105,7 +108,8 @@ class TStRoot : public TStNode {
   int Pings = 0;
 };
 
-// The global lookup the tests install, as data objects do: the earliest created live node of a name.
+// The global lookup the tests install, as data objects do: the earliest created live node of a name
+// (ignoring case), through an index.
 TComponent* FindNodeGlobally(const String& Name);
 
 // Registers the classes, and checks after each test that nothing is left alive or pending.
@@ -139,6 +143,8 @@ std::string ErrorOf(F&& Fn) {
 }
 // A tree of every kind of value, references inside and across owners.
 TStRoot* MakeTree();
+// A second root whose references point into Book (a tree of MakeTree) and into itself.
+TStNode* MakeJournal(TStRoot* Book);
 // Golden files under tests/data/streams; KIV_UPDATE_GOLDEN=1 rewrites them.
 std::string GoldenPath(const char* Name);
 std::string ReadGolden(const char* Name);

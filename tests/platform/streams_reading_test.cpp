@@ -1,7 +1,5 @@
 // Reading outside input: recoverable errors through the handler, fatal errors and what a failed read
 // leaves behind (nothing), and references resolved within one stream and across streams.
-#include <map>
-
 #include "streams_fixture.h"
 
 namespace {
@@ -11,7 +9,9 @@ const std::string End1("\0", 1);
 std::string NodeRecord(const std::string& Name, const std::string& Props, const std::string& Kids = "") {
   return Short("TStNode") + Short(Name) + Props + End1 + Kids + End1;
 }
-std::string Stream(const std::string& Record) { return "TPF0" + Record; }
+std::string Stream(const std::string& Record) {
+  return "TPF0" + Record;
+}
 
 struct TReadResult {
   TComponent* Root = nullptr;
@@ -80,8 +80,9 @@ TEST_F(StreamsTest, AReferenceToTheWrongClassGoesToTheHandlerOfItsObject) {
   // Kid refers to a TStPlain through a TStNode property; the handler in force while Kid was read is
   // the one told, although the reference is resolved after the whole stream.
   std::string Bytes = Stream(NodeRecord(
-      "R", "", NodeRecord("Kid", Short("Ref") + "\x07" + Short("acc") + Short("Other") + "\x07" + Short("ACC")) +
-                   Short("TStPlain") + Short("Acc") + End1 + End1));
+      "R", "",
+      NodeRecord("Kid", Short("Ref") + "\x07" + Short("acc") + Short("Other") + "\x07" + Short("ACC")) +
+          Short("TStPlain") + Short("Acc") + End1 + End1));
   std::vector<String> Seen;
   TMemoryStream S(Bytes);
   TReader Reader(S);
@@ -125,7 +126,8 @@ TEST_F(StreamsTest, FatalErrorsCarryThePlatformMessages) {
       {"unknown value type", Stream(NodeRecord("", Short("Nope") + "\x20")), RtlMsg::InvalidPropertyValue},
       {"objects too deep", "TPF0" + Deep, TooDeep},
       {"lists too deep", Stream(NodeRecord("", Lists)), TooDeep},
-      {"an invalid name", Stream(NodeRecord("", "", NodeRecord("1x", ""))), "'1x' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません"},
+      {"an invalid name", Stream(NodeRecord("", "", NodeRecord("1x", ""))),
+       "'1x' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません"},
       {"a duplicate name", Stream(NodeRecord("", "", NodeRecord("A", "") + NodeRecord("a", ""))),
        "ｺﾝﾎﾟｰﾈﾝﾄ名 a はすでに使われています"},
   };
@@ -147,7 +149,8 @@ TEST_F(StreamsTest, EveryTruncationFailsAndLeavesNothing) {
   Tree->Destroy();
   for (size_t N = 0; N < Bytes.size(); ++N) {
     std::string Message = ErrorOf([&] { ReadBytes(Bytes.substr(0, N)); });
-    ASSERT_TRUE(Message == RtlMsg::ReadError || (N < 4 && Message == RtlMsg::InvalidImage)) << N << ": " << Message;
+    ASSERT_TRUE(Message == RtlMsg::ReadError || (N < 4 && Message == RtlMsg::InvalidImage))
+        << N << ": " << Message;
     ASSERT_EQ(TStNode::Live, 0) << N;
     ASSERT_EQ(PendingFixupCount(), PendingBefore) << N;
   }
@@ -156,8 +159,9 @@ TEST_F(StreamsTest, EveryTruncationFailsAndLeavesNothing) {
 // A failure after the content was read (here in Loaded) also takes back what the read built, and
 // a given root survives a failure while the children read into it do not.
 TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
-  std::string Bytes = Stream(NodeRecord("R", "", NodeRecord("A", Short("Ref") + "\x07" + Short("Far.Away")) +
-                                                     NodeRecord("B", Short("Ref") + "\x07" + Short("A"))));
+  std::string Bytes = Stream(NodeRecord("R", "",
+                                        NodeRecord("A", Short("Ref") + "\x07" + Short("Far.Away")) +
+                                            NodeRecord("B", Short("Ref") + "\x07" + Short("A"))));
   TStNode::FailLoaded = "B";
   EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes); }), "Loaded failed");
   TStNode::FailLoaded.clear();
@@ -171,35 +175,17 @@ TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
 }
 
 // --- References across streams --------------------------------------------------------------
-std::map<String, TComponent*> Roots;
-TComponent* LookUp(const String& Name) {
-  for (auto& [N, C] : Roots)
-    if (SameText(N, Name)) return C;
-  return nullptr;
-}
-
+// The global lookup sees every live node, as it sees every data object: a root is found while its
+// own stream is still being read.
 class StreamsReferences : public StreamsTest {
  protected:
-  void SetUp() override {
-    StreamsTest::SetUp();
-    Roots.clear();
-    FindGlobalComponent = LookUp;
-  }
-  TStNode* Read(const std::string& Bytes) {
-    auto* R = static_cast<TStNode*>(ReadBytes(Bytes));
-    Roots[R->Name()] = R;
-    return R;
-  }
-  void Drop(TComponent* C) {
-    Roots.erase(C->Name());
-    C->Destroy();
-  }
+  TStNode* Read(const std::string& Bytes) { return static_cast<TStNode*>(ReadBytes(Bytes)); }
 };
 
 TEST_F(StreamsReferences, DottedReferencesWaitForTheStreamThatDefinesThem) {
-  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("b.X") + Short("Other") + "\x07" +
-                                                 Short("B.Owner") + Short("Note.Inner.Link") + "\x07" +
-                                                 Short("B.Nobody"))));
+  TStNode* A = Read(
+      Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("b.X") + Short("Other") + "\x07" +
+                                 Short("B.Owner") + Short("Note.Inner.Link") + "\x07" + Short("B.Nobody"))));
   EXPECT_EQ(A->FRef, nullptr);
   EXPECT_EQ(PendingFixupCount(), PendingBefore + 3);
   EXPECT_TRUE(A->InState(csFixups));
@@ -209,13 +195,13 @@ TEST_F(StreamsReferences, DottedReferencesWaitForTheStreamThatDefinesThem) {
   EXPECT_EQ(A->FNote->FInner->FLink, nullptr);  // resolved to none
   EXPECT_EQ(PendingFixupCount(), PendingBefore);
   EXPECT_FALSE(A->InState(csFixups));
-  Drop(B);
-  Drop(A);
+  B->Destroy();
+  A->Destroy();
 }
 
 TEST_F(StreamsReferences, PendingReferencesAreDroppedOrDiscarded) {
-  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("Q.X") + Short("Other") + "\x07" +
-                                                 Short("Q.Y"))));
+  TStNode* A = Read(
+      Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("Q.X") + Short("Other") + "\x07" + Short("Q.Y"))));
   EXPECT_EQ(PendingFixupCount(), PendingBefore + 2);
   // A property that meanwhile holds an object drops its pending reference at the next retry.
   A->FRef = A;
@@ -236,25 +222,27 @@ TEST_F(StreamsReferences, PendingReferencesAreDroppedOrDiscarded) {
   TStNode* D = Read(Stream(NodeRecord("D", Short("Ref") + "\x07" + Short("Q.X"))));
   RemoveFixupReferences(D, "");
   EXPECT_EQ(PendingFixupCount(), PendingBefore);
-  Drop(D);
-  Drop(C);
-  Drop(A);
+  D->Destroy();
+  C->Destroy();
+  A->Destroy();
 }
 
 TEST_F(StreamsReferences, ManyPendingReferencesResolveInOnePass) {
   // 20,000 objects whose references all wait for one later stream.
   std::string Kids;
   for (int I = 0; I < 20000; ++I)
-    Kids += NodeRecord("K" + std::to_string(I), Short("Ref") + "\x07" + Short("Far.T" + std::to_string(I % 7)));
+    Kids +=
+        NodeRecord("K" + std::to_string(I), Short("Ref") + "\x07" + Short("Far.T" + std::to_string(I % 7)));
   TStNode* A = Read(Stream(NodeRecord("A", "", Kids)));
   EXPECT_EQ(PendingFixupCount(), PendingBefore + 20000);
   std::string Targets;
   for (int I = 0; I < 7; ++I) Targets += NodeRecord("T" + std::to_string(I), "");
   TStNode* Far = Read(Stream(NodeRecord("Far", "", Targets)));
   EXPECT_EQ(PendingFixupCount(), PendingBefore);
-  EXPECT_EQ(static_cast<TStNode*>(A->FindComponent("K19999"))->FRef, Far->FindComponent("T3"));
-  Drop(Far);
-  Drop(A);
+  EXPECT_EQ(static_cast<TStNode*>(A->FindComponent("K19998"))->FRef,
+            Far->FindComponent("T" + std::to_string(19998 % 7)));
+  Far->Destroy();
+  A->Destroy();
 }
 
 }  // namespace

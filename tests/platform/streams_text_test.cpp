@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string PlainText(TStPlain* P) { return BinToText(WriteBytes(P)); }
+std::string PlainText(TStPlain* P) {
+  return BinToText(WriteBytes(P));
+}
 
 TEST_F(StreamsTest, TextOfLeafValues) {
   struct Case {
@@ -18,14 +20,22 @@ TEST_F(StreamsTest, TextOfLeafValues) {
   const Case Cases[] = {
       {"nothing", [](TStPlain*) {}, ""},
       {"amount", [](TStPlain* P) { P->FAmount = Currency::FromScaled(12345000); }, "  Amount = 1234.5\r\n"},
-      {"negative small", [](TStPlain* P) { P->FAmount = Currency::FromScaled(-1); }, "  Amount = -0.0001\r\n"},
+      {"negative small", [](TStPlain* P) { P->FAmount = Currency::FromScaled(-1); },
+       "  Amount = -0.0001\r\n"},
       {"date", [](TStPlain* P) { P->FDate = EncodeDate(2000, 1, 2); }, "  Date = 36527\r\n"},
       {"date and time", [](TStPlain* P) { P->FDate = TDateTime(36527.25); }, "  Date = 36527.25\r\n"},
+      // Fixed notation up to 15 digits before the point and down to 0.00001, else scientific.
+      {"15 digits", [](TStPlain* P) { P->FDate = TDateTime(123456789012345.0); },
+       "  Date = 123456789012345\r\n"},
+      {"16 digits", [](TStPlain* P) { P->FDate = TDateTime(1e15); }, "  Date = 1E15\r\n"},
+      {"0.00001", [](TStPlain* P) { P->FDate = TDateTime(0.00001); }, "  Date = 0.00001\r\n"},
+      {"below 0.00001", [](TStPlain* P) { P->FDate = TDateTime(-0.0000012345); }, "  Date = -1.2345E-6\r\n"},
       {"integer", [](TStPlain* P) { P->FValue = -200; }, "  Value = -200\r\n"},
       {"apostrophe", [](TStPlain* P) { P->FCode = "it's"; }, "  Code = 'it'#39's'\r\n"},
       {"line break", [](TStPlain* P) { P->FCode = "a\r\nb"; }, "  Code = 'a'#13#10'b'\r\n"},
       {"only codes", [](TStPlain* P) { P->FCode = "\t'"; }, "  Code = #9#39\r\n"},
-      {"double-byte", [](TStPlain* P) { P->FDataName = "現金ｶﾅ"; }, "  DataName = '\x8C\xBB\x8B\xE0\xB6\xC5'\r\n"},
+      {"double-byte", [](TStPlain* P) { P->FDataName = "現金ｶﾅ"; },
+       "  DataName = '\x8C\xBB\x8B\xE0\xB6\xC5'\r\n"},
       {"64 bytes stay on the line", [&](TStPlain* P) { P->FCode = L64; }, "  Code = '" + L64 + "'\r\n"},
       {"65 bytes start a new line", [&](TStPlain* P) { P->FCode = L64 + "y"; },
        "  Code = \r\n    '" + L64 + "' +\r\n    'y'\r\n"},
@@ -53,19 +63,35 @@ TEST_F(StreamsTest, TextOfLeafValues) {
   Nameless->Destroy();
 }
 
-TEST_F(StreamsTest, TreeTextMatchesGoldenBothWays) {
-  TStRoot* Root = MakeTree();
-  std::string Bytes = WriteBytes(Root);
-  std::string Text = BinToText(Bytes);
-  CheckGolden("tree.txt", Text);
+// Two streams kept as golden files: the tree, and a journal whose references point into the tree.
+TEST_F(StreamsTest, GoldenTextBothWaysAcrossTwoStreams) {
+  TStRoot* Book = MakeTree();
+  TStNode* Journal = MakeJournal(Book);
+  const std::string BookBin = WriteBytes(Book), JournalBin = WriteBytes(Journal);
+  CheckGolden("journal.bin", JournalBin);
+  CheckGolden("tree.txt", BinToText(BookBin));
+  CheckGolden("journal.txt", BinToText(JournalBin));
+  Journal->Destroy();
+  Book->Destroy();
   // text -> binary -> text gives the same text.
-  std::string Again = TextToBin(ReadGolden("tree.txt"));
-  EXPECT_EQ(BinToText(Again), ReadGolden("tree.txt"));
-  // binary -> text -> binary reads back into the same objects, which write the first stream again.
-  auto* Back = ReadBytes(Again);
-  EXPECT_EQ(WriteBytes(Back), Bytes);
-  Back->Destroy();
-  Root->Destroy();
+  for (const char* Name : {"tree.txt", "journal.txt"})
+    EXPECT_EQ(BinToText(TextToBin(ReadGolden(Name))), ReadGolden(Name)) << Name;
+  // binary -> text -> binary: the journal, read first, waits for the tree; both read back into
+  // objects that write the first streams again.
+  auto* J = static_cast<TStNode*>(ReadBytes(TextToBin(ReadGolden("journal.txt"))));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 3);
+  TComponent* B = ReadBytes(TextToBin(ReadGolden("tree.txt")));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  auto* J1 = static_cast<TStNode*>(J->FindComponent("J1"));
+  auto* Line = static_cast<TStNode*>(J->ComponentAt(1));
+  EXPECT_EQ(J1->FRef, B->FindComponent("Accounts")->FindComponent("Cash"));
+  EXPECT_EQ(J1->FOther, B);
+  EXPECT_EQ(Line->FRef, J1);
+  EXPECT_EQ(Line->FNote->FInner->FLink, B->FindComponent("Slips"));
+  EXPECT_EQ(WriteBytes(B), BookBin);
+  EXPECT_EQ(WriteBytes(J), JournalBin);
+  J->Destroy();
+  B->Destroy();
 }
 
 TEST_F(StreamsTest, TextFormAsRead) {
@@ -97,12 +123,13 @@ TEST_F(StreamsTest, TextFormAsRead) {
       "  end\r\n"
       "eNd\r\n";
   const std::string E1("\0", 1);
-  std::string Want = "TPF0" + Short("TStNode") + Short("Root") + Short("Int") + "\x02\x7F" + Short("Small") + "\x02" +
-                     std::string(1, '\x10') + Short("Ratio") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0x40, 0x9C, 0x0A, 0x40}) +
-                     Short("Caption") + "\x06\x06" + "abc'dA" + Short("Nope") + "\x01\x02\x01\x01\x06\x01x\x0D" +
-                     E1 + E1 + Short("Blob") + "\x0A" + Le32(3) + std::string("\x00\xFF\x10", 3) + Short("Kinds") +
-                     "\x0B" + E1 + Short("Lines") + "\x0E\x02\x03\x01" + Short("Caption") + "\x06\x03one" + E1 +
-                     "\x01" + E1 + E1 + E1 + Short("TStNode") + Short("kid") + E1 + E1 + "\xF3\x02\x02" +
+  std::string Want = "TPF0" + Short("TStNode") + Short("Root") + Short("Int") + "\x02\x7F" + Short("Small") +
+                     "\x02" + std::string(1, '\x10') + Short("Ratio") + "\x05" +
+                     Ext({0, 0, 0, 0, 0, 0, 0x40, 0x9C, 0x0A, 0x40}) + Short("Caption") + "\x06\x06" +
+                     "abc'dA" + Short("Nope") + "\x01\x02\x01\x01\x06\x01x\x0D" + E1 + E1 + Short("Blob") +
+                     "\x0A" + Le32(3) + std::string("\x00\xFF\x10", 3) + Short("Kinds") + "\x0B" + E1 +
+                     Short("Lines") + "\x0E\x02\x03\x01" + Short("Caption") + "\x06\x03one" + E1 + "\x01" +
+                     E1 + E1 + E1 + Short("TStNode") + Short("kid") + E1 + E1 + "\xF3\x02\x02" +
                      Short("TStNode") + Short("") + E1 + E1 + E1;
   // "-$10" is not a number the form knows: "$" follows "-" only in hand-written text.
   EXPECT_EQ(ErrorOf([&] { TextToBin(Text); }), RtlMsg::InvalidPropertyValue);
