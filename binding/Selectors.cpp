@@ -104,7 +104,9 @@ bool TCustomDataSelector::IsLinkedTo(TCustomDataSelector* Selector) const {
   return false;
 }
 
-void TCustomDataSelector::AddChildSelector(TCustomDataSelector* Selector) { FChildSelectors.Add(Selector); }
+void TCustomDataSelector::AddChildSelector(TCustomDataSelector* Selector) {
+  FChildSelectors.Add(Selector);
+}
 void TCustomDataSelector::RemoveChildSelector(TCustomDataSelector* Selector) {
   FChildSelectors.Remove(Selector);
 }
@@ -127,10 +129,14 @@ void TCustomDataSelector::SetParentSelector(TCustomDataSelector* Value) {
 void TCustomDataSelector::AddViewLink(TDataViewLink* Link) {
   if (Link && FViewLinks.IndexOf(Link) < 0) FViewLinks.Add(Link);
 }
-void TCustomDataSelector::RemoveViewLink(TDataViewLink* Link) { FViewLinks.Remove(Link); }
+void TCustomDataSelector::RemoveViewLink(TDataViewLink* Link) {
+  FViewLinks.Remove(Link);
+}
 
 // --- Refresh -----------------------------------------------------------------------------------
-void TCustomDataSelector::BeginUpdate() { ++FUpdateCount; }
+void TCustomDataSelector::BeginUpdate() {
+  ++FUpdateCount;
+}
 
 void TCustomDataSelector::EndUpdate() {
   if (FUpdateCount <= 0) return;
@@ -149,7 +155,9 @@ void TCustomDataSelector::SetData(TDataObject* Value) {
   NotifyUpdate();
 }
 
-bool TCustomDataSelector::ValidateData() { return FData && SelectItem(FData); }
+bool TCustomDataSelector::ValidateData() {
+  return FData && SelectItem(FData);
+}
 
 void TCustomDataSelector::DataChanged() {
   if (InState(csDestroying)) return;
@@ -204,18 +212,28 @@ TDataObject* TCustomDataSelector::GetPrev() {
 
 void TCustomDataSelector::GetStartPosition() {
   switch (FStartPosition) {
-    case spFirst: SetData(GetFirst()); break;
-    case spPrev: SetData(GetPrev()); break;
-    case spNext: SetData(GetNext()); break;
-    case spLast: SetData(GetLast()); break;
+    case spFirst:
+      SetData(GetFirst());
+      break;
+    case spPrev:
+      SetData(GetPrev());
+      break;
+    case spNext:
+      SetData(GetNext());
+      break;
+    case spLast:
+      SetData(GetLast());
+      break;
   }
 }
 
 void TCustomDataSelector::ForEach(const TForEachProc& Proc) {
-  // The procedure may free objects, the data included: ask for it afresh on every step.
-  for (int I = 0; FData && I < FData->GetDataCount(); ++I) {
+  // The procedure may free objects, the data included: ask for it afresh on every step, and stay
+  // at the same index when the object there went, so its successor is not skipped.
+  for (int I = 0; FData && I < FData->GetDataCount();) {
     auto* Item = DynCast<TDataObject>(FData->ComponentAt(I));
     if (Item && SelectItem(Item)) Proc(Item);
+    if (FData && I < FData->GetDataCount() && FData->ComponentAt(I) == Item) ++I;
   }
 }
 

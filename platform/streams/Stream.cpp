@@ -198,7 +198,7 @@ static void SaveBytesToFile(const String& FileName, std::string_view Data) {
   String Temp = Dir + "." + Base + ".XXXXXX";
   int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
   if (Fd < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
-  auto Fail = [&](Exception Error) {
+  auto Fail = [&](auto Error) {  // the error keeps its own class
     if (Fd >= 0) ::close(Fd);
     ::unlink(Temp.c_str());
     throw Error;

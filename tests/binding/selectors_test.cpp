@@ -30,8 +30,9 @@ class TLock : public TDataObject {
   void SetTarget(TDataObject* V) { SetConstraintRef(FTarget, V); }
 };
 TClass TLock::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TLock, TDataObject>("TLock").Property("Target", &TLock::FTarget, &TLock::SetTarget).Build();
+  static const TClassInfo Info = TClassBuilder<TLock, TDataObject>("TLock")
+                                     .Property("Target", &TLock::FTarget, &TLock::SetTarget)
+                                     .Build();
   static const TClass C = FinishClassInfo(Info);
   return C;
 }
@@ -63,7 +64,9 @@ TDataSelector* NewSelector(TComponent* Owner, const char* Name, TCustomDataSelec
   return S;
 }
 
-String Label(TDataObject* O) { return O ? O->DataName() : String("none"); }
+String Label(TDataObject* O) {
+  return O ? O->DataName() : String("none");
+}
 
 class Selectors : public ::testing::Test {
  protected:
@@ -205,7 +208,8 @@ TEST_F(Selectors, Navigation) {
   Low->SetData(A);
   EXPECT_EQ(Low->GetPrev(), A);
 
-  const std::pair<TStartPosition, TNode*> Starts[] = {{spFirst, A}, {spNext, B}, {spNext, C}, {spPrev, B}, {spLast, D}};
+  const std::pair<TStartPosition, TNode*> Starts[] = {
+      {spFirst, A}, {spNext, B}, {spNext, C}, {spPrev, B}, {spLast, D}};
   for (auto [Pos, Want] : Starts) {
     Low->SetStartPosition(Pos);
     Low->GetStartPosition();
@@ -225,7 +229,8 @@ TEST_F(Selectors, Navigation) {
   Low->SetData(B);  // kept: Mid's data is valid
   X->Destroy();     // Mid drops its data without a pass; Low still holds b
   ASSERT_EQ(Mid->Data(), nullptr);
-  for (TDataObject* Got : {Low->GetFirst(), Low->GetNext(), Low->GetPrev(), Low->GetLast()}) EXPECT_EQ(Got, B);
+  for (TDataObject* Got : {Low->GetFirst(), Low->GetNext(), Low->GetPrev(), Low->GetLast()})
+    EXPECT_EQ(Got, B);
   (void)Other;
 }
 
@@ -248,18 +253,21 @@ TEST_F(Selectors, SelectionTestAndDesigner) {
 
 TEST_F(Selectors, ForEachVisitsAcceptedChildrenOfTheData) {
   Low->SetData(Folder);  // Folder is owned by Mid's data itself: its children pass the ownership test
-  Low->OnFilterItem = [](TObject*, TObject* Data, bool& Accept) { Accept = Data != nullptr && Label(static_cast<TDataObject*>(Data)) != "b"; };
+  Low->OnFilterItem = [](TObject*, TObject* Data, bool& Accept) {
+    Accept = Data != nullptr && Label(static_cast<TDataObject*>(Data)) != "b";
+  };
   std::vector<String> Seen;
   Low->ForEach([&](TDataObject* O) { Seen.push_back(Label(O)); });
   EXPECT_EQ(Seen, (std::vector<String>{"a", "c"}));
-  // The procedure may free what it is given.
+  // The procedure may free what it is given, and still sees every object.
   Low->OnFilterItem = nullptr;
   Seen.clear();
   Low->ForEach([&](TDataObject* O) {
     Seen.push_back(Label(O));
     O->Free();
   });
-  EXPECT_EQ(Folder->GetDataCount(), 1);
+  EXPECT_EQ(Seen, (std::vector<String>{"a", "b", "c"}));
+  EXPECT_EQ(Folder->GetDataCount(), 0);
   A = B = C = nullptr;
 }
 
@@ -368,11 +376,12 @@ TEST_F(Selectors, SelectorThatGoesFirstLeavesItsDataAlone) {
 TEST_F(Selectors, StoredFormPublishesTheSettings) {
   std::vector<String> Names;
   for (PPropInfo P : GetPropInfos(TDataSelector::StaticClass())) Names.push_back(P->Name);
-  EXPECT_EQ(Names, (std::vector<String>{"Name", "Tag", "OnFilterItem", "OnDataChange", "StartPosition", "Data",
-                                        "ParentSelector"}));
+  EXPECT_EQ(Names, (std::vector<String>{"Name", "Tag", "OnFilterItem", "OnDataChange", "StartPosition",
+                                        "Data", "ParentSelector"}));
   Names.clear();
   for (PPropInfo P : GetPropInfos(TRootSelector::StaticClass())) Names.push_back(P->Name);
-  EXPECT_EQ(Names, (std::vector<String>{"Name", "Tag", "OnFilterItem", "OnDataChange", "DataFile", "Active"}));
+  EXPECT_EQ(Names,
+            (std::vector<String>{"Name", "Tag", "OnFilterItem", "OnDataChange", "DataFile", "Active"}));
   EXPECT_EQ(GetClass("TDataSelector"), TDataSelector::StaticClass());
   EXPECT_EQ(GetClass("TRootSelector"), TRootSelector::StaticClass());
   // Through the property, as a stream sets it.
