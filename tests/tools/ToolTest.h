@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +70,51 @@ inline TRun Kivtool(const std::vector<std::string>& Args, const std::string& Scr
   R.Err = ReadFile(ErrPath);
   std::filesystem::remove(OutPath);
   std::filesystem::remove(ErrPath);
+  return R;
+}
+
+// Runs kivtool with stderr on a pseudo terminal, as in an interactive shell; Err is what the
+// terminal received (its line discipline turns LF into CR LF). Stdout goes to a file.
+inline TRun KivtoolOnTerminal(const std::vector<std::string>& Args, const std::string& Scratch) {
+  TRun R;
+  int Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return R;
+  std::string Slave = ptsname(Master), OutPath = Scratch + "/.stdout";
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, Slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::string Program = KIVTOOL_PATH;
+  std::vector<std::string> Copy = Args;
+  std::vector<char*> Argv{Program.data()};
+  for (auto& A : Copy) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  if (posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ) == 0) {
+    // Read while the program runs, so that it never blocks on a full terminal buffer.
+    int Status = 0;
+    bool Exited = false;
+    for (;;) {
+      pollfd P{Master, POLLIN, 0};
+      if (poll(&P, 1, 50) > 0) {
+        char Buf[4096];
+        ssize_t N = read(Master, Buf, sizeof Buf);
+        if (N > 0) {
+          R.Err.append(Buf, size_t(N));
+          continue;
+        }
+        if (Exited) break;  // EIO: the program's end of the terminal is closed
+      } else if (Exited) {
+        break;
+      }
+      if (!Exited && waitpid(Pid, &Status, WNOHANG) == Pid) Exited = true;
+    }
+    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Master);
+  R.Out = ReadFile(OutPath);
+  std::filesystem::remove(OutPath);
   return R;
 }
 

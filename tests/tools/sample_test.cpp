@@ -30,11 +30,11 @@ TEST_F(SampleTest, BookIsBalancedConsistentAndComplete) {
   EXPECT_EQ(Check.Code, 0) << Check.Out;
 
   std::string Tree = Run({"tree", F}).Out;
-  for (const char* Kind : {"TAccountBook ", "TFiscLedger ", "TFiscProperty FiscProperty\t", "TFiscLoss ", "TFiscDebt ",
-                           "TFiscCapital ", "TFiscProfit ", "TInventoryProperty ", "TDeprecProperty ",
-                           "TInvisibleProperty ", "TBuyingCost ", "TConsumption ", "TFiscPrivateCapital ",
-                           "TFiscIncome ", "TSlipFolder ", "TDeprecSlip ", "TInventorySlip ", "TSubjectRefList ",
-                           "TSubjectRefContainer "})
+  for (const char* Kind :
+       {"TAccountBook ", "TFiscLedger ", "TFiscProperty FiscProperty\t", "TFiscLoss ", "TFiscDebt ",
+        "TFiscCapital ", "TFiscProfit ", "TInventoryProperty ", "TDeprecProperty ", "TInvisibleProperty ",
+        "TBuyingCost ", "TConsumption ", "TFiscPrivateCapital ", "TFiscIncome ", "TSlipFolder ",
+        "TDeprecSlip ", "TInventorySlip ", "TSubjectRefList ", "TSubjectRefContainer "})
     EXPECT_NE(Tree.find(Kind), std::string::npos) << Kind;
   auto TreeLines = Lines(Tree);
   ASSERT_EQ(TreeLines[1].rfind("  TFiscLedger ", 0), 0u);
@@ -79,6 +79,14 @@ TEST_F(SampleTest, BookIsBalancedConsistentAndComplete) {
   }
 }
 
+TEST_F(SampleTest, ProgressGoesToATerminalOnly) {
+  TRun R = KivtoolOnTerminal({"sample", Path("t.kiv"), "--slips", "2000"}, Dir);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_NE(R.Err.find("sample: slips 2000/2000 (100%)\r\n"), std::string::npos) << R.Err;
+  EXPECT_EQ(R.Out, "");
+  EXPECT_EQ(Run({"check", Path("t.kiv")}).Code, 0);
+}
+
 TEST_F(SampleTest, AnyNumberOfSlips) {
   for (const char* N : {"0", "1", "6", "7", "59", "60"}) {
     std::string F = Path(std::string("n") + N + ".kiv");
@@ -91,23 +99,47 @@ TEST_F(SampleTest, AnyNumberOfSlips) {
   }
 }
 
-// The export is read by a plain-text accounting tool when one is installed.
+// The export is read by both plain-text accounting tools when they are installed, and each ends
+// every account where kivtool's trial balance does (credits negative there).
 TEST_F(SampleTest, ExportIsReadByALedgerTool) {
-  if (system("command -v ledger >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ledger program installed";
+  std::vector<std::string> Tools;
+  for (const char* T : {"ledger", "hledger"})
+    if (system((std::string("command -v ") + T + " >/dev/null 2>&1").c_str()) == 0) Tools.push_back(T);
+  if (Tools.empty()) GTEST_SKIP() << "no plain-text accounting program installed";
   std::string F = Path("s.kiv"), J = Path("s.journal");
   ASSERT_EQ(Run({"sample", F, "--slips", "500"}).Code, 0);
   TRun Export = Run({"export-ledger", F});
   ASSERT_EQ(Export.Code, 0);
   WriteFile(J, Export.Out);
-  std::string Cmd = "ledger -f " + J + " balance --flat --no-total > " + Path("out") + " 2>&1";
-  ASSERT_EQ(system(Cmd.c_str()), 0) << ReadFile(Path("out"));
-  std::string Report = ReadFile(Path("out"));
-  // The cash account ends where kivtool says it does.
-  auto Balance = Lines(Run({"balance", "--tsv", F}).Out);
-  for (const auto& Row : Balance) {
-    if (Row.find("\t現金\t") == std::string::npos) continue;
-    std::string Value = Row.substr(Row.rfind('\t') + 1);
-    EXPECT_NE(Report.find(Value + "  Assets:現金"), std::string::npos) << Report;
+  std::map<std::string, std::string> Value;  // DataName -> Value of the balance
+  for (const auto& Row : Lines(Run({"balance", "--tsv", F}).Out)) {
+    std::vector<std::string> Cells;
+    std::stringstream S(Row);
+    for (std::string Cell; std::getline(S, Cell, '\t');) Cells.push_back(Cell);
+    if (Cells.size() == 9) Value[Cells[2]] = Cells[8];
+  }
+  struct TCase {
+    const char* DataName;
+    const char* Account;
+    bool Credit;
+  };
+  const TCase Cases[] = {{"現金", "Assets:現金", false},
+                         {"普通預金", "Assets:預金:普通預金", false},
+                         {"仕入高", "Expenses:仕入高", false},
+                         {"買掛金", "Liabilities:買掛金", true},
+                         {"売上高", "Income:売上高", true}};
+  for (const std::string& Tool : Tools) {
+    std::string Cmd = Tool + " -f " + J + " balance --flat --no-total > " + Path("out") + " 2>&1";
+    ASSERT_EQ(system(Cmd.c_str()), 0) << Tool << ": " << ReadFile(Path("out"));
+    std::string Report = ReadFile(Path("out"));
+    for (const TCase& C : Cases) {
+      std::string V = Value[C.DataName];
+      ASSERT_FALSE(V.empty()) << C.DataName;
+      if (C.Credit) V = V[0] == '-' ? V.substr(1) : "-" + V;
+      EXPECT_NE(Report.find(" " + V + "  " + C.Account + "\n"), std::string::npos)
+          << Tool << " " << C.Account << "\n"
+          << Report;
+    }
   }
 }
 }  // namespace
