@@ -268,6 +268,10 @@ void TDataObject::ReleaseExtraIfEmpty() {
 void DataObjectDestroyStarts(const TDataObject* Obj);  // Constraints.cpp
 
 void TDataObject::Destroy() {
+  // A cascade can lead back here while this object's destruction is under way (an owner that
+  // cascades from its own child): the owner has already detached it, and the running one finishes.
+  if (FDestroyStarted) return;
+  FDestroyStarted = true;
   DataObjectDestroyStarts(this);
   Destroying();
   RemoveFixupReferences(this, String());

@@ -139,6 +139,7 @@ class TDataObject : public TComponent {
   TDataObject* FSamePrev = nullptr;
   TDataObject* FSameNext = nullptr;
   bool FFixed = false;
+  bool FDestroyStarted = false;
 };
 
 // One registered reference constraint; owned by ConstraintList, without a name.

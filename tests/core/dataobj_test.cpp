@@ -930,24 +930,31 @@ TEST_F(ReferenceTest, ReferrerListIsReleasedWhenEmptyAndSelfReferenceBlocks) {
   EXPECT_FALSE(Alive(RName));
 }
 
-// A referrer whose own destruction is under way when the object it cascades from goes (a child it
-// owns, or an object that goes because of that child) is not freed a second time.
-TEST_F(ReferenceTest, CascadeIntoAnObjectAlreadyBeingDestroyedDoesNotFreeItTwice) {
-  auto* Child = new TItem(R);
-  R->SetCascade(Child);
-  EXPECT_NO_THROW(R->Free());
-  EXPECT_FALSE(Alive(RName));
-  R = new TItem(Referrers);
-  RName = R->GetOID();
-  // Through a third object: R owns Child, Y cascades from Child, R cascades from Y.
-  auto* Child2 = new TItem(R);
-  auto* Y = new TItem(Targets);
-  Y->SetCascade(Child2);
-  R->SetCascade(Y);
-  String YName = Y->GetOID();
-  EXPECT_NO_THROW(R->Free());
-  EXPECT_FALSE(Alive(RName));
-  EXPECT_FALSE(Alive(YName));
+// Cascades that lead back into a destruction already under way: an owner that cascades from its own
+// child, directly or through a third object. Freeing either end takes all of them, each destroyed
+// once (the sanitizer run shows it).
+TEST_F(ReferenceTest, CascadesBackIntoADestructionUnderWayDestroyEachObjectOnce) {
+  for (bool ViaThird : {false, true}) {
+    for (bool FreeChild : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (ViaThird ? "via a third" : "direct")
+                                      << (FreeChild ? ", child" : ", owner") << " freed");
+      auto* Owner = new TItem(Referrers);
+      auto* Child = new TItem(Owner);
+      auto* Third = new TItem(Targets);
+      if (ViaThird) {
+        Third->SetCascade(Child);
+        Owner->SetCascade(Third);
+      } else {
+        Owner->SetCascade(Child);
+      }
+      String Names[] = {Owner->GetOID(), Child->GetOID(), Third->GetOID()};
+      EXPECT_NO_THROW(FreeChild ? Child->Free() : Owner->Free());
+      EXPECT_FALSE(Alive(Names[0]));
+      EXPECT_FALSE(Alive(Names[1]));
+      EXPECT_EQ(Alive(Names[2]), !ViaThird);
+      if (!ViaThird) Third->Free();
+    }
+  }
 }
 
 }  // namespace
