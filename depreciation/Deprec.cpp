@@ -236,19 +236,46 @@ TClass TDeprecSlip::StaticClass() {
 }
 
 // --- Unit start and stop -----------------------------------------------------------------------
+// The stop may be reached late at exit, after statics of this library or of KivCore are gone or the
+// registries were stopped already. So it touches only trivially destructible state and the
+// never-destroyed mode strings, runs once per start, and leaves alone what is no longer registered.
+namespace {
+constinit bool UnitStarted = false;
+// Captured at start so the stop need not reach the classes' type-information statics again.
+constinit TClass UnitDataClasses[3] = {};
+}  // namespace
+
 namespace Deprec {
 void Initialize() {
+  const TClass Tangible = TDeprecProperty::StaticClass(), Intangible = TInvisibleProperty::StaticClass();
+  RegisterSubjectClasses({Tangible, Intangible});
+  const TClass Classes[3] = {Tangible, Intangible, TDeprecSlip::StaticClass()};
+  int Done = 0;
+  try {
+    for (; Done < 3; ++Done) RegisterDataClass(Classes[Done]);
+  } catch (...) {
+    // Another class holds one of the names: take back the ones registered, so a failed start leaves
+    // nothing for a stop to trip over.
+    while (Done > 0) UnregisterDataClass(Classes[--Done]);
+    throw;
+  }
+  for (int I = 0; I < 3; ++I) UnitDataClasses[I] = Classes[I];
   DeprecModeStrings[dmLinear] = "定額法";
   DeprecModeStrings[dmExp] = "定率法";
   DeprecModeStrings[dmUser] = "注参照";
-  RegisterSubjectClasses({TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass()});
-  RegisterDataClasses(
-      {TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass(), TDeprecSlip::StaticClass()});
+  UnitStarted = true;
 }
 
 void Finalize() {
-  UnregisterDataClasses(
-      {TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass(), TDeprecSlip::StaticClass()});
+  if (!UnitStarted) return;
+  UnitStarted = false;
+  for (TClass& C : UnitDataClasses) {
+    if (DataClassList && DataClassList->IndexOf(C) >= 0)
+      UnregisterDataClass(C);
+    else
+      UnRegisterClass(C);  // the data class registry went first, or someone took it out already
+    C = nullptr;
+  }
   for (String& S : DeprecModeStrings) String().swap(S);
 }
 }  // namespace Deprec

@@ -15,7 +15,7 @@ enum TDeprecMode : uint8_t { dmLinear, dmExp, dmUser };
 const TTypeInfo* TypeInfoFor(TypeTag<TDeprecMode>);
 
 // Display names by mode; filled when the unit starts, released when it stops.
-extern String DeprecModeStrings[3];
+extern String (&DeprecModeStrings)[3];
 
 // Useful lives in years (ascending) and the straight-line and declining-balance rates for each.
 inline constexpr int DeprecTableSize = 46;

@@ -28,9 +28,18 @@ const Currency DpRatioTableForExp[DeprecTableSize] = {
     Rate(66),  Rate(64),  Rate(62),  Rate(60),  Rate(59),  Rate(57),  Rate(56),  Rate(53),
     Rate(50),  Rate(48),  Rate(45),  Rate(41),  Rate(38),  Rate(35)};
 
-// Empty until the unit starts (constant-initialised, so no static constructor can overwrite what
-// Deprec::Initialize put there).
-constinit String DeprecModeStrings[3];
+// Empty until the unit starts. Held in storage that is constant-initialised (no static constructor
+// can overwrite what the start put there) and never destroyed (the stop may run after this file's
+// statics are gone and still finds live strings to release).
+namespace {
+union TModeStrings {
+  String S[3];
+  constexpr TModeStrings() : S{} {}
+  ~TModeStrings() {}
+};
+constinit TModeStrings ModeStrings;
+}  // namespace
+constinit String (&DeprecModeStrings)[3] = ModeStrings.S;
 
 const TTypeInfo* TypeInfoFor(TypeTag<TDeprecMode>) {
   static const TTypeInfo I = EnumTypeInfo("TDeprecMode", {"dmLinear", "dmExp", "dmUser"});
