@@ -409,6 +409,26 @@ inline void WriteSeeds(const std::filesystem::path& Dir) {
        "      Caption = 'x'\r\n"
        "    end>\r\n"
        "end\r\n");
+  // A collection read twice: the second reading destroys items that references wait for.
+  const char* Twice =
+      "object Book: TFzRoot\r\n"
+      "  Lines = <\r\n"
+      "    item\r\n"
+      "      Target = Accounts\r\n"
+      "    end\r\n"
+      "    item\r\n"
+      "      Target = Shared.Far\r\n"
+      "    end>\r\n"
+      "  Lines = <>\r\n"
+      "  object Accounts: TFzNode\r\n"
+      "  end\r\n"
+      "end\r\n";
+  Save(Dir / "fuzz_text_converter" / "collection_twice.txt", Twice);
+  {
+    TMemoryStream In(Twice), Out;
+    ObjectTextToBinary(In, Out);
+    Save(Dir / "fuzz_binary_reader" / "collection_twice.bin", Out.Bytes());
+  }
   auto Res = [](TComponent* Root, const char* Name) {
     TMemoryStream S;
     S.WriteComponentRes(Name, Root);
