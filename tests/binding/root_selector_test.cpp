@@ -407,6 +407,16 @@ TEST_F(RootChain, DeactivationAndDestructionOfTheRootSelector) {
   EXPECT_EQ(Root->Data(), nullptr);
   ExpectEmptyBelow();
   EXPECT_EQ(Shown, (std::vector<String>{"", "", ""}));
+  // Inside a form designer deactivating keeps the tree.
+  Root->SetActive(true);
+  Hold();
+  Root->SetDesigning(true);
+  Root->SetActive(false);
+  Root->SetDesigning(false);
+  EXPECT_FALSE(Root->Active());
+  ASSERT_NE(Root->Data(), nullptr);
+  EXPECT_EQ(Leaf->Data()->DataName(), "b");
+  EXPECT_TRUE(Shown.empty());
 
   // Destroying the root selector frees its tree; the selectors below are left without parent and
   // without data, and their next pass reads nothing.
@@ -446,12 +456,17 @@ TEST_F(RootChain, ARefusedFreeOfTheOldTreeKeepsEverything) {
 }
 
 TEST_F(RootSelector, MissingFilesParentsAndSavingWithoutData) {
-  // A missing file is told, not raised; a loaded tree stays loaded.
-  Root->SetDataFile(Path("missing.kiv"));
-  Root->SetActive(true);
-  EXPECT_TRUE(Root->Active());
-  EXPECT_EQ(Root->Data(), nullptr);
-  EXPECT_EQ(Messages, (std::vector<String>{"ファイルが見つかりません:" + Path("missing.kiv")}));
+  // A missing file, or none named, is told, not raised; the selector is active without data.
+  for (const String& Name : {String(), Path("missing.kiv")}) {
+    auto* S = new TRootSelector(Form);
+    S->SetDataFile(Name);
+    Messages.clear();
+    S->SetActive(true);
+    EXPECT_TRUE(S->Active());
+    EXPECT_EQ(S->Data(), nullptr);
+    EXPECT_EQ(Messages, (std::vector<String>{"ファイルが見つかりません:" + Name}));
+  }
+  // A loaded tree stays loaded.
   SaveBook(Path("book.kiv"));
   Root->LoadFromFile(Path("book.kiv"));
   TDataObject* Book = Root->Data();
