@@ -18,6 +18,13 @@ class TYearEndSlip : public TDeprecSlip {
   explicit TYearEndSlip(TComponent* AOwner) : TDeprecSlip(AOwner) {}
 };
 
+// Another slip kind that bears the depreciation slip's name, to make the unit's start fail.
+class TNameThief : public TSlip {
+  KIV_CLASS(TNameThief)
+ public:
+  explicit TNameThief(TComponent* AOwner) : TSlip(AOwner) {}
+};
+
 // A calculator whose DeprecTerm can be put outside 1 to 12, as only Assign may copy it.
 class TLooseDepreciation : public TDepreciation {
  public:
@@ -29,6 +36,12 @@ class TLooseDepreciation : public TDepreciation {
 
 TClass TYearEndSlip::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TYearEndSlip, TDeprecSlip>("TYearEndSlip").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TClass TNameThief::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TNameThief, TSlip>("TDeprecSlip").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
@@ -510,6 +523,47 @@ TEST(DeprecUnitTest, StartRegistersTheKindsAndStopUnregistersTheDataClasses) {
   SubjectClassList->Remove(Intangible);
   Deprec::Initialize();
   ExpectStarted();
+}
+
+TEST(DeprecUnitTest, StopRunsOnceAndSparesWhatIsNoLongerRegistered) {
+  const TClass Tangible = TDeprecProperty::StaticClass(), Intangible = TInvisibleProperty::StaticClass(),
+               Slip = TDeprecSlip::StaticClass();
+  auto Restart = [&] {
+    SubjectClassList->Remove(Tangible);
+    SubjectClassList->Remove(Intangible);
+    Deprec::Initialize();
+  };
+  auto ExpectStopped = [&] {
+    for (TClass C : {Tangible, Intangible, Slip}) {
+      EXPECT_EQ(DataClassList->IndexOf(C), -1);
+      EXPECT_NE(GetClass(C->ClassName), C);
+    }
+    EXPECT_EQ(DeprecModeStrings[dmLinear], "");
+  };
+
+  // Someone took a class out before the stop: the stop takes out the rest and raises nothing,
+  // and a second stop does nothing.
+  UnregisterDataClasses({Slip});
+  EXPECT_NO_THROW(Deprec::Finalize());
+  ExpectStopped();
+  EXPECT_NO_THROW(Deprec::Finalize());
+
+  // A start that fails half way (another class holds a name) takes back the data classes it
+  // registered; its subject kinds stay listed, as after a stop.
+  SubjectClassList->Remove(Tangible);
+  SubjectClassList->Remove(Intangible);
+  RegisterClass(TNameThief::StaticClass());
+  EXPECT_THROW(Deprec::Initialize(), EFilerError);
+  ExpectStopped();
+  EXPECT_EQ(GetClass("TDeprecSlip"), TNameThief::StaticClass());
+  EXPECT_NE(SubjectClassList->IndexOf(Intangible), -1);
+  EXPECT_NO_THROW(Deprec::Finalize());  // nothing was started
+  EXPECT_EQ(GetClass("TDeprecSlip"), TNameThief::StaticClass());
+  UnRegisterClass(TNameThief::StaticClass());
+
+  Restart();
+  EXPECT_EQ(GetClass("TDeprecSlip"), Slip);
+  EXPECT_EQ(DeprecModeStrings[dmUser], "注参照");
 }
 
 }  // namespace
