@@ -173,48 +173,61 @@ void TStreamsImpl::RetryPending(TReader* Current) {
     L.Again = true;
     return;
   }
-  ++L.PassDepth;
+  struct TPass {
+    TPendingList& L;
+    explicit TPass(TPendingList& List) : L(List) { ++L.PassDepth; }
+    ~TPass() { --L.PassDepth; }
+  };
   std::exception_ptr First;
-  do {
-    L.Again = false;
-    for (size_t I = 0; I < L.Items.size(); ++I) {
-      if (!L.Items[I].Instance) continue;
-      String Name = L.Items[I].Name;
-      size_t Dot = Name.find('.');
-      TComponent* Found = FindGlobalComponent(Name.substr(0, Dot));
-      if (!L.Items[I].Instance) continue;  // the lookup destroyed its holder
-      TPending& P = L.Items[I];
-      if (!Found) {
-        TObject* Held = nullptr;
+  {
+    TPass Pass(L);
+    const uint64_t Own = Current ? Current->FSerial : 0;
+    // The current stream's references go first: when one of them fails the read, the objects of
+    // this read are about to be destroyed, so no reference of an earlier stream may take them.
+    auto Sweep = [&](bool OwnOnly) {
+      for (size_t I = 0; I < L.Items.size(); ++I) {
+        if (!L.Items[I].Instance || (L.Items[I].Serial == Own) != OwnOnly) continue;
+        String Name = L.Items[I].Name;
+        size_t Dot = Name.find('.');
+        TComponent* Found = FindGlobalComponent(Name.substr(0, Dot));
+        if (!L.Items[I].Instance) continue;  // the lookup destroyed its holder
+        TPending& P = L.Items[I];
+        if (!Found) {
+          TObject* Held = nullptr;
+          try {
+            Held = GetObjectProp(P.Target, P.Prop);
+          } catch (...) {
+          }
+          if (Held) Release(uint32_t(I));
+          continue;
+        }
+        std::string_view Rest = std::string_view(Name).substr(Dot + 1);
+        TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
+        TObject* Target = P.Target;
+        PPropInfo Prop = P.Prop;
+        uint32_t ObjIndex = P.ObjIndex;
+        Release(uint32_t(I));
         try {
-          Held = GetObjectProp(P.Target, P.Prop);
-        } catch (...) {
+          if (OwnOnly) {
+            Current->AssignReference(Target, Prop, Ref, ObjIndex);
+          } else {
+            // A reference of an earlier stream: its reader and handler are gone, so a reference
+            // it cannot take is dropped.
+            TClass Class = Prop->PropType->ClassType();
+            if (!Ref || !Class || Ref->InheritsFrom(Class)) SetObjectProp(Target, Prop, Ref);
+          }
+        } catch (const Exception&) {
+          if (OwnOnly && !First) First = std::current_exception();
         }
-        if (Held) Release(uint32_t(I));
-        continue;
       }
-      std::string_view Rest = std::string_view(Name).substr(Dot + 1);
-      TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
-      TObject* Target = P.Target;
-      PPropInfo Prop = P.Prop;
-      uint64_t Serial = P.Serial;
-      uint32_t ObjIndex = P.ObjIndex;
-      Release(uint32_t(I));
-      try {
-        if (Current && Serial == Current->FSerial) {
-          Current->AssignReference(Target, Prop, Ref, ObjIndex);
-        } else {
-          // A reference of an earlier stream: its reader and handler are gone, so a reference it
-          // cannot take is dropped.
-          TClass Class = Prop->PropType->ClassType();
-          if (!Ref || !Class || Ref->InheritsFrom(Class)) SetObjectProp(Target, Prop, Ref);
-        }
-      } catch (const Exception&) {
-        if (Current && Serial == Current->FSerial && !First) First = std::current_exception();
-      }
-    }
-  } while (L.Again);
-  --L.PassDepth;
+    };
+    do {
+      L.Again = false;
+      if (Current) Sweep(true);
+      if (First) break;
+      Sweep(false);
+    } while (L.Again);
+  }
   L.Compact();
   if (First) std::rethrow_exception(First);
 }

@@ -95,7 +95,7 @@ TEST_F(StreamsTest, ResourceFormLayout) {
   };
   const std::string Good = std::string("\xFF\x0A\x00", 3) + "X" + std::string("\0\x30\x10", 3) + Le32(0);
   const Case Cases[] = {
-      {"first byte", "\xFE" + Good.substr(1) + Body, RtlMsg::InvalidImage},
+      {"first byte", "\xFE" + Good.substr(1) + Body, "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ"},
       {"type", std::string("\xFF\x0B\x00", 3) + Good.substr(3) + Body, RtlMsg::InvalidImage},
       {"empty", "", RtlMsg::InvalidImage},
       {"name without its end", std::string("\xFF\x0A\x00", 3) + "ABC", RtlMsg::ReadError},

@@ -37,14 +37,14 @@ TReadResult ReadHandled(const std::string& Bytes) {
 }
 
 TEST_F(StreamsTest, RecoverableErrorsAreReportedAndSkipped) {
-  const std::string Bad = RtlMsg::InvalidPropertyValue;
+  const std::string Bad = "不正なﾌﾟﾛﾊﾟﾃｨの値です";
   struct Case {
     const char* What;
     std::string Entry;
     std::string Message;
   };
   const Case Cases[] = {
-      {"unknown property", Short("Nope") + "\x01\x02\x05\x06\x01x" + End1, RtlMsg::UnknownProperty},
+      {"unknown property", Short("Nope") + "\x01\x02\x05\x06\x01x" + End1, "ﾌﾟﾛﾊﾟﾃｨが存在しません"},
       {"unknown inner property", Short("Note.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
       {"dotted through a non-object", Short("Int.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
       {"string for an integer", Short("Int") + "\x06\x01x", Bad},
@@ -112,7 +112,7 @@ TEST_F(StreamsTest, FatalErrorsCarryThePlatformMessages) {
   for (int I = 0; I < MaxStreamNesting + 1; ++I) Lists += "\x01";
   const std::string TooDeep = Format(StreamMsg::NestingTooDeep, MaxStreamNesting);
   const Case Cases[] = {
-      {"no signature", "TPF1" + NodeRecord("", ""), RtlMsg::InvalidImage},
+      {"no signature", "TPF1" + NodeRecord("", ""), "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ"},
       {"empty stream", "", RtlMsg::InvalidImage},
       {"unknown root class", "TPF0" + Short("TNope") + Short("") + End1 + End1, "ｸﾗｽ TNope が見つかりません"},
       {"unknown child class", Stream(NodeRecord("", "", Short("TNope") + Short("") + End1 + End1)),
@@ -120,7 +120,7 @@ TEST_F(StreamsTest, FatalErrorsCarryThePlatformMessages) {
       {"a class that is no component", "TPF0" + Short("TStNote") + Short("") + End1 + End1,
        "ｸﾗｽ TStNote が見つかりません"},
       {"long string beyond the stream", Stream(NodeRecord("", Short("Caption") + "\x0C" + Le32(0xFFFFFFF0u))),
-       RtlMsg::ReadError},
+       "ｽﾄﾘｰﾑからの読み込みｴﾗｰ"},
       {"binary beyond the stream", Stream(NodeRecord("", Short("Nope") + "\x0A" + Le32(0x7FFFFFFFu))),
        RtlMsg::ReadError},
       {"unknown value type", Stream(NodeRecord("", Short("Nope") + "\x20")), RtlMsg::InvalidPropertyValue},
@@ -224,6 +224,25 @@ TEST_F(StreamsReferences, PendingReferencesAreDroppedOrDiscarded) {
   EXPECT_EQ(PendingFixupCount(), PendingBefore);
   D->Destroy();
   C->Destroy();
+  A->Destroy();
+}
+
+// A read that fails while its own dotted references are retried gives nothing of itself to the
+// references of earlier streams: they keep waiting, and never point into the destroyed objects.
+TEST_F(StreamsReferences, AReadFailingAtTheRetryLeavesEarlierReferencesWaiting) {
+  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("B.X"))));
+  const std::string Kids = NodeRecord("X", "") + Short("TStPlain") + Short("Acc") + End1 + End1;
+  // Y refers to a TStPlain through a TStNode property: without a handler the read fails.
+  EXPECT_EQ(
+      ErrorOf([&] {
+        Read(Stream(NodeRecord("B", "", Kids + NodeRecord("Y", Short("Ref") + "\x07" + Short("B.Acc")))));
+      }),
+      "不正なﾌﾟﾛﾊﾟﾃｨの値です");
+  EXPECT_EQ(A->FRef, nullptr);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 1);
+  TStNode* B = Read(Stream(NodeRecord("B", "", Kids)));
+  EXPECT_EQ(A->FRef, B->FindComponent("X"));
+  B->Destroy();
   A->Destroy();
 }
 

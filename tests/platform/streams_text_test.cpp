@@ -175,13 +175,13 @@ TEST_F(StreamsTest, TextErrors) {
   std::string Deep;
   for (int I = 0; I <= MaxStreamNesting; ++I) Deep += "object TStNode\r\n";
   const Case Cases[] = {
-      {"a value it cannot read", Obj("  Code = @\r\n"), RtlMsg::InvalidPropertyValue},
+      {"a value it cannot read", Obj("  Code = @\r\n"), "不正なﾌﾟﾛﾊﾟﾃｨの値です"},
       {"a bad float", Obj("  Amount = 1.2.3e\r\n"), RtlMsg::InvalidPropertyValue},
       {"odd binary digits", Obj("  Blob = {ABC}\r\n"), RtlMsg::InvalidPropertyValue},
       {"binary not hexadecimal", Obj("  Blob = {AG}\r\n"), RtlMsg::InvalidPropertyValue},
       {"a set of strings", Obj("  Set = ['a']\r\n"), RtlMsg::InvalidPropertyValue},
       {"end of text in a value", "object A: TStPlain\r\n  Code = ", RtlMsg::InvalidPropertyValue},
-      {"line end inside quotes", Obj("  Code = 'abc\r\n  def'\r\n"), RtlMsg::InvalidString},
+      {"line end inside quotes", Obj("  Code = 'abc\r\n  def'\r\n"), "文字列定数が不正です"},
       {"end of text inside quotes", "object A: TStPlain\r\n  Code = 'abc", RtlMsg::InvalidString},
       {"a code beyond a byte", Obj("  Code = #256\r\n"), RtlMsg::InvalidString},
       {"a code without digits", Obj("  Code = #x\r\n"), RtlMsg::InvalidString},
