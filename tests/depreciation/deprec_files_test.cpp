@@ -2,7 +2,11 @@
 // in both the resource form and the text form, and reading fills the calculator the account made,
 // so an intangible asset keeps its own kind of calculator.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+
+#include "binding/Kiv.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 #include "tests/depreciation/DeprecFixture.h"
@@ -145,5 +149,72 @@ TEST_F(DeprecFileTest, BadSettingsInAFileAreSkippedAndTheRestIsRead) {
   EXPECT_EQ(D->GetDeprecRate(), Scaled(1000));
   Read->Destroy();
 }
+
+// A book with both kinds of asset and their depreciation and ordinary lines, saved as a data file
+// in each form and loaded again: the slips come back as depreciation slips, each asset with its own
+// kind of calculator, its settings and the figures that depend on its lines.
+class DeprecDataFile : public DeprecFileTest, public testing::WithParamInterface<const char*> {
+ protected:
+  String Path = testing::TempDir() + "deprec_book_" + std::to_string(::getpid()) + GetParam();
+  void TearDown() override {
+    std::remove(Path.c_str());
+    DeprecFileTest::TearDown();
+  }
+};
+
+TEST_P(DeprecDataFile, AssetsAndTheirLinesComeBackFromTheFile) {
+  struct TFigures {
+    TClass Account, Calculator;
+    std::vector<std::pair<String, String>> Settings;
+    Currency Total, Carring;
+    bool operator==(const TFigures&) const = default;
+  };
+  auto Figures = [](TFiscLedger* L) {
+    std::vector<TFigures> R;
+    for (int I = 0; I < L->GetDataCount(); ++I)
+      if (auto* A = DynCast<TDeprecProperty>(L->GetDatas(I)))
+        R.push_back({A->ClassType(), A->Deprec()->ClassType(), StoredSettings(A->Deprec()),
+                     A->Deprec()->GetTotalDeprecValue(), A->Deprec()->GetCarringValue()});
+    return R;
+  };
+
+  auto* Car = NewAsset(Yen(400000));
+  SetDistinctSettings(Car->Deprec());
+  Car->Deprec()->SetMode(dmLinear);
+  auto* Rights = NewAsset<TInvisibleProperty>(Yen(150000));
+  Rights->Deprec()->SetAcValue(Yen(1000000));
+  auto* Expense = new TFiscLoss(Ledger);
+  for (TDeprecProperty* A : {(TDeprecProperty*)Car, (TDeprecProperty*)Rights}) {
+    TSlip* Year = NewSlip<TDeprecSlip>();
+    Post(A, Year, dcCreditor, Yen(90000));
+    Post(Expense, Year, dcDebtor, Yen(90000));
+    TSlip* Sale = NewSlip();
+    Post(A, Sale, dcCreditor, Yen(10000));
+    Post(Expense, Sale, dcDebtor, Yen(10000));
+  }
+  const auto Saved = Figures(Ledger);
+  ASSERT_EQ(Saved.size(), 2u);
+  EXPECT_EQ(Saved[1].Total, Yen(140000));  // what is left of the intangible before this year's lines
+
+  auto* Selector = new TRootSelector(nullptr);
+  Selector->SetData(Book);
+  Selector->SaveToFile(Path);
+  Selector->SetData(nullptr);
+  Book->Destroy();
+  Book = nullptr;
+
+  Selector->LoadFromFile(Path);
+  auto* Read = DynCast<TAccountBook>(Selector->Data());
+  ASSERT_NE(Read, nullptr);
+  EXPECT_EQ(Figures(Read->GetLedger()), Saved);
+  int DeprecSlips = 0;
+  for (int I = 0; I < Read->GetSlipFolder()->GetDataCount(); ++I)
+    DeprecSlips += Read->GetSlipFolder()->GetDatas(I)->ClassType() == TDeprecSlip::StaticClass();
+  EXPECT_EQ(DeprecSlips, 2);
+  Selector->Destroy();
+  Book = new TAccountBook(nullptr);  // for TearDown
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, DeprecDataFile, testing::Values(".txt", ".kiv"));
 
 }  // namespace
