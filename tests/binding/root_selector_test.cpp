@@ -371,18 +371,25 @@ TEST_F(RootChain, ALoadThatFailsAfterTheOldTreeWasFreed) {
   struct Case {
     const char* File;
     std::string Bytes;
+    String Error;
   };
   const Case Cases[] = {
-      {"bad.kiv", "not a resource"},
-      {"bad.txt", "object X: TRsItem\r\n  Count = \r\nend\r\n"},
-      {"stranger.txt", "object X: TNoSuchClass\r\nend\r\n"},
-      {"selector.txt", "object X: TDataSelector\r\nend\r\n"},  // readable, but not a data object
-      {"cut.kiv", Slurp(Path("book.kiv")).substr(0, 60)},
+      {"bad.kiv", "not a resource", "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ"},
+      {"bad.txt", "object X: TRsItem\r\n  Count = @\r\nend\r\n", "不正なﾌﾟﾛﾊﾟﾃｨの値です"},
+      {"stranger.txt", "object X: TNoSuchClass\r\nend\r\n", "ｸﾗｽ TNoSuchClass が見つかりません"},
+      {"selector.txt", "object X: TDataSelector\r\nend\r\n", RtlMsg::InvalidCast},  // not a data object
+      {"cut.kiv", Slurp(Path("book.kiv")).substr(0, 60), "ｽﾄﾘｰﾑからの読み込みｴﾗｰ"},
   };
   for (const Case& K : Cases) {
     SCOPED_TRACE(K.File);
     Spit(Path(K.File), K.Bytes);
-    EXPECT_ANY_THROW(Root->LoadFromFile(Path(K.File)));
+    String Error = "none";
+    try {
+      Root->LoadFromFile(Path(K.File));
+    } catch (const Exception& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, K.Error);
     EXPECT_EQ(Root->Data(), nullptr);
     EXPECT_EQ(Root->DataFile(), Path("book.kiv"));  // the name of the last file that loaded
     ExpectEmptyBelow();
@@ -390,7 +397,6 @@ TEST_F(RootChain, ALoadThatFailsAfterTheOldTreeWasFreed) {
     Root->LoadFromFile(Path("book.kiv"));
     Hold();
   }
-  Spit(Path("selector.txt"), "object X: TDataSelector\r\nend\r\n");
   EXPECT_THROW(Root->LoadFromFile(Path("selector.txt")), EInvalidCast);
   EXPECT_EQ(Form->GetComponentCount(), 3);  // the selector read is discarded, not left around
 }
