@@ -9,11 +9,14 @@ namespace {
 
 int FloatPrecision(TFloatType Type) {
   switch (Type) {
-    case ftSingle: return 7;
-    case ftDouble: return 15;
+    case ftSingle:
+      return 7;
+    case ftDouble:
+      return 15;
     case ftExtended:
     case ftComp:
-    case ftCurr: return 18;
+    case ftCurr:
+      return 18;
   }
   return 15;
 }
@@ -31,9 +34,13 @@ bool IsFormClass(TClass Class) {
   return false;
 }
 
-bool IsComponentClass(TClass Class) { return Class && Class->InheritsFrom(TComponent::StaticClass()); }
+bool IsComponentClass(TClass Class) {
+  return Class && Class->InheritsFrom(TComponent::StaticClass());
+}
 
-TComponent* OwnerComponent(TPersistent* Obj) { return DynCast<TComponent>(Obj->GetOwner()); }
+TComponent* OwnerComponent(TPersistent* Obj) {
+  return DynCast<TComponent>(Obj->GetOwner());
+}
 
 String SetToText(const TTypeInfo* ElemType, uint32_t Bits) {
   String R = "[";
@@ -135,13 +142,19 @@ String PropValueToStr(TPersistent* Obj, PPropInfo Prop, bool& IsObject) {
   IsObject = false;
   const TTypeInfo* Type = Prop->PropType;
   switch (Type->Kind) {
-    case tkInteger: return IntToStr(GetOrdProp(Obj, Prop));
-    case tkChar: return String(1, char(GetOrdProp(Obj, Prop)));
-    case tkEnumeration: return GetEnumName(Type, GetOrdProp(Obj, Prop));
-    case tkSet: return SetToText(Type->CompType(), uint32_t(GetOrdProp(Obj, Prop)));
-    case tkFloat: return FloatToText(Obj, Prop);
+    case tkInteger:
+      return IntToStr(GetOrdProp(Obj, Prop));
+    case tkChar:
+      return String(1, char(GetOrdProp(Obj, Prop)));
+    case tkEnumeration:
+      return GetEnumName(Type, GetOrdProp(Obj, Prop));
+    case tkSet:
+      return SetToText(Type->CompType(), uint32_t(GetOrdProp(Obj, Prop)));
+    case tkFloat:
+      return FloatToText(Obj, Prop);
     case tkString:
-    case tkLString: return GetStrProp(Obj, Prop);
+    case tkLString:
+      return GetStrProp(Obj, Prop);
     case tkClass: {
       IsObject = true;
       TClass Declared = Type->ClassType();
@@ -153,8 +166,10 @@ String PropValueToStr(TPersistent* Obj, PPropInfo Prop, bool& IsObject) {
       FmtStr(R, "(%s)", Declared ? Declared->ClassName : String());
       return R;
     }
-    case tkMethod: return MethodToText(Obj, Prop);
-    default: return "Unknown";
+    case tkMethod:
+      return MethodToText(Obj, Prop);
+    default:
+      return "Unknown";
   }
 }
 
@@ -180,10 +195,16 @@ void StrToPropValue(TPersistent* Obj, PPropInfo Prop, const String& Text) {
       if (V >= 0) SetOrdProp(Obj, Prop, V);
       return;
     }
-    case tkSet: SetOrdProp(Obj, Prop, TextToSet(Type->CompType(), Text)); return;
-    case tkFloat: TextToFloat(Obj, Prop, Text); return;
+    case tkSet:
+      SetOrdProp(Obj, Prop, TextToSet(Type->CompType(), Text));
+      return;
+    case tkFloat:
+      TextToFloat(Obj, Prop, Text);
+      return;
     case tkString:
-    case tkLString: SetStrProp(Obj, Prop, Text); return;
+    case tkLString:
+      SetStrProp(Obj, Prop, Text);
+      return;
     case tkClass: {
       if (Text.empty() || !IsComponentClass(Type->ClassType())) return;
       TComponent* Owner = OwnerComponent(Obj);
@@ -202,7 +223,8 @@ void StrToPropValue(TPersistent* Obj, PPropInfo Prop, const String& Text) {
       SetMethodProp(Obj, Prop, TMethod{Code, Owner});
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 

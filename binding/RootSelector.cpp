@@ -13,7 +13,9 @@ inline constexpr const char* NoParent = "RootSelectorにParentを設定するこ
 }  // namespace KivMsg
 
 namespace {
-bool IsTextForm(const String& FileName) { return ExtractFileExt(FileName) == ".txt"; }
+bool IsTextForm(const String& FileName) {
+  return ExtractFileExt(FileName) == ".txt";
+}
 }  // namespace
 
 TClass TRootSelector::StaticClass() {
@@ -130,7 +132,9 @@ void TRootSelector::SaveToFile(const String& FileName) {
 
 // --- Unit start and stop -----------------------------------------------------------------------
 namespace Kiv {
-void Initialize() { RegisterClasses({TDataSelector::StaticClass(), TRootSelector::StaticClass()}); }
+void Initialize() {
+  RegisterClasses({TDataSelector::StaticClass(), TRootSelector::StaticClass()});
+}
 void Finalize() {
   UnRegisterClass(TRootSelector::StaticClass());
   UnRegisterClass(TDataSelector::StaticClass());

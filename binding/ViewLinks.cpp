@@ -55,7 +55,9 @@ void TPropertyDataViewLink::Destroy() {
   TDataViewLink::Destroy();
 }
 
-String TPropertyDataViewLink::GetPropertyName() { return FObjectProperty->PropertyName; }
+String TPropertyDataViewLink::GetPropertyName() {
+  return FObjectProperty->PropertyName;
+}
 
 void TPropertyDataViewLink::SetPropertyName(const String& Value) {
   if (Value == FObjectProperty->PropertyName) return;

@@ -15,8 +15,8 @@ const TTypeInfo* TypeInfoFor(TypeTag<TTint>) {
   return &I;
 }
 const TTypeInfo* TypeInfoFor(TypeTag<TLetter>) {
-  static const TTypeInfo I = EnumTypeInfo(
-      "TLetter", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"});
+  static const TTypeInfo I = EnumTypeInfo("TLetter", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j",
+                                                      "k", "l", "m", "n", "o", "p", "q", "r", "s", "t"});
   return &I;
 }
 namespace {
@@ -39,7 +39,8 @@ class TAttr : public TPersistent {
   String FNote;
 };
 TClass TAttr::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TAttr, TPersistent>("TAttr").Property("Note", &TAttr::FNote).Build();
+  static const TClassInfo Info =
+      TClassBuilder<TAttr, TPersistent>("TAttr").Property("Note", &TAttr::FNote).Build();
   static const TClass C = FinishClassInfo(Info);
   return C;
 }
@@ -196,10 +197,10 @@ TEST_F(PropertyText, OrdinalKindsWrite) {
       {"Int", " -5 ", 0, -5},
       {"Byte", "200", 1, 200},
       {"Char", "xyz", 'a', 'x'},
-      {"Char", "", 'a', 'a'},        // empty text: unchanged
+      {"Char", "", 'a', 'a'},              // empty text: unchanged
       {"Char", "\xE3\x81\x82", 'a', 'a'},  // a character of more than one byte: unchanged
       {"Tint", "tiGreen", tiRed, tiGreen},
-      {"Tint", "TIBLUE", tiRed, tiBlue},  // identifiers ignore letter case
+      {"Tint", "TIBLUE", tiRed, tiBlue},       // identifiers ignore letter case
       {"Tint", "tiPurple", tiGreen, tiGreen},  // unknown identifier: unchanged
       {"Fixed", "True", 0, 1},
   };
@@ -210,7 +211,8 @@ TEST_F(PropertyText, OrdinalKindsWrite) {
     EXPECT_EQ(GetOrdProp(Host, P), C.After) << C.Prop << " <- '" << C.Text << "'";
   }
   // Integer text that does not convert, or does not fit the property's type, keeps the value.
-  for (auto [Prop, Bad] : {std::pair{"Int", "12a"}, {"Int", ""}, {"Int", "1.5"}, {"Byte", "256"}, {"Byte", "-1"}}) {
+  for (auto [Prop, Bad] :
+       {std::pair{"Int", "12a"}, {"Int", ""}, {"Int", "1.5"}, {"Byte", "256"}, {"Byte", "-1"}}) {
     PPropInfo P = GetPropInfo(Host, Prop);
     SetOrdProp(Host, P, 9);
     EXPECT_THROW(Write(Prop, Bad), EConvertError) << Prop << " <- " << Bad;
@@ -224,17 +226,13 @@ TEST_F(PropertyText, SetTextParsing) {
     TSet<TLetter> Want;
   };
   const Case Cases[] = {
-      {"[b,d]", {lb, ld}},
-      {"[a b]", {la, lb}},
+      {"[b,d]", {lb, ld}}, {"[a b]", {la, lb}},
       {"[a, b]", {la}},  // the space after the comma is an empty name: the parse ends
-      {"[]", {}},
-      {"", {}},
-      {"[x]", {}},
-      {"[x,c]", {lc}},  // an unknown name is skipped
-      {"[r,t]", {lr, lt}},  // ordinals up to 31 are taken, though not shown
-      {"(C,D)", {lc}},  // the first character is skipped unseen; the last ends the walk
-      {"[a]junk", {la}},
-      {"[", {}},
+      {"[]", {}},          {"", {}},
+      {"[x]", {}},         {"[x,c]", {lc}},  // an unknown name is skipped
+      {"[r,t]", {lr, lt}},                   // ordinals up to 31 are taken, though not shown
+      {"(C,D)", {lc}},                       // the first character is skipped unseen; the last ends the walk
+      {"[a]junk", {la}},   {"[", {}},
       {"[,a]", {}},
   };
   for (const Case& C : Cases) {
@@ -279,7 +277,7 @@ TEST_F(PropertyText, FloatKindsRead) {
       {"When", 36527, "2000/01/02"},  // no time of day: the date alone
       {"When", 36527.5, "2000/01/02 12:00:00"},
       {"When", 1e12, "1000000000000"},  // beyond the calendar: the day count
-      {"Day", 36527, "36527"},  // a type merely named like a date is a number
+      {"Day", 36527, "36527"},          // a type merely named like a date is a number
   };
   for (const Case& C : Cases) {
     PPropInfo P = GetPropInfo(Host, C.Prop);
@@ -314,12 +312,8 @@ TEST_F(PropertyText, FloatKindsWrite) {
   const std::pair<const char*, const char*> Bad[] = {
       {"When", "1998/07/24"},  // the date text this property shows
       {"Curr", "1,234"},       // the amount text with a thousands separator
-      {"Curr", "1E300"},
-      {"Double", "abc"},
-      {"Double", ""},
-      {"Double", "1E400"},
-      {"Single", "1E39"},
-      {"Comp", "1E19"},
+      {"Curr", "1E300"},      {"Double", "abc"},  {"Double", ""},
+      {"Double", "1E400"},    {"Single", "1E39"}, {"Comp", "1E19"},
   };
   for (auto [Prop, T] : Bad) {
     PPropInfo P = GetPropInfo(Host, Prop);
@@ -389,7 +383,8 @@ TEST_F(PropertyText, MethodKind) {
 
   // A form is its own root; any other object asks its owner.
   TPingForm* Form = new TPingForm(nullptr);
-  Form->FOnShow = TNotifyEvent::FromMethod(TMethod{TPingForm::StaticClass()->MethodAddress("FormShow"), Form});
+  Form->FOnShow =
+      TNotifyEvent::FromMethod(TMethod{TPingForm::StaticClass()->MethodAddress("FormShow"), Form});
   EXPECT_EQ(GetPropertyText(Form, "OnShow"), "FormShow");
   Form->Destroy();
 }
@@ -416,7 +411,7 @@ TEST_F(PropertyText, Paths) {
     EXPECT_EQ(GetPropertyText(Host, Path), "") << Path;
   EXPECT_EQ(GetPropertyText(nullptr, "Str"), "");
   SetPropertyText(nullptr, "Str", "x");
-  SetPropertyText(Host, "Ref.Str", "x");   // intermediate value none
+  SetPropertyText(Host, "Ref.Str", "x");     // intermediate value none
   SetPropertyText(Host, "Str.Length", "x");  // head not object-valued
   SetPropertyText(Host, "Nope", "x");
   EXPECT_EQ(Host->FStr, "own");
