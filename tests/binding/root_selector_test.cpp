@@ -507,6 +507,30 @@ TEST_F(RootSelector, MissingFilesParentsAndSavingWithoutData) {
   EXPECT_EQ(Root->Data(), Book);
 }
 
+TEST_F(RootSelector, ErrorsInsideAReadableFileAreToldAndSkipped) {
+  Spit(Path("odd.txt"),
+       "object NA: TRsBook\r\n"
+       "  Bogus = 1\r\n"
+       "  Title = 'kept'\r\n"
+       "  object NB: TRsItem\r\n"
+       "    Count = 'text'\r\n"
+       "    Note = 'kept too'\r\n"
+       "  end\r\n"
+       "end\r\n");
+  SilentReadError = false;
+  Root->LoadFromFile(Path("odd.txt"));
+  ASSERT_NE(Root->Data(), nullptr);
+  EXPECT_EQ(static_cast<TRsBook*>(Root->Data())->FTitle, "kept");
+  EXPECT_EQ(Child(Root->Data(), 0)->FNote, "kept too");
+  EXPECT_EQ(Messages.size(), 2u);
+  if (!Messages.empty()) EXPECT_NE(Messages[0].find("ﾌﾟﾛﾊﾟﾃｨが存在しません"), String::npos) << Messages[0];
+  // Silenced, the same file loads without a word.
+  SilentReadError = true;
+  Messages.clear();
+  Root->LoadFromFile(Path("odd.txt"));
+  EXPECT_TRUE(Messages.empty());
+}
+
 // A save that fails, by any cause, raises, leaves the old file as it was and no temporary file.
 TEST_F(RootSelector, AFailedSaveLeavesTheOldFile) {
   for (const char* Name : {"book.kiv", "book.txt"}) {
