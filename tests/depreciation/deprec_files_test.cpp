@@ -134,6 +134,8 @@ TEST_F(DeprecFileTest, BadSettingsInAFileAreSkippedAndTheRestIsRead) {
       "  Deprec.DeprecTerm = 13\r\n"
       "  Deprec.Mode = dmNone\r\n"
       "  Deprec.DeprecRate = 1\r\n"
+      "  Deprec = nil\r\n"
+      "  Deprec = N0123456789ABCDEF0123456789ABCDEF\r\n"
       "  Deprec.Durable = 10\r\n"
       "  Deprec.Nothing = 1\r\n"
       "  Deprec.OccRatio = 80\r\n"

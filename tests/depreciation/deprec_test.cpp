@@ -407,6 +407,12 @@ TEST_F(DeprecTest, WritingDeprecCopiesIntoTheOwnedCalculator) {
   EXPECT_EQ(Own->AcValue(), Yen(1000000));
   EXPECT_EQ(Own->Durable(), 8);
   Plain->Destroy();
+
+  // No calculator to copy from: the platform's assignment error, and nothing changes.
+  const auto Before = StoredSettings(Own);
+  EXPECT_THROW(Asset->SetDeprec(nullptr), EConvertError);
+  EXPECT_EQ(Asset->Deprec(), Own);
+  EXPECT_EQ(StoredSettings(Own), Before);
 }
 
 TEST_F(DeprecTest, AccountsOwnTheirKindOfCalculator) {
