@@ -522,8 +522,8 @@ TEST_F(RootSelector, ErrorsInsideAReadableFileAreToldAndSkipped) {
   ASSERT_NE(Root->Data(), nullptr);
   EXPECT_EQ(static_cast<TRsBook*>(Root->Data())->FTitle, "kept");
   EXPECT_EQ(Child(Root->Data(), 0)->FNote, "kept too");
-  EXPECT_EQ(Messages.size(), 2u);
-  if (!Messages.empty()) EXPECT_NE(Messages[0].find("ﾌﾟﾛﾊﾟﾃｨが存在しません"), String::npos) << Messages[0];
+  ASSERT_EQ(Messages.size(), 2u);
+  EXPECT_NE(Messages[0].find("ﾌﾟﾛﾊﾟﾃｨが存在しません"), String::npos) << Messages[0];
   // Silenced, the same file loads without a word.
   SilentReadError = true;
   Messages.clear();
