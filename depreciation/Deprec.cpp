@@ -108,6 +108,8 @@ Currency TDepreciation::GetDeprecRate() const {
 Currency TDepreciation::GetBaseValue() const {
   switch (FMode) {
     case dmLinear:
+      // Exactly nine tenths, to the nearest ten-thousandth; a half (a scaled value ending in 5)
+      // goes to the even neighbour, as every conversion into Currency rounds.
       return FAcValue.MulDiv(9, 10, Currency::RoundHalfEven);
     case dmExp: {
       Currency Opening = FAsset ? FAsset->GetInitialCarryover() : Currency();
@@ -237,8 +239,10 @@ TClass TDeprecSlip::StaticClass() {
 
 // --- Unit start and stop -----------------------------------------------------------------------
 // The stop may be reached late at exit, after statics of this library or of KivCore are gone or the
-// registries were stopped already. So it touches only trivially destructible state and the
-// never-destroyed mode strings, runs once per start, and leaves alone what is no longer registered.
+// registries were stopped already. So it keeps its own state in constant-initialised, trivially
+// destructible variables and the never-destroyed mode strings; the classes' type information it
+// names was built during the start and so outlives whatever static object ran the start. It runs
+// once per start, never raises, and leaves alone what is no longer registered.
 namespace {
 constinit bool UnitStarted = false;
 // Captured at start so the stop need not reach the classes' type-information statics again.
