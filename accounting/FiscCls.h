@@ -236,6 +236,8 @@ class TAllotNote : public TFiscSubject {
   void Assign(TPersistent* Source) override;
   // Drops a name read from a data file.
   void Loaded() override;
+  // The removal of a sibling is ignored where it cannot concern the line (see Slips.cpp).
+  void Notification(TComponent* Component, TOperation Operation) override;
 
   virtual TFiscSubject* GetSubject() const;  // the owner
 
@@ -278,6 +280,8 @@ class TSlip : public TDataObject {
   explicit TSlip(TComponent* AOwner);
   // Frees the lines, then the slip through the checked data-object Free.
   void Free() override;
+  // The removal of a sibling is ignored where it cannot concern the slip (see Slips.cpp).
+  void Notification(TComponent* Component, TOperation Operation) override;
   // Copies date and summary and posts copies of the source's lines (not SlipNo). A source that
   // is no slip, or this slip itself, changes nothing.
   void Assign(TPersistent* Source) override;

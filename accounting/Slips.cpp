@@ -19,7 +19,9 @@ TClass TAllotNote::StaticClass() {
   return Class;
 }
 
-TAllotNote::TAllotNote(TComponent* AOwner) : TFiscSubject(AOwner) { SetName(String()); }
+TAllotNote::TAllotNote(TComponent* AOwner) : TFiscSubject(AOwner) {
+  SetName(String());
+}
 
 void TAllotNote::Loaded() {
   TFiscSubject::Loaded();
@@ -33,16 +35,34 @@ void TAllotNote::Assign(TPersistent* Source) {
   FValue = Src->FValue;
 }
 
-TFiscSubject* TAllotNote::GetSubject() const { return DynCast<TFiscSubject>(Owner()); }
+// An account tells each of its lines of every sibling that leaves it, so freeing an account of N
+// lines would spend N * N rounds of the constraint checks here. A plain line refers only to its
+// slip and its owner, owns nothing and has no deny-delete referrer: the removal of any other
+// component can change nothing in it (its free-notification links to a destroyed component are
+// already gone by then), so it returns at once. Anything else takes the data object's way.
+void TAllotNote::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opRemove && Component != FSlip && Component != Owner() && GetComponentCount() == 0 &&
+      GetReferrerCount() == 0 && ClassType() == StaticClass())
+    return;
+  TFiscSubject::Notification(Component, Operation);
+}
 
-void TAllotNote::SetSlip(TSlip* Value) { SetConstraintRef(FSlip, Value); }
+TFiscSubject* TAllotNote::GetSubject() const {
+  return DynCast<TFiscSubject>(Owner());
+}
+
+void TAllotNote::SetSlip(TSlip* Value) {
+  SetConstraintRef(FSlip, Value);
+}
 
 TDateTime TAllotNote::GetDate() const {
   if (!FSlip) throw EFiscError(FiscMsg::NoteWithoutSlip);
   return FSlip->Date();
 }
 
-String TAllotNote::GetExplain() const { return FiscMsg::NoteExplain; }
+String TAllotNote::GetExplain() const {
+  return FiscMsg::NoteExplain;
+}
 
 // --- TSlip -----------------------------------------------------------------------------------------
 TClass TSlip::StaticClass() {
@@ -66,7 +86,21 @@ TSlip::TSlip(TComponent* AOwner) : TDataObject(AOwner) {
   if (AcBook && TryEncodeDate(AcBook->Year(), 12, 31, YearEnd) && FDate >= YearEnd) FDate = YearEnd;
 }
 
-int32_t TSlip::GetNoteCount() const { return GetReferrerCount(); }
+// The same for the slips of a folder: a slip class without object-valued properties that owns
+// nothing is concerned by a removal only when the component is one of its referrers.
+void TSlip::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opRemove && GetComponentCount() == 0 && !ClassType()->HasClassProps) {
+    bool Referrer = false;
+    for (int32_t I = 0, N = GetReferrerCount(); I < N && !Referrer; ++I)
+      Referrer = GetReferrer(I) == Component;
+    if (!Referrer) return;
+  }
+  TDataObject::Notification(Component, Operation);
+}
+
+int32_t TSlip::GetNoteCount() const {
+  return GetReferrerCount();
+}
 
 TAllotNote* TSlip::GetNotes(int32_t Index) const {
   if (Index < 0 || Index >= GetReferrerCount()) ListIndexError(Index);
@@ -154,7 +188,9 @@ int32_t TSlipFolder::NextSlipNo() const {
   return FLastSlipNo + 1;
 }
 
-TSlip* TSlipFolder::GetSlip(int32_t Index) const { return As<TSlip>(GetComponent(Index)); }
+TSlip* TSlipFolder::GetSlip(int32_t Index) const {
+  return As<TSlip>(GetComponent(Index));
+}
 
 void TSlipFolder::BindSlip(TSlip* Slip) {
   if (!Slip) throw EFiscError(FiscMsg::NoSlipGiven);

@@ -2,6 +2,8 @@
 // consequences that must hold on any book, checked over seeded generated books.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -73,13 +75,13 @@ TEST_F(FiscBalances, MonthsAndPeriods) {
   B.Post(Cash, Sales, 2, Day(2000, 2, 1));
   B.Post(Cash, Sales, 4, Day(2000, 2, 29));
   B.Post(Cash, Sales, 8, Day(2000, 12, 31));
-  B.Post(Cash, Sales, 16, Day(2001, 1, 1));   // after the year
+  B.Post(Cash, Sales, 16, Day(2001, 1, 1));    // after the year
   B.Post(Sales, Cash, 32, Day(1999, 12, 31));  // before it
   struct Month {
     int M, Inc, Dr, Cr, Carry;
   } Months[] = {
-      {0, 10, 0, 0, 10},  {-5, 10, 0, 0, 10}, {1, 1, 1, 0, 10 - 32 + 1},
-      {2, 6, 6, 0, -15},  {3, 0, 0, 0, -15},  {12, 8, 8, 0, -7},
+      {0, 10, 0, 0, 10}, {-5, 10, 0, 0, 10}, {1, 1, 1, 0, 10 - 32 + 1},
+      {2, 6, 6, 0, -15}, {3, 0, 0, 0, -15},  {12, 8, 8, 0, -7},
   };
   for (const Month& R : Months) {
     EXPECT_EQ(Cash->MonthlyIncValue(R.M), Currency(R.Inc)) << R.M;
@@ -130,13 +132,33 @@ TEST_F(FiscBalances, ErrorsOfMonthsYearsAndChildren) {
   EXPECT_EQ(Cash->GetFirstSlip(), nullptr);
   EXPECT_EQ(B.Assets->GetValue(), Currency(3));
   const std::function<void()> Casts[] = {
-      [&] { Cash->GetInitialCarryover(); },         [&] { Cash->DailyCarry(Day(2000, 1, 1)); },
-      [&] { B.Assets->DailyCarry(Day(2000, 1, 1)); }, [&] { Cash->MonthlyCarry(1); },
-      [&] { Cash->MonthlyIncValue(1); },            [&] { Cash->MonthlyDrValue(1); },
+      [&] { Cash->GetInitialCarryover(); },
+      [&] { Cash->DailyCarry(Day(2000, 1, 1)); },
+      [&] { B.Assets->DailyCarry(Day(2000, 1, 1)); },
+      [&] { Cash->MonthlyCarry(1); },
+      [&] { Cash->MonthlyIncValue(1); },
+      [&] { Cash->MonthlyDrValue(1); },
       [&] { Cash->PeriodicalCrValue(Day(2000, 1, 1), Day(2000, 2, 1)); },
   };
   for (const auto& Call : Casts) EXPECT_EQ(ErrorOf<EInvalidCast>(Call), "無効なｸﾗｽ型ｷｬｽﾄ");
   Stray->Free();
+}
+
+TEST_F(FiscBalances, ResultsOutsideTheCurrencyRangeRaise) {
+  const Currency Max = Currency::FromScaled(INT64_MAX);
+  Cash->SetCarriedValue(Max);
+  B.Post(Cash, Sales, Currency::FromScaled(1), Day(2000, 1, 1));
+  const std::function<void()> Overflows[] = {
+      [&] { Cash->GetValue(); },
+      [&] { B.Assets->GetValue(); },
+      [&] { Cash->MonthlyCarry(1); },
+      [&] { B.Ledger->GetValue(); },
+      [&] { Cash->DailyCarry(Day(2000, 1, 1)); },
+  };
+  for (const auto& Call : Overflows) EXPECT_THROW(Call(), EIntOverflow);
+  EXPECT_EQ(Cash->GetInitialCarryover(), Max);
+  EXPECT_EQ(Cash->GetDrValue(), Currency::FromScaled(1));
+  EXPECT_EQ(Sales->GetValue(), Currency::FromScaled(1));
 }
 
 TEST_F(FiscBalances, OwnLinesByPosition) {
@@ -172,10 +194,18 @@ struct TGeneratedBook {
       TFiscSubject* Parent = Accounts[size_t(Pick(int(Accounts.size())))];
       TFiscSubject* A;
       switch (Pick(4)) {
-        case 0: A = new TFiscProperty(Parent); break;
-        case 1: A = new TFiscDebt(Parent); break;
-        case 2: A = new TFiscPrivateCapital(Parent); break;
-        default: A = new TFiscLoss(Parent); break;
+        case 0:
+          A = new TFiscProperty(Parent);
+          break;
+        case 1:
+          A = new TFiscDebt(Parent);
+          break;
+        case 2:
+          A = new TFiscPrivateCapital(Parent);
+          break;
+        default:
+          A = new TFiscLoss(Parent);
+          break;
       }
       A->SetCarriedValue(Currency::FromScaled(int64_t(Pick(2000000)) - 1000000));
       Accounts.push_back(A);
@@ -203,7 +233,8 @@ TEST(FiscBalanceLaws, HoldOnGeneratedBooks) {
       EXPECT_EQ(Value, Months);
       EXPECT_EQ(S->MonthlyCarry(12), Value);
       EXPECT_EQ(S->MonthlyCarry(1), S->GetInitialCarryover() + S->MonthlyIncValue(1));
-      for (int M = 2; M <= 12; ++M) EXPECT_EQ(S->MonthlyCarry(M), S->MonthlyCarry(M - 1) + S->MonthlyIncValue(M));
+      for (int M = 2; M <= 12; ++M)
+        EXPECT_EQ(S->MonthlyCarry(M), S->MonthlyCarry(M - 1) + S->MonthlyIncValue(M));
       Currency Dr, Cr;
       for (int M = 1; M <= 12; ++M) {
         Dr += S->MonthlyDrValue(M);

@@ -18,7 +18,8 @@ class TYearEndInventorySlip : public TInventorySlip {
 }  // namespace
 
 TClass TYearEndInventorySlip::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TYearEndInventorySlip, TInventorySlip>("TYearEndInventorySlip").Build();
+  static const TClassInfo Info =
+      TClassBuilder<TYearEndInventorySlip, TInventorySlip>("TYearEndInventorySlip").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
@@ -36,7 +37,7 @@ class FiscInventory : public ::testing::Test {
 TEST_F(FiscInventory, NothingWithoutInventoryLines) {
   EXPECT_EQ(Stock->GetPrevInvNote(Day(2000, 12, 31)), nullptr);
   B.Post(Stock, Cost, 100, Day(2000, 1, 10));  // an ordinary slip
-  new TAllotNote(Stock);                         // a line without slip
+  new TAllotNote(Stock);                       // a line without slip
   EXPECT_EQ(Stock->GetPrevInvNote(Day(2000, 12, 31)), nullptr);
 }
 
@@ -56,7 +57,9 @@ TEST_F(FiscInventory, LatestUpToTheDate) {
   for (const Case& C : Cases) {
     TAllotNote* Note = Stock->GetPrevInvNote(C.Date);
     EXPECT_EQ(Note ? Note->Slip() : nullptr, C.Slip) << C.Date.Value;
-    if (Note) EXPECT_EQ(Note->GetSubject(), Stock);
+    if (Note) {
+      EXPECT_EQ(Note->GetSubject(), Stock);
+    }
   }
 }
 

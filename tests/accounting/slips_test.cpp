@@ -10,6 +10,43 @@ using namespace FiscTest;
 
 namespace {
 
+// A data object with a plain reference (written straight to the field, no free notification), as
+// a file of another application might hold: only the owner's removal notice can clear it.
+class TTestHolder : public TDataObject {
+  KIV_CLASS(TTestHolder)
+ public:
+  explicit TTestHolder(TComponent* AOwner) : TDataObject(AOwner) {}
+  TDataObject* FHeld = nullptr;
+};
+
+// Holds an account under a deny-delete constraint.
+class TTestKeeper : public TDataObject {
+  KIV_CLASS(TTestKeeper)
+ public:
+  explicit TTestKeeper(TComponent* AOwner) : TDataObject(AOwner) {}
+  TFiscSubject* FKept = nullptr;
+  void SetKept(TFiscSubject* Value) { SetConstraintRef(FKept, Value); }
+};
+
+}  // namespace
+
+TClass TTestKeeper::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestKeeper, TDataObject>("TTestKeeper")
+                                     .Property("Kept", &TTestKeeper::FKept, &TTestKeeper::SetKept)
+                                     .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+TClass TTestHolder::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TTestHolder, TDataObject>("TTestHolder").Property("Held", &TTestHolder::FHeld).Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+
+namespace {
+
 class FiscSlips : public ::testing::Test {
  protected:
   TTestBook B;
@@ -199,6 +236,45 @@ TEST_F(FiscSlips, FreeingAnAccountFreesItsSlipsInWhole) {
   EXPECT_EQ(B.Ledger->FindSubject("小口現金"), nullptr);
 }
 
+// Lines and slips ignore the removal of siblings that cannot concern them; everything else under an
+// account or the folder is still told.
+TEST_F(FiscSlips, RemovalsStillReachOtherChildren) {
+  TSlip* S1 = B.Post(Cash, Sales, 100, Day(2000, 1, 5));
+  TSlip* S2 = B.Post(Cash, Sales, 200, Day(2000, 1, 6));
+  auto* InAccount = new TTestHolder(Cash);
+  auto* InFolder = new TTestHolder(B.Folder);
+  InAccount->FHeld = S1->GetNotes(0);
+  InFolder->FHeld = S2;
+  TTestBook::Line(Cash, S2, dcDebtor, 5)->Free();  // a sibling line going: nothing changes
+  EXPECT_EQ(InAccount->FHeld, S1->GetNotes(0));
+  EXPECT_EQ(Cash->GetNoteCount(), 2);
+  S1->Free();
+  EXPECT_EQ(InAccount->FHeld, nullptr);
+  EXPECT_EQ(InFolder->FHeld, S2);
+  S2->Free();
+  EXPECT_EQ(InFolder->FHeld, nullptr);
+  EXPECT_EQ(Cash->GetValue(), Currency());
+}
+
+TEST_F(FiscSlips, AccountHeldByADenyDeleteReference) {
+  if (GetCtType(nullptr, GetPropInfo(TTestKeeper::StaticClass(), "Kept")) != ctDenyDelete)
+    RegisterConstraint(TTestKeeper::StaticClass(), "Kept", ctDenyDelete);
+  B.Post(Cash, Sales, 100, Day(2000, 1, 5));
+  auto* Petty = TTestBook::Account<TFiscProperty>(Cash, "小口現金");
+  B.Post(Petty, Rent, 30, Day(2000, 1, 6));
+  auto* Keeper = new TTestKeeper(B.Book);
+  Keeper->SetKept(Cash);
+  // Refused at the end: the slips and the sub-account freed before that stay freed.
+  EXPECT_THROW(Cash->Free(), EDataObjectError);
+  EXPECT_EQ(B.Ledger->FindSubject("現金"), Cash);
+  EXPECT_EQ(Cash->GetComponentCount(), 0);
+  EXPECT_EQ(B.Folder->GetSlipCount(), 0);
+  EXPECT_EQ(Sales->GetNoteCount() + Rent->GetNoteCount(), 0);
+  Keeper->SetKept(nullptr);
+  Cash->Free();
+  EXPECT_EQ(B.Ledger->FindSubject("現金"), nullptr);
+}
+
 TEST_F(FiscSlips, SlipWithLinesRefusesTheDataObjectFree) {
   TSlip* S = B.Post(Cash, Sales, 100, Day(2000, 1, 5));
   TAllotNote* L = S->GetNotes(0);
@@ -269,7 +345,7 @@ TEST(FiscSlipDate, NotLaterThanTheBooksYearEnd) {
     TDateTime Expected;
   } Cases[] = {
       {Y - 1, EncodeDate(Y - 1, 12, 31)},  // today is after that year
-      {Y, Date()},                          // today, unless today is 31 December: the same
+      {Y, Date()},                         // today, unless today is 31 December: the same
       {Y + 1, Date()},
       {0, Date()},  // a year without a calendar does not cap
   };
@@ -284,7 +360,8 @@ TEST(FiscSlipDate, NotLaterThanTheBooksYearEnd) {
   auto* S = new TSlip(nullptr);  // no book: today
   EXPECT_EQ(S->Date(), Date());
   S->Free();
-  EXPECT_EQ(ErrorOf<EFiscError>([] { MakeNewSlip(nullptr, nullptr, nullptr, 0); }), "AcBookが生成されていません");
+  EXPECT_EQ(ErrorOf<EFiscError>([] { MakeNewSlip(nullptr, nullptr, nullptr, 0); }),
+            "AcBookが生成されていません");
 }
 
 }  // namespace
