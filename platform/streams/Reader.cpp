@@ -837,21 +837,43 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
   }
 }
 
+namespace {
+// The items of a collection and the objects a reader reaches inside them (nested objects and
+// collections, as the writer walks them): what can hold a reference recorded within an item.
+void CollectHolders(TCollection* Collection, std::unordered_set<const TObject*>& Out, int Depth);
+void CollectInside(TObject* Object, std::unordered_set<const TObject*>& Out, int Depth) {
+  if (!Out.insert(Object).second || Depth >= MaxStreamNesting) return;
+  for (PPropInfo Prop : Object->ClassType()->Props) {
+    TClass Class = Prop->PropType->Kind == tkClass ? Prop->PropType->ClassType() : nullptr;
+    if (!Class || Class->InheritsFrom(TComponent::StaticClass())) continue;
+    TObject* Inner = GetObjectProp(Object, Prop);
+    if (auto* C = Inner ? DynCast<TCollection>(Inner) : nullptr)
+      CollectHolders(C, Out, Depth + 1);
+    else if (Inner)
+      CollectInside(Inner, Out, Depth + 1);
+  }
+}
+void CollectHolders(TCollection* Collection, std::unordered_set<const TObject*>& Out, int Depth) {
+  for (int I = 0; I < Collection->Count(); ++I) CollectInside(Collection->GetItem(I), Out, Depth);
+}
+}  // namespace
+
 void TReader::ReadCollection(TCollection* Collection, int Depth) {
   ReadValue();
   CheckDepth(Depth);
   Collection->BeginUpdate();
   try {
     if (Collection->Count() > 0) {
-      // Clearing destroys the items: references still waiting to be assigned to one of them (the
-      // collection read twice, or read into an instance that has items) go first.
-      std::unordered_set<const TObject*> Items;
-      for (int I = 0; I < Collection->Count(); ++I) Items.insert(Collection->GetItem(I));
+      // Clearing destroys the items: references still waiting to be assigned to one of them or to
+      // an object inside one (the collection read twice, or read into an instance that has items)
+      // go first.
+      std::unordered_set<const TObject*> Gone;
+      CollectHolders(Collection, Gone, 0);
       for (TReader* R : ActiveReaders())
-        std::erase_if(R->FFixups, [&](const TLocalFixup& F) { return Items.count(F.Target) > 0; });
+        std::erase_if(R->FFixups, [&](const TLocalFixup& F) { return Gone.count(F.Target) > 0; });
       TPendingList& L = Pending();
       for (size_t I = 0; I < L.Items.size(); ++I)
-        if (L.Items[I].Instance && Items.count(L.Items[I].Target)) L.Kill(uint32_t(I));
+        if (L.Items[I].Instance && Gone.count(L.Items[I].Target)) TStreamsImpl::Release(uint32_t(I));
     }
     Collection->Clear();
     while (!EndOfList()) {

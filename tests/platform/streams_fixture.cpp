@@ -70,11 +70,16 @@ TClass TStNote::StaticClass() {
   return C;
 }
 
+void TStLine::Destroy() {
+  FInner->Destroy();
+  TCollectionItem::Destroy();
+}
 TClass TStLine::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TStLine, TCollectionItem>("TStLine")
                                      .Property("Caption", &TStLine::FCaption)
                                      .Property("Amount", &TStLine::FAmount)
                                      .Property("Target", &TStLine::FTarget)
+                                     .Property("Inner", &TStLine::FInner)
                                      .Build();
   static const TClass C = FinishClassInfo(Info);
   return C;

@@ -37,10 +37,12 @@ class TStNote : public TPersistent {
 class TStLine : public TCollectionItem {
   KIV_CLASS(TStLine)
  public:
-  explicit TStLine(TCollection* C) : TCollectionItem(C) {}
+  explicit TStLine(TCollection* C) : TCollectionItem(C), FInner(new TStInner) {}
+  void Destroy() override;
   String FCaption;
   Currency FAmount;
   TStNode* FTarget = nullptr;
+  TStInner* FInner;  // an object inside an item
 };
 
 class TStNode : public TComponent {

@@ -156,6 +156,19 @@ TEST_F(StreamsTest, EveryTruncationFailsAndLeavesNothing) {
   }
 }
 
+// A collection read twice drops the items of the first reading, and with them the references they
+// were waiting for, within the stream and beyond it.
+TEST_F(StreamsTest, ACollectionReadAgainForgetsTheReferencesOfItsOldItems) {
+  const std::string Items = std::string("\x0E") + "\x01" + Short("Target") + "\x07" + Short("Far.X") + End1 +
+                            "\x01" + Short("Target") + "\x07" + Short("K") + Short("Inner.Link") + "\x07" +
+                            Short("Far.Y") + End1 + End1;
+  auto* R = static_cast<TStNode*>(ReadBytes(
+      Stream(NodeRecord("R", Short("Lines") + Items + Short("Lines") + "\x0E" + End1, NodeRecord("K", "")))));
+  EXPECT_EQ(R->FLines->Count(), 0);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  R->Destroy();
+}
+
 // A failure after the content was read (here in Loaded) also takes back what the read built, and
 // a given root survives a failure while the children read into it do not.
 TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
