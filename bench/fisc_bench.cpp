@@ -1,7 +1,9 @@
 // The accounting model's costs: balances are computed on every read, so a trial balance walks the
 // whole ledger and one account's Value walks its lines; freeing an account frees every slip that
-// posts to it, and each line leaving its account is announced to the account's other children.
+// posts to it, and each line leaving its account is announced to the account's other children
+// (and each slip leaving the folder to the other slips), which makes the free quadratic.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <random>
 #include <vector>
@@ -21,8 +23,8 @@ struct TBenchBook {
     Book = new TAccountBook(nullptr);
     Book->SetYear(2000);
     Ledger = new TFiscLedger(Book);
-    Groups = {new TFiscProperty(Ledger), new TFiscLoss(Ledger), new TFiscDebt(Ledger), new TFiscCapital(Ledger),
-              new TFiscProfit(Ledger)};
+    Groups = {new TFiscProperty(Ledger), new TFiscLoss(Ledger), new TFiscDebt(Ledger),
+              new TFiscCapital(Ledger), new TFiscProfit(Ledger)};
     Folder = new TSlipFolder(Book);
     new TFiscIncome(Book);
   }
@@ -47,7 +49,8 @@ struct TBenchBook {
 void CollectAccounts(TFiscSubject* S, std::vector<TFiscSubject*>& Out) {
   Out.push_back(S);
   for (int I = 0; I < S->GetComponentCount(); ++I)
-    if (auto* C = DynCast<TFiscSubject>(S->ComponentAt(I)); C && !C->Is<TAllotNote>()) CollectAccounts(C, Out);
+    if (auto* C = DynCast<TFiscSubject>(S->ComponentAt(I)); C && !C->Is<TAllotNote>())
+      CollectAccounts(C, Out);
 }
 
 // Trial balance of a book of 10^5 journal lines over 200 accounts in two levels.
@@ -80,23 +83,33 @@ BENCHMARK(BM_TrialBalance)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Value, and the year's monthly carry, of one account holding N lines.
 // Each slip posts both of its lines to the account, so the account holds all N.
-TFiscSubject* BuildOneAccount(TBenchBook& B, int Lines) {
+// Also says how many heap bytes a line costs with its share of the slip.
+TFiscSubject* BuildOneAccount(TBenchBook& B, int Lines, benchmark::State& State) {
+  const size_t Before = mallinfo2().uordblks;
   auto* Account = new TFiscProperty(B.Groups[0]);
   for (int I = 0; I < Lines / 2; ++I) B.Post(Account, Account, Currency(I % 1000 + 1), I % 366);
+  State.counters["heap_B_per_line"] = double(mallinfo2().uordblks - Before) / Lines;
   return Account;
 }
 
 void BM_AccountValue(benchmark::State& State) {
   TBenchBook B;
-  TFiscSubject* Account = BuildOneAccount(B, int(State.range(0)));
+  TFiscSubject* Account = BuildOneAccount(B, int(State.range(0)), State);
   for (auto _ : State) benchmark::DoNotOptimize(Account->GetValue());
   State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
+  State.SetComplexityN(State.range(0));
 }
-BENCHMARK(BM_AccountValue)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AccountValue)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_AccountMonthlyCarry(benchmark::State& State) {
   TBenchBook B;
-  TFiscSubject* Account = BuildOneAccount(B, int(State.range(0)));
+  TFiscSubject* Account = BuildOneAccount(B, int(State.range(0)), State);
   for (auto _ : State) benchmark::DoNotOptimize(Account->MonthlyCarry(6));
   State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
 }
@@ -119,7 +132,14 @@ void BM_FreeAccount(benchmark::State& State) {
     State.ResumeTiming();
   }
   State.SetItemsProcessed(int64_t(State.iterations()) * Lines);
+  State.SetComplexityN(Lines);
 }
-BENCHMARK(BM_FreeAccount)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FreeAccount)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
