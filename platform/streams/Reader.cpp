@@ -686,7 +686,11 @@ void TReader::ReadProperty(TPersistent* Instance, int Depth) {
       }
       return PropertyError(RtlMsg::UnknownProperty, Depth);
     }
-    TObject* Inner = Prop && Prop->PropType->Kind == tkClass ? GetObjectProp(Target, Prop) : nullptr;
+    // A dotted name goes through objects that are not components, as the writer writes them: never
+    // through a reference into another component.
+    TClass Class = Prop && Prop->PropType->Kind == tkClass ? Prop->PropType->ClassType() : nullptr;
+    TObject* Inner =
+        Class && !Class->InheritsFrom(TComponent::StaticClass()) ? GetObjectProp(Target, Prop) : nullptr;
     if (!Inner || !Inner->Is<TPersistent>()) return PropertyError(RtlMsg::UnknownProperty, Depth);
     Target = Inner;
     Start = Dot + 1;

@@ -312,6 +312,13 @@ TEST_F(StreamsTest, ReadingIntoAGivenInstance) {
   EXPECT_EQ(Mine->FInt, 9);
   ASSERT_EQ(Mine->GetComponentCount(), 1);
   EXPECT_EQ(Mine->ComponentAt(0)->Name(), "Kid");
+  // A dotted name never reaches through a reference into another component.
+  auto* Other = new TStNode(nullptr);
+  Mine->FRef = Other;
+  std::string Through = "TPF0" + Short("TStRoot") + Short("") + Short("Ref.Int") + "\x02\x09" + End1 + End1;
+  EXPECT_EQ(ErrorOf([&] { ReadBytes(Through, Mine); }), "ﾌﾟﾛﾊﾟﾃｨが存在しません");
+  EXPECT_EQ(Other->FInt, 0);
+  Other->Destroy();
   Mine->Destroy();
 }
 
