@@ -54,6 +54,8 @@ inline constexpr const char* NoSlipFolder = "伝票フォルダがありませ�
 inline constexpr const char* NoteWithoutSlip = "伝票のない仕訳データです";
 inline constexpr const char* NoProfitGroup = "収入（収益）の科目グループがありません";
 inline constexpr const char* NoLossGroup = "経費の科目グループがありません";
+inline constexpr const char* IncomeInsideGroup =
+    "所得（利益）の科目が収入（収益）または経費の科目グループの中にあります";
 inline constexpr const char* NoSlipGiven = "伝票が指定されていません";
 inline constexpr const char* SlipHasOwner = "は既に所有されているので綴じられません";
 inline constexpr const char* NotASlipClass = "は伝票のクラスではありません";
@@ -183,11 +185,15 @@ class TFiscIncome : public TFiscCapital {
   // null without a book or ledger.
   virtual TFiscProfit* GetProfit() const;
   virtual TFiscLoss* GetLoss() const;
-  // EFiscError when either group is missing.
+  // EFiscError when either group is missing, or when the income account stands inside one of
+  // them (its value would then take part in itself).
   Currency GetValue() const override;
 
  protected:
   ~TFiscIncome() override = default;
+
+ private:
+  mutable bool FInGetValue = false;
 };
 
 // The owner's capital.

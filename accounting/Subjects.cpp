@@ -36,10 +36,16 @@ void TFiscSubject::Notification(TComponent* Component, TOperation Operation) {
   TDataObject::Notification(Component, Operation);
 }
 
-TDrCr TFiscSubject::GetDrCr() const { AbstractErrorProc(); }
-String TFiscSubject::GetExplain() const { AbstractErrorProc(); }
+TDrCr TFiscSubject::GetDrCr() const {
+  AbstractErrorProc();
+}
+String TFiscSubject::GetExplain() const {
+  AbstractErrorProc();
+}
 
-TDateTime TFiscSubject::GetDate() const { return FiscCls::EncodeBookDate(FiscCls::RequireBook()->Year(), 1, 1); }
+TDateTime TFiscSubject::GetDate() const {
+  return FiscCls::EncodeBookDate(FiscCls::RequireBook()->Year(), 1, 1);
+}
 
 void TFiscSubject::SetSubjectName(const String& Name) {
   // The empty name is never found, so it needs no ledger to be accepted.
@@ -84,55 +90,82 @@ TClass TFiscProperty::StaticClass() {
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscProperty::GetDrCr() const { return dcDebtor; }
-String TFiscProperty::GetExplain() const { return "資産に属する科目"; }
+TDrCr TFiscProperty::GetDrCr() const {
+  return dcDebtor;
+}
+String TFiscProperty::GetExplain() const {
+  return "資産に属する科目";
+}
 
 TClass TFiscLoss::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TFiscLoss, TFiscSubject>("TFiscLoss").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscLoss::GetDrCr() const { return dcDebtor; }
-String TFiscLoss::GetExplain() const { return "経費に属する科目"; }
+TDrCr TFiscLoss::GetDrCr() const {
+  return dcDebtor;
+}
+String TFiscLoss::GetExplain() const {
+  return "経費に属する科目";
+}
 
 TClass TFiscDebt::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TFiscDebt, TFiscSubject>("TFiscDebt").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscDebt::GetDrCr() const { return dcCreditor; }
-String TFiscDebt::GetExplain() const { return "負債に属する科目"; }
+TDrCr TFiscDebt::GetDrCr() const {
+  return dcCreditor;
+}
+String TFiscDebt::GetExplain() const {
+  return "負債に属する科目";
+}
 
 TClass TFiscCapital::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TFiscCapital, TFiscSubject>("TFiscCapital").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscCapital::GetDrCr() const { return dcCreditor; }
-String TFiscCapital::GetExplain() const { return "資本に属する科目"; }
+TDrCr TFiscCapital::GetDrCr() const {
+  return dcCreditor;
+}
+String TFiscCapital::GetExplain() const {
+  return "資本に属する科目";
+}
 
 TClass TFiscProfit::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TFiscProfit, TFiscSubject>("TFiscProfit").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscProfit::GetDrCr() const { return dcCreditor; }
-String TFiscProfit::GetExplain() const { return "収入（収益）に属する科目"; }
+TDrCr TFiscProfit::GetDrCr() const {
+  return dcCreditor;
+}
+String TFiscProfit::GetExplain() const {
+  return "収入（収益）に属する科目";
+}
 
 TClass TFiscLedger::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TFiscLedger, TFiscSubject>("TFiscLedger").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-TDrCr TFiscLedger::GetDrCr() const { return dcDebtor; }
-String TFiscLedger::GetExplain() const { return "総勘定元帳（科目として作成することはできない）"; }
+TDrCr TFiscLedger::GetDrCr() const {
+  return dcDebtor;
+}
+String TFiscLedger::GetExplain() const {
+  return "総勘定元帳（科目として作成することはできない）";
+}
 
 TClass TFiscPrivateCapital::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscPrivateCapital, TFiscCapital>("TFiscPrivateCapital").Build();
+  static const TClassInfo Info =
+      TClassBuilder<TFiscPrivateCapital, TFiscCapital>("TFiscPrivateCapital").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-String TFiscPrivateCapital::GetExplain() const { return "元入金"; }
+String TFiscPrivateCapital::GetExplain() const {
+  return "元入金";
+}
 
 // --- TFiscIncome ---------------------------------------------------------------------------------
 TClass TFiscIncome::StaticClass() {
@@ -144,11 +177,15 @@ TClass TFiscIncome::StaticClass() {
   return Class;
 }
 
-String TFiscIncome::GetExplain() const { return "所得（利益）"; }
+String TFiscIncome::GetExplain() const {
+  return "所得（利益）";
+}
 
 // Without a book or ledger there is no group to find. These are also read whenever the income
 // account is asked which of its object properties points somewhere, so they must not raise.
-static TFiscLedger* CurrentLedger() { return AcBook ? AcBook->GetLedger() : nullptr; }
+static TFiscLedger* CurrentLedger() {
+  return AcBook ? AcBook->GetLedger() : nullptr;
+}
 
 TFiscProfit* TFiscIncome::GetProfit() const {
   TFiscLedger* Ledger = CurrentLedger();
@@ -166,5 +203,12 @@ Currency TFiscIncome::GetValue() const {
   if (!Profit) throw EFiscError(FiscMsg::NoProfitGroup);
   TFiscLoss* Loss = GetLoss();
   if (!Loss) throw EFiscError(FiscMsg::NoLossGroup);
+  // Inside either group the computation would come back here without end.
+  if (FInGetValue) throw EFiscError(FiscMsg::IncomeInsideGroup);
+  struct TGuard {
+    bool& Flag;
+    explicit TGuard(bool& F) : Flag(F) { Flag = true; }
+    ~TGuard() { Flag = false; }
+  } Guard(FInGetValue);
   return Profit->GetValue() - Loss->GetValue();
 }

@@ -79,7 +79,8 @@ TEST(FiscSubjects, PublishedPropertiesInOrder) {
             "CarriedValue Code V Slip Subject ");
   // The line redeclares DrCr and Value, the other kinds share the subject's descriptors.
   EXPECT_NE(GetPropInfo(TAllotNote::StaticClass(), "DrCr"), GetPropInfo(TFiscSubject::StaticClass(), "DrCr"));
-  EXPECT_EQ(GetPropInfo(TFiscIncome::StaticClass(), "Code"), GetPropInfo(TFiscSubject::StaticClass(), "Code"));
+  EXPECT_EQ(GetPropInfo(TFiscIncome::StaticClass(), "Code"),
+            GetPropInfo(TFiscSubject::StaticClass(), "Code"));
   EXPECT_EQ(GetPropInfo(TAllotNote::StaticClass(), "Value")->StoredKind, TPropInfo::StoredNever);
 }
 
@@ -90,10 +91,10 @@ TEST(FiscSubjects, SetSubjectNameChecksTheWholeLedger) {
   auto* Sub = TTestBook::Account<TFiscLoss>(TTestBook::Account<TFiscLoss>(B.Losses, "旅費"), "Taxi");
 
   const std::pair<TFiscSubject*, const char*> Refused[] = {
-      {Bank, "現金"},   // another account's name
-      {Cash, "現金"},   // its own name
-      {Cash, "Taxi"},   // deep in another group
-      {Cash, "資産"},   // a group
+      {Bank, "現金"},        // another account's name
+      {Cash, "現金"},        // its own name
+      {Cash, "Taxi"},        // deep in another group
+      {Cash, "資産"},        // a group
       {Cash, "総勘定元帳"},  // the ledger itself
   };
   for (const auto& [S, Name] : Refused) {
@@ -120,7 +121,7 @@ TEST(FiscSubjects, WithoutBookOrLedgerTheUnitSaysSo) {
   EXPECT_EQ(ErrorOf<EFiscError>([&] { Lone->SetSubjectName("現金"); }), "AcBookが生成されていません");
   EXPECT_EQ(ErrorOf<EFiscError>([&] { Income->GetValue(); }), "AcBookが生成されていません");
   EXPECT_EQ(Income->GetProfit(), nullptr);  // a lookup: nothing to find
-  EXPECT_EQ(Lone->GetValue(), Currency());   // needs no book
+  EXPECT_EQ(Lone->GetValue(), Currency());  // needs no book
   Lone->SetSubjectName("");
   {
     auto* Book = new TAccountBook(nullptr);
@@ -149,6 +150,16 @@ TEST(FiscSubjects, IncomeIsRevenueLessExpenses) {
   EXPECT_EQ(B.Income->GetLoss(), B.Losses);
   EXPECT_EQ(GetObjectProp(B.Income, GetPropInfo(B.Income, "Profit")), B.Profits);
   EXPECT_EQ(B.Income->GetInitialCarryover(), Currency(999 + 77));  // the other amounts are a subject's
+
+  // Inside the revenue or the expense group its value would take part in itself.
+  for (TFiscSubject* Group : {(TFiscSubject*)B.Profits, (TFiscSubject*)Rent}) {
+    auto* Inside = new TFiscIncome(Group);
+    EXPECT_EQ(ErrorOf<EFiscError>([&] { Inside->GetValue(); }),
+              "所得（利益）の科目が収入（収益）または経費の科目グループの中にあります");
+    EXPECT_THROW(B.Ledger->GetValue(), EFiscError);
+    Inside->Free();
+    EXPECT_EQ(B.Income->GetValue(), Currency(3800));
+  }
 }
 
 // --- The subject class registry -------------------------------------------------------------------
@@ -163,21 +174,23 @@ class FiscSubjectRegistry : public ::testing::Test {
 };
 
 TEST_F(FiscSubjectRegistry, AfterStartTheKindsStandInOrder) {
-  EXPECT_EQ(Listed().rfind(
-                "TFiscSubject TFiscProperty TFiscLoss TFiscDebt TFiscCapital TFiscProfit TFiscIncome "
-                "TFiscPrivateCapital TFiscLedger TInventoryProperty TBuyingCost TConsumption ",
-                0),
-            0u)
+  EXPECT_EQ(
+      Listed().rfind("TFiscSubject TFiscProperty TFiscLoss TFiscDebt TFiscCapital TFiscProfit TFiscIncome "
+                     "TFiscPrivateCapital TFiscLedger TInventoryProperty TBuyingCost TConsumption ",
+                     0),
+      0u)
       << Listed();
 }
 
 TEST_F(FiscSubjectRegistry, DoubleRegistrationKeepsEarlierClassesOfTheCall) {
   UnRegisterModuleSubjectClasses(0);
   EXPECT_EQ(SubjectClassList->Count(), 0);
-  RegisterSubjectClasses({TFiscSubject::StaticClass(), TFiscProperty::StaticClass(), TFiscLoss::StaticClass()});
+  RegisterSubjectClasses(
+      {TFiscSubject::StaticClass(), TFiscProperty::StaticClass(), TFiscLoss::StaticClass()});
   EXPECT_EQ(Listed(), "TFiscSubject TFiscProperty TFiscLoss ");
   EXPECT_EQ(ErrorOf<EFiscSubjectError>([] {
-              RegisterSubjectClasses({TFiscDebt::StaticClass(), TFiscLoss::StaticClass(), TFiscProfit::StaticClass()});
+              RegisterSubjectClasses(
+                  {TFiscDebt::StaticClass(), TFiscLoss::StaticClass(), TFiscProfit::StaticClass()});
             }),
             "TFiscLossの二重登録");
   EXPECT_EQ(Listed(), "TFiscSubject TFiscProperty TFiscLoss TFiscDebt ");
