@@ -318,6 +318,24 @@ inline void CheckClean() {
   if (PendingFixupCount() != 0) Fail("references left pending");
 }
 
+inline void Save(const std::filesystem::path& File, std::string_view Bytes) {
+  std::filesystem::create_directories(File.parent_path());
+  std::ofstream F(File, std::ios::binary);
+  F.write(Bytes.data(), std::streamsize(Bytes.size()));
+}
+
+inline std::string Bytes(TComponent* Root) {
+  TMemoryStream S;
+  S.WriteComponent(Root);
+  return std::string(S.Bytes());
+}
+
+inline std::string ToText(std::string_view Bin) {
+  TMemoryStream In(Bin), Out;
+  ObjectBinaryToText(In, Out);
+  return std::string(Out.Bytes());
+}
+
 // Reads every stream in Bytes one after the other (at most a few), then destroys the roots read;
 // each failed read must leave nothing behind.
 inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
@@ -336,34 +354,28 @@ inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
       break;
     }
   }
-  // What was read can be written again (what reading took in, writing can give out).
+  // What was read writes a stream that reads back into objects that write the same stream.
   for (TComponent* R : Roots) {
-    TMemoryStream Out;
+    std::string First;
     try {
-      Out.WriteComponent(R);
+      First = Bytes(R);
     } catch (const EEncodingError&) {
+      continue;
     }
+    TComponent* Again = nullptr;
+    try {
+      TMemoryStream In(First);
+      Again = In.ReadComponent(nullptr);
+    } catch (const Exception& E) {
+      std::fprintf(stderr, "%s\n", E.Message().c_str());
+      Fail("a written stream does not read back");
+    }
+    std::string Second = Bytes(Again);
+    Again->Destroy();
+    if (Second != First) Fail("objects read back write another stream");
   }
   for (size_t I = Roots.size(); I-- > 0;) Roots[I]->Destroy();
   CheckClean();
-}
-
-inline void Save(const std::filesystem::path& File, std::string_view Bytes) {
-  std::filesystem::create_directories(File.parent_path());
-  std::ofstream F(File, std::ios::binary);
-  F.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
-
-inline std::string Bytes(TComponent* Root) {
-  TMemoryStream S;
-  S.WriteComponent(Root);
-  return std::string(S.Bytes());
-}
-
-inline std::string ToText(std::string_view Bin) {
-  TMemoryStream In(Bin), Out;
-  ObjectBinaryToText(In, Out);
-  return std::string(Out.Bytes());
 }
 
 inline void WriteSeeds(const std::filesystem::path& Dir) {
