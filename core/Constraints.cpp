@@ -184,6 +184,9 @@ bool TDataObject::CascadeFree(TDataObject* Referred) {
 }
 
 void TDataObject::Notification(TComponent* Component, TOperation Operation) {
+  // No data object reacts to an insertion, and a folder holds thousands of objects: passing every
+  // insertion on to all of them would make building or reading a folder quadratic.
+  if (Operation == opInsert) return;
   auto* Other = Operation == opRemove && Component != this ? DynCast<TDataObject>(Component) : nullptr;
   if (Other && !Other->InState(csDestroying)) {
     // Merely leaving its owner: no constraint acts. The component model drops the free

@@ -106,7 +106,8 @@ class TDataObject : public TComponent {
   const TNotifyEvent& OnDataChange() const;
   void SetOnDataChange(const TNotifyEvent& Value);
 
-  // Removal of a destroyed data object: clears, cascades or refuses by constraint type.
+  // Removal of a destroyed data object: clears, cascades or refuses by constraint type. An
+  // insertion is not passed on to the owned components.
   void Notification(TComponent* Component, TOperation Operation) override;
   // Reads with this object's ReaderError installed as the reader's error handler.
   void ReadState(TReader* Reader) override;
