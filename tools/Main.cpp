@@ -1,6 +1,9 @@
 // The command line of kivtool: the command table with each command's help, argument parsing, the
 // exit codes (1 for a bad file or a failed check, 2 for bad usage) and the program's entry point.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "tools/KivTool.h"
@@ -17,74 +20,122 @@ const char* ProgramHelp =
     "Commands:\n";
 }  // namespace
 
-bool FastExitWanted() { return GFastExit; }
+bool FastExitWanted() {
+  return GFastExit;
+}
 
 const std::vector<TCommand>& Commands() {
   static const std::vector<TCommand> List = {
-      {"convert", "IN OUT", "load a data file and save it again, each form by its extension",
+      {"convert",
+       "IN OUT",
+       "load a data file and save it again, each form by its extension",
        "Loads IN and saves the tree to OUT. Each file's form follows its extension: \".txt\" is the\n"
        "text form, anything else the resource form. OUT is replaced only once it is complete.\n",
-       2, 2, {}, CmdConvert},
-      {"tree", "FILE", "list the objects of a data file",
+       2,
+       2,
+       {},
+       CmdConvert},
+      {"tree",
+       "FILE",
+       "list the objects of a data file",
        "Prints one line per object in pre-order, indented by two spaces per level: the class name,\n"
        "a space, the component name (\"(unnamed)\" when empty) and, when DataName is not empty, a TAB\n"
        "and the DataName.\n",
-       1, 1, {}, CmdTree},
-      {"get", "FILE REF PATH", "print the text of a property",
+       1,
+       1,
+       {},
+       CmdTree},
+      {"get",
+       "FILE REF PATH",
+       "print the text of a property",
        "Prints the text of the property PATH on the object REF as a bound label shows it.\n"
        "REF: \"Owner\" is the root; \"A.B\" is the object B owned by the object A (A found by name\n"
        "anywhere, \"Owner\" for B meaning A itself); a bare name is looked for among the objects the\n"
        "root owns directly, ignoring case, then anywhere. PATH is a property name or names joined by\n"
        "\".\" through object-valued properties, such as Slip.Summary or Deprec.AcValue.\n",
-       3, 3, {}, CmdGet},
-      {"set", "FILE REF PATH TEXT", "write the text of a property and save",
+       3,
+       3,
+       {},
+       CmdGet},
+      {"set",
+       "FILE REF PATH TEXT",
+       "write the text of a property and save",
        "Writes TEXT into the property PATH on the object REF as a bound edit does, then saves the\n"
        "tree to OUT (default: FILE). Numbers are written without thousands separators and dates as\n"
        "day counts, as an edit box takes them. A text that does not convert is an error and nothing\n"
        "is saved. REF and PATH as for `kivtool get`. A TEXT beginning with \"-\" and a digit is taken\n"
        "as text; put other texts beginning with \"-\" after \"--\".\n",
-       4, 4, {{"-o", "OUT", "save to OUT instead of FILE"}}, CmdSet},
-      {"balance", "FILE", "trial balance of the book",
+       4,
+       4,
+       {{"-o", "OUT", "save to OUT instead of FILE"}},
+       CmdSet},
+      {"balance",
+       "FILE",
+       "trial balance of the book",
        "One row per account of the book's ledger in pre-order (the ledger first; journal lines are\n"
        "not rows), then the book's income account if there is one. By default a readable table;\n"
        "with --tsv a header row and the columns OID, Class, DataName, Code, DrCr, InitialCarryOver,\n"
        "DrValue, CrValue, Value, and with --month M also MonthlyDrValue, MonthlyCrValue,\n"
        "MonthlyIncValue and MonthlyCarry of month M (0 to 12; 0 gives the carry-over).\n",
-       1, 1,
+       1,
+       1,
        {{"--month", "M", "add the figures of month M (0 to 12)"},
         {"--tsv", nullptr, "tab-separated values with a header row"}},
        CmdBalance},
-      {"journal", "FILE", "every slip with its journal lines",
+      {"journal",
+       "FILE",
+       "every slip with its journal lines",
        "Every slip of the book's slip folder in folder order with its journal lines. With --csv one\n"
        "row per journal line (RFC 4180, header row): SlipNo, Date, Summary, SlipClass, Account,\n"
        "AccountOID, DrCr, Amount.\n",
-       1, 1, {{"--csv", nullptr, "comma-separated values with a header row"}}, CmdJournal},
-      {"depreciation", "FILE", "depreciation of the depreciable asset accounts",
+       1,
+       1,
+       {{"--csv", nullptr, "comma-separated values with a header row"}},
+       CmdJournal},
+      {"depreciation",
+       "FILE",
+       "depreciation of the depreciable asset accounts",
        "One row per depreciable asset account of the ledger in pre-order. With --tsv the columns\n"
        "OID, Class, DataName, Mode, Durable, DeprecTerm, AcValue, BaseValue, DeprecRate,\n"
        "NormalDeprecValue, SpecialDeprecValue, TotalDeprecValue, OccRatio, LossDeprecValue,\n"
        "CarringValue.\n",
-       1, 1, {{"--tsv", nullptr, "tab-separated values with a header row"}}, CmdDepreciation},
-      {"check", "FILE", "consistency findings of the book",
+       1,
+       1,
+       {{"--tsv", nullptr, "tab-separated values with a header row"}},
+       CmdDepreciation},
+      {"check",
+       "FILE",
+       "consistency findings of the book",
        "Prints one line per finding: journal lines without a slip, slips whose Sum is not 0, slips\n"
        "outside the slip folder, duplicate slip numbers, reference cells without subject. Exits\n"
        "with 0 when there are none and 1 otherwise.\n",
-       1, 1, {}, CmdCheck},
-      {"sample", "OUT", "write a realistic sample book",
+       1,
+       1,
+       {},
+       CmdCheck},
+      {"sample",
+       "OUT",
+       "write a realistic sample book",
        "Writes the book of one year of a small Japanese business to OUT: the owner's details, a\n"
        "ledger with accounts in all five groups, carried values, N balanced slips spread over the\n"
        "year with depreciation and inventory slips of their own kinds, the income account and\n"
        "reference lists. The same seed gives the same file, identifiers included. A long run shows\n"
        "its progress on stderr when stderr is a terminal.\n",
-       1, 1,
+       1,
+       1,
        {{"--slips", "N", "number of slips (default 200)"},
         {"--seed", "S", "seed of the generator, 0 to 2^64-1 (default 1)"}},
        CmdSample},
-      {"export-ledger", "FILE", "the book as a plain-text accounting journal",
+      {"export-ledger",
+       "FILE",
+       "the book as a plain-text accounting journal",
        "Prints the book as a plain-text double-entry journal: an opening transaction with the\n"
        "carried values, then one transaction per slip in folder order, with accounts named by\n"
        "group and name (Assets:現金, Expenses:消耗品費 ...). Plain-text accounting tools read it.\n",
-       1, 1, {}, CmdExportLedger},
+       1,
+       1,
+       {},
+       CmdExportLedger},
   };
   return List;
 }
@@ -111,8 +162,8 @@ int64_t TArgs::IntValue(std::string_view Option, int64_t Default, int64_t Min, i
   bool Ok = !Text.empty() && Text.find_first_not_of("0123456789") == String::npos && Text.size() <= 18;
   if (Ok) V = std::strtoll(Text.c_str(), nullptr, 10);
   if (!Ok || V < Min || V > Max)
-    throw EUsageError(String(Option) + " takes a whole number from " + IntToStr(Min) + " to " + IntToStr(Max) +
-                      ", not '" + Text + "'");
+    throw EUsageError(String(Option) + " takes a whole number from " + IntToStr(Min) + " to " +
+                      IntToStr(Max) + ", not '" + Text + "'");
   return V;
 }
 
@@ -219,7 +270,8 @@ bool ParseArgs(const TCommand& Command, const std::vector<String>& Argv, TArgs& 
   int N = int(Args.Positional.size());
   if (N < Command.MinPositional || N > Command.MaxPositional) {
     String Want = Command.Synopsis;
-    throw EUsageError(String(Command.Name) + ": " + (N < Command.MinPositional ? "missing arguments" : "too many arguments") +
+    throw EUsageError(String(Command.Name) + ": " +
+                      (N < Command.MinPositional ? "missing arguments" : "too many arguments") +
                       "; expected " + Want);
   }
   return true;
@@ -280,9 +332,25 @@ int RunKivTool(const std::vector<String>& Argv) {
 #endif
 #endif
 
+namespace {
+// A large book is millions of small objects; most of the time of building them goes into first
+// touching fresh heap pages. Huge pages for the heap cut that by about a fifth, and the C library
+// takes the setting only from the environment at start, so the tool starts itself once more with
+// it. A setting the caller made is kept, and a failed restart changes nothing.
+void PreferHugePages(char** Argv) {
+  const char* Tunables = std::getenv("GLIBC_TUNABLES");
+  if (Tunables && std::strstr(Tunables, "glibc.malloc.hugetlb")) return;
+  String Value = Tunables && *Tunables ? String(Tunables) + ":" : String();
+  Value += "glibc.malloc.hugetlb=1";
+  if (setenv("GLIBC_TUNABLES", Value.c_str(), 1) != 0) return;
+  execv("/proc/self/exe", Argv);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
 #ifndef KIV_TOOL_SANITIZED
   GFastExit = true;
+  PreferHugePages(argv);
 #endif
   std::vector<String> Argv(argv + 1, argv + argc);
   int Code = RunKivTool(Argv);
