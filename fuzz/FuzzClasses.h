@@ -361,6 +361,10 @@ inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
       First = Bytes(R);
     } catch (const EEncodingError&) {
       continue;
+    } catch (const EWriteError&) {
+      // Nesting close to the limit: the writer counts nested property objects too, so a tree the
+      // reader just took can be refused here (a clean error, nothing written).
+      continue;
     }
     TComponent* Again = nullptr;
     try {
