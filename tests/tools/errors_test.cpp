@@ -1,5 +1,9 @@
 // How kivtool fails: usage errors exit 2, bad files exit 1, each with one "kivtool: " line and
 // nothing on stdout; --help of every command; and no command touches the file it reads.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "tests/tools/ToolTest.h"
 
 using namespace tooltest;
@@ -96,10 +100,15 @@ TEST_F(ErrorsTest, BadFilesExitWithOneAndTheSystemsMessage) {
   for (const TCase& C : Cases) {
     std::string F = Path(C.Name);
     if (C.Write) WriteFile(F, C.Bytes);
-    const std::vector<std::vector<std::string>> Commands = {
-        {"tree", F},         {"get", F, "Owner", "DataName"}, {"set", F, "Owner", "DataName", "x"},
-        {"convert", F, Path("out.txt")}, {"balance", F},       {"journal", F, "--csv"},
-        {"depreciation", F}, {"check", F},                    {"export-ledger", F}};
+    const std::vector<std::vector<std::string>> Commands = {{"tree", F},
+                                                            {"get", F, "Owner", "DataName"},
+                                                            {"set", F, "Owner", "DataName", "x"},
+                                                            {"convert", F, Path("out.txt")},
+                                                            {"balance", F},
+                                                            {"journal", F, "--csv"},
+                                                            {"depreciation", F},
+                                                            {"check", F},
+                                                            {"export-ledger", F}};
     std::string Before = std::filesystem::exists(F) ? ReadFile(F) : std::string();
     for (const auto& Args : Commands) {
       bool WorksOnAnyTree = Args[0] == "tree" || Args[0] == "get" || Args[0] == "set" || Args[0] == "convert";
@@ -161,5 +170,48 @@ TEST_F(ErrorsTest, NoCommandChangesItsInputFile) {
     std::filesystem::remove(Path("copy.kiv"));
     EXPECT_EQ(Listing(), Files) << "no file left behind";
   }
+}
+// A save that the file system refuses halfway (here: a limit on the size of files) leaves the old
+// file as it was, and nothing half-written beside it.
+TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
+  std::string Book = Path("book.kiv"), Out = Path("out.txt");
+  ASSERT_EQ(Run({"sample", Book, "--slips", "2000"}).Code, 0);
+  ASSERT_GT(std::filesystem::file_size(Book), 256u * 1024);
+  std::string Before = ReadFile(Book);
+  WriteFile(Out, "old\n");
+
+  struct TSizeLimit {  // inherited by the programs started meanwhile
+    rlimit Saved{};
+    void (*SavedHandler)(int) = nullptr;
+    TSizeLimit() {
+      getrlimit(RLIMIT_FSIZE, &Saved);
+      rlimit L = Saved;
+      L.rlim_cur = 64 * 1024;
+      setrlimit(RLIMIT_FSIZE, &L);
+      SavedHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    }
+    ~TSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &Saved);
+      std::signal(SIGXFSZ, SavedHandler);
+    }
+  };
+  std::vector<TRun> Runs;
+  {
+    TSizeLimit Limit;
+    Runs.push_back(Run({"convert", Book, Out}));
+    Runs.push_back(Run({"sample", Out, "--slips", "2000"}));
+    Runs.push_back(Run({"set", Book, "Owner", "DataName", "x", "-o", Out}));
+    Runs.push_back(Run({"set", Book, "Owner", "DataName", "x"}));  // in place
+  }
+  for (size_t I = 0; I < Runs.size(); ++I) {
+    EXPECT_EQ(Runs[I].Code, 1) << I;
+    ExpectOneErrorLine(Runs[I], "run " + std::to_string(I));
+  }
+  EXPECT_EQ(ReadFile(Out), "old\n");
+  EXPECT_EQ(ReadFile(Book), Before);
+  std::vector<std::string> Names;
+  for (const auto& E : std::filesystem::directory_iterator(Dir)) Names.push_back(E.path().filename());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"book.kiv", "out.txt"}));
 }
 }  // namespace
