@@ -931,8 +931,8 @@ TEST_F(ReferenceTest, ReferrerListIsReleasedWhenEmptyAndSelfReferenceBlocks) {
 }
 
 // Cascades that lead back into a destruction already under way: an owner that cascades from its own
-// child, directly or through a third object. Freeing either end takes all of them, each destroyed
-// once (the sanitizer run shows it).
+// child, directly or through a third object, and a ring. Freeing any of them takes all of them, each
+// destroyed once (the sanitizer run shows it).
 TEST_F(ReferenceTest, CascadesBackIntoADestructionUnderWayDestroyEachObjectOnce) {
   for (bool ViaThird : {false, true}) {
     for (bool FreeChild : {false, true}) {
@@ -955,6 +955,16 @@ TEST_F(ReferenceTest, CascadesBackIntoADestructionUnderWayDestroyEachObjectOnce)
       if (!ViaThird) Third->Free();
     }
   }
+  // A ring of cascades, as a hostile file can hold: each is freed with the one before it.
+  auto* A = new TItem(Targets);
+  auto* B = new TItem(Referrers);
+  auto* C = new TItem(Targets);
+  B->SetCascade(A);
+  C->SetCascade(B);
+  A->SetCascade(C);
+  String Names[] = {A->GetOID(), B->GetOID(), C->GetOID()};
+  EXPECT_NO_THROW(A->Free());
+  for (const String& Name : Names) EXPECT_FALSE(Alive(Name));
 }
 
 }  // namespace
