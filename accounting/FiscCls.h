@@ -73,7 +73,8 @@ class TFiscSubject : public TDataObject {
   // Frees, last child first, the slip of every own journal line (in whole: its lines in other
   // accounts go too) and every sub-account, then this subject through the checked data-object Free.
   void Free() override;
-  // An insertion is not passed on to the children (see Subjects.cpp); removals are.
+  // An insertion is not passed on to the children, nor is the destruction of a plain journal line
+  // while every child is a plain line (see Subjects.cpp); other removals are.
   void Notification(TComponent* Component, TOperation Operation) override;
 
   // Virtual operations, in slot order.
@@ -115,6 +116,10 @@ class TFiscSubject : public TDataObject {
   int SideFactor(const TFiscSubject* Child) const { return Child->GetDrCr() == GetDrCr() ? 1 : -1; }
 
  private:
+  friend class TAllotNote;
+  // How many children are not plain journal lines; -1 until counted after a change of children.
+  // First, so that it can sit in the tail of the data object.
+  int32_t FOtherChildren = -1;
   Currency FCarriedValue;
   String FCode;
 };
@@ -326,7 +331,8 @@ class TSlipFolder : public TDataObject {
   KIV_CLASS(TSlipFolder)
  public:
   explicit TSlipFolder(TComponent* AOwner) : TDataObject(AOwner) {}
-  // An insertion is not passed on to the slips; removals are.
+  // An insertion is not passed on to the slips, nor is the destruction of a plain slip while every
+  // child is a plain slip (see Slips.cpp); other removals are.
   void Notification(TComponent* Component, TOperation Operation) override;
   // Numbers Slip with the next number and makes the folder its owner. EIntOverflow at the largest
   // number; the platform's duplicate-name error (after numbering) when the name is taken;
@@ -345,7 +351,9 @@ class TSlipFolder : public TDataObject {
   ~TSlipFolder() override = default;
 
  private:
+  friend class TSlip;
   int32_t FLastSlipNo = 0;
+  int32_t FOtherChildren = -1;  // children that are not plain slips; -1 until counted
 };
 
 // A new unowned slip of SlipClass (TSlip when null) dated today and numbered with the folder's

@@ -35,16 +35,84 @@ void TAllotNote::Assign(TPersistent* Source) {
   FValue = Src->FValue;
 }
 
-// An account tells each of its lines of every sibling that leaves it, so freeing an account of N
-// lines would spend N * N rounds of the constraint checks here. A plain line refers only to its
-// slip and its owner, owns nothing and has no deny-delete referrer: the removal of any other
-// component can change nothing in it (its free-notification links to a destroyed component are
-// already gone by then), so it returns at once. Anything else takes the data object's way.
-void TAllotNote::Notification(TComponent* Component, TOperation Operation) {
-  if (Operation == opRemove && Component != FSlip && Component != Owner() && GetComponentCount() == 0 &&
-      GetReferrerCount() == 0 && ClassType() == StaticClass())
+// --- Notifications under accounts and the folder -------------------------------------------------
+// An account holds thousands of lines and the folder thousands of slips, and the component model
+// tells every child of each sibling that comes or goes: building an account, or freeing one (each
+// of its slips leaves the folder and each line its account), would be quadratic. No data object
+// reacts to an insertion, so accounts and the folder keep insertions to themselves. A removal is
+// the constraints' business, but a plain line or a plain slip (below) cannot be concerned by the
+// going of anything but its slip, owner or referrers: it ignores the rest, and an owner whose
+// children are all plain does not pass the destruction of a plain one on at all. The links of free
+// notification with a destroyed component are gone before its owner hears of it.
+namespace {
+
+// A line of the plain class that owns nothing refers only to its slip and to its owner.
+bool IsPlainLine(const TComponent* C) {
+  return C && C->ClassType() == TAllotNote::StaticClass() && C->GetComponentCount() == 0;
+}
+
+// A slip without object-valued properties that owns nothing is referred to only by its lines.
+bool IsPlainSlip(const TComponent* C) {
+  return C && C->Is<TSlip>() && !C->ClassType()->HasClassProps && C->GetComponentCount() == 0;
+}
+
+int32_t CountOthers(const TComponent* Owner, bool (*IsPlain)(const TComponent*)) {
+  int32_t N = 0;
+  for (int I = 0, Count = Owner->GetComponentCount(); I < Count; ++I)
+    if (!IsPlain(Owner->ComponentAt(I))) ++N;
+  return N;
+}
+
+// The owner's part for a destroyed plain child: true when it is done, with nothing to pass on.
+// The count of other children is dropped by any change that might alter it and made afresh here.
+bool PlainChildGone(TDataObject* Owner, TComponent* Component, TOperation Operation, int32_t& OtherChildren,
+                    bool (*IsPlain)(const TComponent*)) {
+  if (Operation == opInsert || !IsPlain(Component)) {
+    OtherChildren = -1;
+    return false;
+  }
+  // An owner without object-valued properties refers to nothing that could be that child.
+  if (!Component->InState(csDestroying) || Owner->ClassType()->HasClassProps) return false;
+  if (OtherChildren < 0) OtherChildren = CountOthers(Owner, IsPlain);
+  if (OtherChildren > 0) return false;
+  Owner->RemoveFreeNotification(Component);
+  return true;
+}
+
+}  // namespace
+
+void TFiscSubject::Notification(TComponent* Component, TOperation Operation) {
+  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainLine) || Operation == opInsert)
     return;
+  TDataObject::Notification(Component, Operation);
+}
+
+void TAllotNote::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opInsert) {
+    // Something joined this line: it is no longer a plain line to its account.
+    if (auto* Account = DynCast<TFiscSubject>(Owner())) Account->FOtherChildren = -1;
+  } else if (Component != FSlip && Component != Owner() && GetReferrerCount() == 0 && IsPlainLine(this)) {
+    return;
+  }
   TFiscSubject::Notification(Component, Operation);
+}
+
+void TSlip::Notification(TComponent* Component, TOperation Operation) {
+  if (Operation == opInsert) {
+    if (auto* Folder = DynCast<TSlipFolder>(Owner())) Folder->FOtherChildren = -1;
+  } else if (IsPlainSlip(this)) {
+    bool Referrer = false;
+    for (int32_t I = 0, N = GetReferrerCount(); I < N && !Referrer; ++I)
+      Referrer = GetReferrer(I) == Component;
+    if (!Referrer) return;
+  }
+  TDataObject::Notification(Component, Operation);
+}
+
+void TSlipFolder::Notification(TComponent* Component, TOperation Operation) {
+  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainSlip) || Operation == opInsert)
+    return;
+  TDataObject::Notification(Component, Operation);
 }
 
 TFiscSubject* TAllotNote::GetSubject() const {
@@ -84,18 +152,6 @@ TSlip::TSlip(TComponent* AOwner) : TDataObject(AOwner) {
   FDate = ::Date();
   TDateTime YearEnd;
   if (AcBook && TryEncodeDate(AcBook->Year(), 12, 31, YearEnd) && FDate >= YearEnd) FDate = YearEnd;
-}
-
-// The same for the slips of a folder: a slip class without object-valued properties that owns
-// nothing is concerned by a removal only when the component is one of its referrers.
-void TSlip::Notification(TComponent* Component, TOperation Operation) {
-  if (Operation == opRemove && GetComponentCount() == 0 && !ClassType()->HasClassProps) {
-    bool Referrer = false;
-    for (int32_t I = 0, N = GetReferrerCount(); I < N && !Referrer; ++I)
-      Referrer = GetReferrer(I) == Component;
-    if (!Referrer) return;
-  }
-  TDataObject::Notification(Component, Operation);
 }
 
 int32_t TSlip::GetNoteCount() const {
@@ -175,12 +231,6 @@ TClass TSlipFolder::StaticClass() {
                                      .Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
-}
-
-// As for accounts: a folder of many slips does not pass insertions on to them.
-void TSlipFolder::Notification(TComponent* Component, TOperation Operation) {
-  if (Operation == opInsert) return;
-  TDataObject::Notification(Component, Operation);
 }
 
 int32_t TSlipFolder::NextSlipNo() const {

@@ -28,14 +28,6 @@ TClass TFiscSubject::StaticClass() {
 
 TFiscSubject::TFiscSubject(TComponent* AOwner) : TDataObject(AOwner) {}
 
-// No data object reacts to the insertion of a sibling, and an account holds thousands of lines:
-// passing every insertion on to all of them would make building an account quadratic. Removals
-// take the component model's way, since the constraints act on them.
-void TFiscSubject::Notification(TComponent* Component, TOperation Operation) {
-  if (Operation == opInsert) return;
-  TDataObject::Notification(Component, Operation);
-}
-
 TDrCr TFiscSubject::GetDrCr() const {
   AbstractErrorProc();
 }

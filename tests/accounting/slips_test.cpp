@@ -236,24 +236,45 @@ TEST_F(FiscSlips, FreeingAnAccountFreesItsSlipsInWhole) {
   EXPECT_EQ(B.Ledger->FindSubject("小口現金"), nullptr);
 }
 
-// Lines and slips ignore the removal of siblings that cannot concern them; everything else under an
-// account or the folder is still told.
+// Accounts and the folder keep the destruction of a plain line or slip from their plain children;
+// whatever else they hold, or comes to hold later, is still told.
 TEST_F(FiscSlips, RemovalsStillReachOtherChildren) {
   TSlip* S1 = B.Post(Cash, Sales, 100, Day(2000, 1, 5));
   TSlip* S2 = B.Post(Cash, Sales, 200, Day(2000, 1, 6));
+  TSlip* S3 = B.Post(Cash, Sales, 300, Day(2000, 1, 7));
+  TTestBook::Line(Cash, S3, dcDebtor, 5)->Free();  // all plain: nothing passed on
+  B.NewSlip(Day(2000, 1, 8))->Free();
+
+  // Holders that join afterwards.
   auto* InAccount = new TTestHolder(Cash);
   auto* InFolder = new TTestHolder(B.Folder);
   InAccount->FHeld = S1->GetNotes(0);
   InFolder->FHeld = S2;
   TTestBook::Line(Cash, S2, dcDebtor, 5)->Free();  // a sibling line going: nothing changes
   EXPECT_EQ(InAccount->FHeld, S1->GetNotes(0));
-  EXPECT_EQ(Cash->GetNoteCount(), 2);
   S1->Free();
   EXPECT_EQ(InAccount->FHeld, nullptr);
   EXPECT_EQ(InFolder->FHeld, S2);
   S2->Free();
   EXPECT_EQ(InFolder->FHeld, nullptr);
-  EXPECT_EQ(Cash->GetValue(), Currency());
+  InAccount->Free();
+  InFolder->Free();
+
+  // A line or a slip that comes to own something is no longer plain to its owner.
+  TSlip* S4 = B.Post(Cash, Sales, 400, Day(2000, 1, 9));
+  TSlip* S5 = B.Post(Cash, Sales, 500, Day(2000, 1, 10));
+  B.Post(Cash, Sales, 1, Day(2000, 1, 11))->Free();  // all plain again
+  auto* InLine = new TTestHolder(S3->GetNotes(0));
+  auto* InSlip = new TTestHolder(S3);
+  InLine->FHeld = S4->GetNotes(0);
+  InSlip->FHeld = S5;
+  S4->Free();
+  EXPECT_EQ(InLine->FHeld, nullptr);
+  EXPECT_EQ(InSlip->FHeld, S5);
+  S5->Free();
+  EXPECT_EQ(InSlip->FHeld, nullptr);
+  EXPECT_EQ(Cash->GetValue(), Currency(300));
+  EXPECT_EQ(B.Folder->GetSlipCount(), 1);
 }
 
 TEST_F(FiscSlips, AccountHeldByADenyDeleteReference) {
