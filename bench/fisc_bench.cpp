@@ -1,7 +1,9 @@
 // The accounting model's costs: balances are computed on every read, so a trial balance walks the
-// whole ledger and one account's Value walks its lines; freeing an account frees every slip that
-// posts to it, and each line leaving its account is announced to the account's other children
-// (and each slip leaving the folder to the other slips), which makes the free quadratic.
+// whole ledger and one account's Value walks its lines (linear, slower per line once the lines
+// outgrow the cache); freeing an account frees every slip that posts to it. The component model
+// would announce each line leaving its account to all the other lines, and each slip leaving the
+// folder to all the other slips, which made the free quadratic; accounts and the folder whose
+// children are all plain lines or slips keep those announcements to themselves.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -116,7 +118,8 @@ void BM_AccountMonthlyCarry(benchmark::State& State) {
 BENCHMARK(BM_AccountMonthlyCarry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Freeing an account of N lines, each on a slip whose other line is in a second account of N
-// lines: both accounts lose N lines, the folder N slips.
+// lines: both accounts lose N lines, the folder N slips. Each slip is the last of the folder and
+// each line the last of its account when it goes, so leaving the owner's list costs nothing here.
 void BM_FreeAccount(benchmark::State& State) {
   const int Lines = int(State.range(0));
   for (auto _ : State) {
