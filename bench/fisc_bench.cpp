@@ -145,4 +145,41 @@ BENCHMARK(BM_FreeAccount)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The same account inside a book: its slips are spread over a folder ten times as large, and their
+// other lines over 50 accounts of the other groups, so slips and lines leave from the middle of
+// their owners' lists.
+void BM_FreeAccountInBook(benchmark::State& State) {
+  const int Lines = int(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* B = new TBenchBook();
+    std::mt19937 Rng(11);
+    auto* Account = new TFiscProperty(B->Groups[0]);
+    std::vector<TFiscSubject*> Others;
+    for (int I = 0; I < 50; ++I)
+      Others.push_back(static_cast<TFiscSubject*>(
+          B->Groups[1 + size_t(I) % 4]->ClassType()->CreateComponent(B->Groups[1 + size_t(I) % 4])));
+    auto Any = [&] { return Others[Rng() % Others.size()]; };
+    for (int I = 0; I < Lines * 10; ++I)
+      if (I % 10 == 0)
+        B->Post(Account, Any(), Currency(I + 1), I % 366);
+      else
+        B->Post(Any(), Any(), Currency(I + 1), I % 366);
+    State.ResumeTiming();
+    Account->Free();
+    State.PauseTiming();
+    delete B;
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(int64_t(State.iterations()) * Lines);
+  State.SetComplexityN(Lines);
+}
+BENCHMARK(BM_FreeAccountInBook)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 }  // namespace
