@@ -124,7 +124,9 @@ Currency TFiscSubject::PeriodicalCrValue(TDateTime StartDate, TDateTime EndDate)
 }
 
 // --- TAllotNote ------------------------------------------------------------------------------------
-Currency TAllotNote::DailyCarry(TDateTime Date) const { return GetDate() > Date ? Currency() : GetValue(); }
+Currency TAllotNote::DailyCarry(TDateTime Date) const {
+  return GetDate() > Date ? Currency() : GetValue();
+}
 
 Currency TAllotNote::PeriodicalIncValue(TDateTime StartDate, TDateTime EndDate) const {
   const TDateTime D = GetDate();

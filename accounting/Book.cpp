@@ -53,11 +53,21 @@ TFiscSubject* TFiscLedger::FindSubjectByCode(const String& Code) const {
   return SearchSubjects(this, Code, [](const TFiscSubject* S) -> const String& { return S->Code(); });
 }
 
-TFiscProperty* TFiscLedger::GetFiscProperty() const { return FindFirstData<TFiscProperty>(); }
-TFiscLoss* TFiscLedger::GetLoss() const { return FindFirstData<TFiscLoss>(); }
-TFiscDebt* TFiscLedger::GetDebt() const { return FindFirstData<TFiscDebt>(); }
-TFiscCapital* TFiscLedger::GetCapital() const { return FindFirstData<TFiscCapital>(); }
-TFiscProfit* TFiscLedger::GetProfit() const { return FindFirstData<TFiscProfit>(); }
+TFiscProperty* TFiscLedger::GetFiscProperty() const {
+  return FindFirstData<TFiscProperty>();
+}
+TFiscLoss* TFiscLedger::GetLoss() const {
+  return FindFirstData<TFiscLoss>();
+}
+TFiscDebt* TFiscLedger::GetDebt() const {
+  return FindFirstData<TFiscDebt>();
+}
+TFiscCapital* TFiscLedger::GetCapital() const {
+  return FindFirstData<TFiscCapital>();
+}
+TFiscProfit* TFiscLedger::GetProfit() const {
+  return FindFirstData<TFiscProfit>();
+}
 
 // --- TUserAttribute --------------------------------------------------------------------------------
 TClass TUserAttribute::StaticClass() {
@@ -134,9 +144,15 @@ void TAccountBook::SetUserAttribute(TUserAttribute* Value) {
   if (Old) Old->Destroy();
 }
 
-TFiscLedger* TAccountBook::GetLedger() const { return FindFirstData<TFiscLedger>(); }
-TFiscIncome* TAccountBook::GetIncome() const { return FindFirstData<TFiscIncome>(); }
-TSlipFolder* TAccountBook::GetSlipFolder() const { return FindFirstData<TSlipFolder>(); }
+TFiscLedger* TAccountBook::GetLedger() const {
+  return FindFirstData<TFiscLedger>();
+}
+TFiscIncome* TAccountBook::GetIncome() const {
+  return FindFirstData<TFiscIncome>();
+}
+TSlipFolder* TAccountBook::GetSlipFolder() const {
+  return FindFirstData<TSlipFolder>();
+}
 
 TDateTime TAccountBook::GetStartDate() const {
   return FPeriod == 0 ? FiscCls::EncodeBookDate(FYear, 1, 1) : FStartDate;

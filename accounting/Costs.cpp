@@ -7,14 +7,18 @@ TClass TBuyingCost::StaticClass() {
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-String TBuyingCost::GetExplain() const { return "売上原価に属する科目"; }
+String TBuyingCost::GetExplain() const {
+  return "売上原価に属する科目";
+}
 
 TClass TConsumption::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TConsumption, TFiscLoss>("TConsumption").Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-String TConsumption::GetExplain() const { return "消耗品費に属する科目"; }
+String TConsumption::GetExplain() const {
+  return "消耗品費に属する科目";
+}
 
 TClass TInventoryProperty::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TInventoryProperty, TFiscProperty>("TInventoryProperty")
@@ -24,7 +28,9 @@ TClass TInventoryProperty::StaticClass() {
   static const TClass Class = FinishClassInfo(Info);
   return Class;
 }
-String TInventoryProperty::GetExplain() const { return "棚卸資産に属する科目"; }
+String TInventoryProperty::GetExplain() const {
+  return "棚卸資産に属する科目";
+}
 
 // Walks the children once rather than asking GetNotes by index, which would make the search
 // quadratic in the number of lines; the lines are met in the same order.
@@ -60,5 +66,7 @@ void Initialize() {
   RegisterDataClasses(DataClasses());
 }
 
-void Finalize() { UnregisterDataClasses(DataClasses()); }
+void Finalize() {
+  UnregisterDataClasses(DataClasses());
+}
 }  // namespace Costs

@@ -37,11 +37,21 @@ void UnRegisterModuleSubjectClasses(TModuleHandle Module) {
 namespace {
 std::span<const TClass> DataClasses() {
   static const TClass Classes[] = {
-      TAccountBook::StaticClass(), TSubjectRefList::StaticClass(),     TSubjectRefContainer::StaticClass(),
-      TAllotNote::StaticClass(),   TSlip::StaticClass(),               TSlipFolder::StaticClass(),
-      TFiscSubject::StaticClass(), TFiscProperty::StaticClass(),       TFiscLoss::StaticClass(),
-      TFiscDebt::StaticClass(),    TFiscCapital::StaticClass(),        TFiscProfit::StaticClass(),
-      TFiscIncome::StaticClass(),  TFiscPrivateCapital::StaticClass(), TFiscLedger::StaticClass(),
+      TAccountBook::StaticClass(),
+      TSubjectRefList::StaticClass(),
+      TSubjectRefContainer::StaticClass(),
+      TAllotNote::StaticClass(),
+      TSlip::StaticClass(),
+      TSlipFolder::StaticClass(),
+      TFiscSubject::StaticClass(),
+      TFiscProperty::StaticClass(),
+      TFiscLoss::StaticClass(),
+      TFiscDebt::StaticClass(),
+      TFiscCapital::StaticClass(),
+      TFiscProfit::StaticClass(),
+      TFiscIncome::StaticClass(),
+      TFiscPrivateCapital::StaticClass(),
+      TFiscLedger::StaticClass(),
   };
   return Classes;
 }

@@ -91,10 +91,9 @@ Extended CommaStrToFloat(const String& S) {
     Plain += P.FracDigits;
   }
   long double Value = 0;
-  auto [End, Err] = std::from_chars(Plain.data(), Plain.data() + Plain.size(), Value,
-                                    std::chars_format::fixed);
-  if (Err == std::errc::result_out_of_range &&
-      P.IntDigits.find_first_not_of('0') == std::string_view::npos)
+  auto [End, Err] =
+      std::from_chars(Plain.data(), Plain.data() + Plain.size(), Value, std::chars_format::fixed);
+  if (Err == std::errc::result_out_of_range && P.IntDigits.find_first_not_of('0') == std::string_view::npos)
     Value = 0;  // too small to hold: it reads as zero, only too large is an error
   else if (Err != std::errc() || End != Plain.data() + Plain.size())
     NotANumber(Reduced);

@@ -14,9 +14,13 @@ TClass TSubjectRefContainer::StaticClass() {
   return Class;
 }
 
-TSubjectRefContainer::TSubjectRefContainer(TComponent* AOwner) : TDataObject(AOwner) { SetName(String()); }
+TSubjectRefContainer::TSubjectRefContainer(TComponent* AOwner) : TDataObject(AOwner) {
+  SetName(String());
+}
 
-void TSubjectRefContainer::SetSubject(TFiscSubject* Value) { SetConstraintRef(FSubject, Value); }
+void TSubjectRefContainer::SetSubject(TFiscSubject* Value) {
+  SetConstraintRef(FSubject, Value);
+}
 
 // --- TSubjectRefList -------------------------------------------------------------------------------
 TClass TSubjectRefList::StaticClass() {

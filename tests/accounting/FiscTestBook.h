@@ -9,7 +9,9 @@
 
 namespace FiscTest {
 
-inline TDateTime Day(int Y, int M, int D) { return EncodeDate(Y, M, D); }
+inline TDateTime Day(int Y, int M, int D) {
+  return EncodeDate(Y, M, D);
+}
 
 struct TTestBook {
   TAccountBook* Book = nullptr;

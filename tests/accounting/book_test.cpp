@@ -74,8 +74,10 @@ TEST(FiscBook, StrToAcDateMovesIntoThePeriod) {
   };
   for (const Case& C : CalendarYear) EXPECT_EQ(B.Book->StrToAcDate(C.Text), C.Expected) << C.Text;
   B.Book->SetYear(2001);
-  EXPECT_EQ(ErrorOf<EConvertError>([&] { B.Book->StrToAcDate("2004/02/29"); }), "日付に変換できない値が渡されました");
-  EXPECT_EQ(ErrorOf<EConvertError>([&] { B.Book->StrToAcDate("2004/2/30"); }), "'2004/2/30' は正しい日付ではありません");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { B.Book->StrToAcDate("2004/02/29"); }),
+            "日付に変換できない値が渡されました");
+  EXPECT_EQ(ErrorOf<EConvertError>([&] { B.Book->StrToAcDate("2004/2/30"); }),
+            "'2004/2/30' は正しい日付ではありません");
   EXPECT_THROW(B.Book->StrToAcDate("abc"), EConvertError);
 
   B.Book->SetPeriod(1);
@@ -84,8 +86,7 @@ TEST(FiscBook, StrToAcDateMovesIntoThePeriod) {
   const Case FiscalYear[] = {
       {"2001/05/15", Day(2000, 5, 15)},  // after the end: a year back
       {"2000/02/15", Day(2001, 2, 15)},  // before the start: a year forward
-      {"2001/03/31", Day(2001, 3, 31)},
-      {"2000/04/01", Day(2000, 4, 1)},
+      {"2001/03/31", Day(2001, 3, 31)}, {"2000/04/01", Day(2000, 4, 1)},
       {"2000/02/29", Day(2001, 2, 28)},  // a shorter month: its last day
       {"1990/01/10", Day(1991, 1, 10)},  // one move at most, not checked again
   };
@@ -112,10 +113,12 @@ TEST(FiscLedger, FindsSubjectsInPreOrder) {
     TFiscSubject* ByName;
     TFiscSubject* ByCode;
   } Cases[] = {
-      {"現金", Cash, nullptr},      {"101", nullptr, Cash},   {"雑", Twin1, nullptr},
-      {"900", nullptr, Twin1},      {"深い", Deep, nullptr},  {"総勘定元帳", B.Ledger, nullptr},
-      {"", nullptr, nullptr},       {"仕訳", S->GetNotes(0), nullptr}, {"L1", nullptr, S->GetNotes(0)},
-      {"隠れ", nullptr, nullptr},   {"777", nullptr, nullptr},
+      {"現金", Cash, nullptr},         {"101", nullptr, Cash},
+      {"雑", Twin1, nullptr},          {"900", nullptr, Twin1},
+      {"深い", Deep, nullptr},         {"総勘定元帳", B.Ledger, nullptr},
+      {"", nullptr, nullptr},          {"仕訳", S->GetNotes(0), nullptr},
+      {"L1", nullptr, S->GetNotes(0)}, {"隠れ", nullptr, nullptr},
+      {"777", nullptr, nullptr},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(B.Ledger->FindSubject(C.Key), C.ByName) << C.Key;

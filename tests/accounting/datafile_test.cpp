@@ -14,13 +14,16 @@ using namespace FiscTest;
 
 namespace {
 
-String Amount(Currency C) { return CurrToStr(C); }
+String Amount(Currency C) {
+  return CurrToStr(C);
+}
 
 // Everything the tests compare, as text: each object with its class, identifier, stored values,
 // references (as identifiers) and computed amounts.
 void Describe(TComponent* Obj, int Depth, std::ostringstream& Out) {
   Out << String(size_t(Depth) * 2, ' ') << Obj->ClassName() << " " << Obj->Name();
-  if (auto* D = DynCast<TDataObject>(Obj)) Out << " '" << D->DataName() << "'" << (D->Fixed() ? " fixed" : "");
+  if (auto* D = DynCast<TDataObject>(Obj))
+    Out << " '" << D->DataName() << "'" << (D->Fixed() ? " fixed" : "");
   if (auto* L = DynCast<TAllotNote>(Obj)) {
     Out << " side " << int(L->GetDrCr()) << " V " << Amount(L->V()) << " slip "
         << (L->Slip() ? L->Slip()->GetOID() : "-");
@@ -37,13 +40,16 @@ void Describe(TComponent* Obj, int Depth, std::ostringstream& Out) {
     Out << " no " << S->SlipNo() << " date " << S->Date().Value << " summary " << S->Summary() << " notes "
         << S->GetNoteCount() << " sum " << Amount(S->Sum());
   if (auto* F = DynCast<TSlipFolder>(Obj)) Out << " last " << F->LastSlipNo();
-  if (auto* R = DynCast<TSubjectRefList>(Obj)) Out << " list " << R->CollectionName() << " sum " << Amount(R->Sum());
+  if (auto* R = DynCast<TSubjectRefList>(Obj))
+    Out << " list " << R->CollectionName() << " sum " << Amount(R->Sum());
   if (auto* C = DynCast<TSubjectRefContainer>(Obj))
-    Out << " refers " << (C->Subject() ? C->Subject()->GetOID() : "-") << " at " << C->Col() << "," << C->Row();
+    Out << " refers " << (C->Subject() ? C->Subject()->GetOID() : "-") << " at " << C->Col() << ","
+        << C->Row();
   if (auto* B = DynCast<TAccountBook>(Obj)) {
-    Out << " year " << B->Year() << " period " << B->Period() << " start " << B->GetStartDate().Value << " end "
-        << B->GetEndDate().Value << " user";
-    for (PPropInfo P : GetPropInfos(TUserAttribute::StaticClass())) Out << " " << GetStrProp(B->UserAttribute(), P);
+    Out << " year " << B->Year() << " period " << B->Period() << " start " << B->GetStartDate().Value
+        << " end " << B->GetEndDate().Value << " user";
+    for (PPropInfo P : GetPropInfos(TUserAttribute::StaticClass()))
+      Out << " " << GetStrProp(B->UserAttribute(), P);
   }
   Out << "\n";
   for (int I = 0; I < Obj->GetComponentCount(); ++I) Describe(Obj->ComponentAt(I), Depth + 1, Out);

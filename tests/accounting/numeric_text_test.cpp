@@ -33,7 +33,7 @@ TEST(NumericText, CommaStrToCurrTable) {
       {"1.2.3", "error: '1.2.3' は浮動小数点数ではありません"},
       {"-", "error: '-' は浮動小数点数ではありません"},
       {"+-1", "error: '+-1' は浮動小数点数ではありません"},
-      {"△1,000", "1000"},    // a double-byte negative mark drops out whole
+      {"△1,000", "1000"},  // a double-byte negative mark drops out whole
       {"１，０００円", "error: '' は浮動小数点数ではありません"},  // full-width digits too
       {"- 1 000 .5", "-1000.5"},
       {"5.", "5"},
@@ -71,9 +71,8 @@ TEST(NumericText, CompareNumStrComparesReducedTexts) {
     const char* S2;
     bool Equal;
   } Cases[] = {
-      {"1,000", "1000", true},     {"1000", "1000.0", false}, {"+1", "1", false},
-      {"abc", "", true},           {"¥1,000", "(1000)", true}, {"01", "1", false},
-      {"1.5E3", "1.53", true},
+      {"1,000", "1000", true},    {"1000", "1000.0", false}, {"+1", "1", false},      {"abc", "", true},
+      {"¥1,000", "(1000)", true}, {"01", "1", false},        {"1.5E3", "1.53", true},
   };
   for (const auto& C : Cases) EXPECT_EQ(CompareNumStr(C.S1, C.S2), C.Equal) << C.S1 << " / " << C.S2;
 }

@@ -9,8 +9,8 @@ using namespace FiscTest;
 namespace {
 
 const char* const FiscClassNames[] = {
-    "TAccountBook", "TSubjectRefList", "TSubjectRefContainer", "TAllotNote",  "TSlip",
-    "TSlipFolder",  "TFiscSubject",    "TFiscProperty",        "TFiscLoss",   "TFiscDebt",
+    "TAccountBook", "TSubjectRefList", "TSubjectRefContainer", "TAllotNote",          "TSlip",
+    "TSlipFolder",  "TFiscSubject",    "TFiscProperty",        "TFiscLoss",           "TFiscDebt",
     "TFiscCapital", "TFiscProfit",     "TFiscIncome",          "TFiscPrivateCapital", "TFiscLedger",
 };
 const char* const CostsClassNames[] = {"TInventorySlip", "TInventoryProperty", "TBuyingCost", "TConsumption"};
@@ -53,12 +53,14 @@ TEST_F(FiscUnit, StopForgetsTheClassesAndStartBringsThemBack) {
     EXPECT_GE(DataClassList->IndexOf(GetClass(Name)), 0) << Name;
   }
   Costs::Initialize();
-  EXPECT_TRUE(SubjectKinds().ends_with("TFiscLedger TInventoryProperty TBuyingCost TConsumption ")) << SubjectKinds();
+  EXPECT_TRUE(SubjectKinds().ends_with("TFiscLedger TInventoryProperty TBuyingCost TConsumption "))
+      << SubjectKinds();
   for (const char* Name : CostsClassNames) EXPECT_NE(GetClass(Name), nullptr) << Name;
   // A restart registers no second copy of the constraints.
   int Count = 0;
   for (int I = 0; I < ConstraintList->GetComponentCount(); ++I)
-    if (static_cast<TConstraint*>(ConstraintList->ComponentAt(I))->DataClass() == TAllotNote::StaticClass()) ++Count;
+    if (static_cast<TConstraint*>(ConstraintList->ComponentAt(I))->DataClass() == TAllotNote::StaticClass())
+      ++Count;
   EXPECT_EQ(Count, 1);
 }
 
