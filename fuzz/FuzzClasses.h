@@ -445,6 +445,9 @@ inline void WriteSeeds(const std::filesystem::path& Dir) {
     ObjectTextToBinary(In, Out);
     Save(Dir / "fuzz_binary_reader" / "collection_twice.bin", Out.Bytes());
   }
+  // A class name whose length byte would read as a record prefix.
+  Save(Dir / "fuzz_text_converter" / "long_class_name.txt",
+       "object T" + std::string(239, 'x') + "\r\nend\r\n");
   auto Res = [](TComponent* Root, const char* Name) {
     TMemoryStream S;
     S.WriteComponentRes(Name, Root);

@@ -505,7 +505,9 @@ class TTextToBin {
     int64_t ChildPos = -1;
     if (IsChar('[')) ChildPos = ReadOrder();
     uint8_t Flags = (Inherited ? ffInherited : 0) | (ChildPos >= 0 ? ffChildPos : 0);
-    if (Flags) {
+    // A class name of 240 bytes or more starts with a length byte that reads as a prefix, so such a
+    // record gets a prefix of its own.
+    if (Flags || Class.size() >= 0xF0) {
       Out += char(0xF0 | Flags);
       if (ChildPos >= 0) PutInteger(ChildPos);
     }
