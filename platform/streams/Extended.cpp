@@ -9,7 +9,7 @@
 
 namespace {
 using u128 = unsigned __int128;
-constexpr int Bias = 16383 + 63;  // value = mantissa * 2^(exponent - Bias)
+constexpr int Bias = 16383 + 63;   // value = mantissa * 2^(exponent - Bias)
 constexpr int MinExp2 = 1 - Bias;  // the scale of denormals (exponent field 0)
 constexpr int MaxField = 0x7FFF;
 

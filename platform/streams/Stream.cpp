@@ -178,7 +178,9 @@ void TMemoryStream::LoadFromStream(TStream& Stream) {
   FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& Stream) const { Stream.WriteBuffer(FData.data(), int64_t(FData.size())); }
+void TMemoryStream::SaveToStream(TStream& Stream) const {
+  Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+}
 
 // Writes a whole file so that it is either the old one or the complete new one: a temporary file
 // beside it, flushed to disk, then renamed over it.
@@ -223,7 +225,8 @@ static void SaveBytesToFile(const String& FileName, std::string_view Data) {
   int Closed = ::close(Fd);
   Fd = -1;
   if (Closed != 0) Fail(EWriteError(RtlMsg::WriteError));
-  if (::rename(Temp.c_str(), Target.c_str()) != 0) Fail(EFCreateError(Format(RtlMsg::FCreateError, FileName)));
+  if (::rename(Temp.c_str(), Target.c_str()) != 0)
+    Fail(EFCreateError(Format(RtlMsg::FCreateError, FileName)));
   // Make the rename itself durable; a folder that cannot be synced changes nothing about the result.
   int DirFd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
@@ -232,7 +235,9 @@ static void SaveBytesToFile(const String& FileName, std::string_view Data) {
   }
 }
 
-void TMemoryStream::SaveToFile(const String& FileName) const { SaveBytesToFile(FileName, Bytes()); }
+void TMemoryStream::SaveToFile(const String& FileName) const {
+  SaveBytesToFile(FileName, Bytes());
+}
 
 // --- TFileStream ------------------------------------------------------------------------------
 TFileStream::TFileStream(const String& FileName, uint16_t Mode) : FFileName(FileName) {

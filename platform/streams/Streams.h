@@ -116,8 +116,21 @@ class TFileStream : public TStream {
 
 // --- The binary component stream --------------------------------------------------------------
 enum TValueType : uint8_t {
-  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
-  vaSet, vaLString, vaNil, vaCollection
+  vaNull,
+  vaList,
+  vaInt8,
+  vaInt16,
+  vaInt32,
+  vaExtended,
+  vaString,
+  vaIdent,
+  vaFalse,
+  vaTrue,
+  vaBinary,
+  vaSet,
+  vaLString,
+  vaNil,
+  vaCollection
 };
 // Flags of an object record's prefix byte (0xF0 | flags).
 enum TFilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2 };

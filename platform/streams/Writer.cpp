@@ -7,7 +7,9 @@
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
-void TComponent::WriteState(TWriter* Writer) { Writer->WriteData(this); }
+void TComponent::WriteState(TWriter* Writer) {
+  Writer->WriteData(this);
+}
 
 namespace {
 void CheckDepth(int Depth) {
@@ -35,7 +37,9 @@ void TWriter::Put(const void* Bytes, size_t Count) {
 }
 
 // --- Values -----------------------------------------------------------------------------------
-void TWriter::WriteSignature() { Put("TPF0", 4); }
+void TWriter::WriteSignature() {
+  Put("TPF0", 4);
+}
 
 void TWriter::WriteValue(TValueType Value) {
   auto B = uint8_t(Value);
@@ -262,7 +266,8 @@ void TWriter::WriteProperty(TObject* Instance, PPropInfo Prop, const String& Pre
       Name();
       return WriteIdent(Method);
     }
-    default: return;
+    default:
+      return;
   }
 }
 
