@@ -152,15 +152,19 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
   std::string Data;
   Data.resize(size_t(St.st_size));
   size_t Got = 0;
+  char Probe[4096];
   for (;;) {
-    if (Got == Data.size()) Data.resize(Data.size() + 4096);  // the file grew meanwhile
-    ssize_t N = ::read(Fd, Data.data() + Got, Data.size() - Got);
+    // Once the stat size is filled, read into a side buffer: growing the string there would
+    // double its capacity, and a book's file is the largest block the reading holds.
+    bool Full = Got == Data.size();
+    ssize_t N = Full ? ::read(Fd, Probe, sizeof Probe) : ::read(Fd, Data.data() + Got, Data.size() - Got);
     if (N < 0 && errno == EINTR) continue;
     if (N < 0) {
       ::close(Fd);
       throw EReadError(RtlMsg::ReadError);
     }
     if (N == 0) break;
+    if (Full) Data.append(Probe, size_t(N));  // the file grew meanwhile
     Got += size_t(N);
   }
   ::close(Fd);
