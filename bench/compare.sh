@@ -83,7 +83,7 @@ for n in $sizes; do
     case $tool in
       res) cmd=("$kivtool" balance "$book") ;;
       txt) cmd=("$kivtool" balance "$text") ;;
-      ledger) cmd=(ledger -f "$journal" balance) ;;
+      ledger) cmd=(ledger --args-only -f "$journal" balance) ;;  # no init file of the user's
       hledger) cmd=(hledger -f "$journal" balance) ;;
     esac
     echo "compare.sh: N=$n: $tool" >&2

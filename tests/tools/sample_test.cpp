@@ -129,7 +129,9 @@ TEST_F(SampleTest, ExportIsReadByALedgerTool) {
                          {"買掛金", "Liabilities:買掛金", true},
                          {"売上高", "Income:売上高", true}};
   for (const std::string& Tool : Tools) {
-    std::string Cmd = Tool + " -f " + J + " balance --flat --no-total > " + Path("out") + " 2>&1";
+    // Without a user's settings: ledger reads an init file unless told not to.
+    std::string Cmd = Tool + (Tool == "ledger" ? " --args-only" : "") + " -f " + J +
+                      " balance --flat --no-total > " + Path("out") + " 2>&1";
     ASSERT_EQ(system(Cmd.c_str()), 0) << Tool << ": " << ReadFile(Path("out"));
     std::string Report = ReadFile(Path("out"));
     for (const TCase& C : Cases) {
