@@ -150,22 +150,78 @@ String TPersistent::GetNamePath() {
 
 // --- TComponent -------------------------------------------------------------------------------
 // Reading a data file looks names up in lists of a million components.
-struct TComponent::TNameIndex : std::unordered_map<std::string_view, TComponent*, TextHash, TextEqual> {};
+// The owned components by name, ignoring case: open addressing with linear probing over slots
+// that keep each name's hash, so a large owner costs two words a component and no allocation per
+// name. Removal shifts the following run back instead of leaving tombstones.
+struct TComponent::TNameIndex {
+  struct TSlot {
+    TComponent* Component = nullptr;  // null: empty
+    uint32_t Hash = 0;
+  };
+  std::vector<TSlot> Slots;  // power-of-two size, at most half full
+  size_t Used = 0;
+
+  static uint32_t HashOf(std::string_view Name) {
+    return uint32_t((uint64_t(HashText(Name)) * 0x9E3779B97F4A7C15ull) >> 32);
+  }
+  size_t Mask() const { return Slots.size() - 1; }
+  size_t Home(uint32_t Hash) const { return Hash & Mask(); }
+  size_t Probe(std::string_view Name, uint32_t Hash) const {
+    size_t I = Home(Hash);
+    while (Slots[I].Component && !(Slots[I].Hash == Hash && SameText(Slots[I].Component->FName, Name)))
+      I = (I + 1) & Mask();
+    return I;
+  }
+  TComponent* Find(std::string_view Name) const {
+    return Slots.empty() ? nullptr : Slots[Probe(Name, HashOf(Name))].Component;
+  }
+  // The first component of a name keeps the entry, as names are unique among an owner's.
+  void Add(TComponent* C) {
+    if ((Used + 1) * 2 > Slots.size()) Grow();
+    uint32_t Hash = HashOf(C->FName);
+    size_t I = Probe(C->FName, Hash);
+    if (Slots[I].Component) return;
+    Slots[I] = {C, Hash};
+    ++Used;
+  }
+  void Remove(TComponent* C) {
+    if (Slots.empty()) return;
+    size_t I = Probe(C->FName, HashOf(C->FName));
+    if (Slots[I].Component != C) return;
+    for (size_t J = (I + 1) & Mask(); Slots[J].Component; J = (J + 1) & Mask()) {
+      size_t K = Home(Slots[J].Hash);
+      // Slot J may move into the hole at I when its home does not lie cyclically in (I, J].
+      bool Stays = I <= J ? (I < K && K <= J) : (I < K || K <= J);
+      if (Stays) continue;
+      Slots[I] = Slots[J];
+      I = J;
+    }
+    Slots[I] = TSlot{};
+    --Used;
+  }
+  void Grow() {
+    std::vector<TSlot> Old(Slots.empty() ? 64 : Slots.size() * 2);
+    Old.swap(Slots);
+    for (const TSlot& S : Old)
+      if (S.Component) {
+        size_t I = Home(S.Hash);
+        while (Slots[I].Component) I = (I + 1) & Mask();
+        Slots[I] = S;
+      }
+  }
+};
 static constexpr size_t NameIndexThreshold = 32;
 
 TComponent::TOwnedList::TOwnedList() = default;
 TComponent::TOwnedList::~TOwnedList() = default;
 void TComponent::TOwnedList::IndexAdd(TComponent* C) {
-  if (Index && !C->FName.empty()) Index->emplace(std::string_view(C->FName), C);
+  if (Index && !C->FName.empty()) Index->Add(C);
 }
 void TComponent::TOwnedList::IndexRemove(TComponent* C) {
-  if (!Index || C->FName.empty()) return;
-  auto It = Index->find(std::string_view(C->FName));
-  if (It != Index->end() && It->second == C) Index->erase(It);
+  if (Index && !C->FName.empty()) Index->Remove(C);
 }
 void TComponent::TOwnedList::BuildIndex() {
   Index = std::make_unique<TNameIndex>();
-  Index->reserve(Items.size());
   for (TComponent* C : Items) IndexAdd(C);
 }
 
@@ -329,19 +385,18 @@ void TComponent::SetComponentIndex(int Index) {
 TComponent* TComponent::FindComponent(std::string_view Name) const {
   if (Name.empty() || !FOwned) return nullptr;
   if (!FOwned->Index && FOwned->Items.size() >= NameIndexThreshold) FOwned->BuildIndex();
-  if (FOwned->Index) {
-    auto It = FOwned->Index->find(Name);
-    return It == FOwned->Index->end() ? nullptr : It->second;
-  }
+  if (FOwned->Index) return FOwned->Index->Find(Name);
   for (TComponent* C : FOwned->Items)
     if (SameText(C->FName, Name)) return C;
   return nullptr;
 }
 
 void TComponent::InsertComponent(TComponent* Component) {
-  if (!Component) return;
+  if (!Component || Component->FOwner == this) return;
   ValidateInsert(Component);
   ValidateRename(Component, String(), Component->FName);
+  // A component lives in one owner's list only: two would destroy it twice.
+  if (Component->FOwner) Component->FOwner->RemoveComponent(Component);
   Insert(Component);
   if (InState(csDesigning)) Component->SetDesigning(true);
   Notification(Component, opInsert);

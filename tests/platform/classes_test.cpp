@@ -1,10 +1,10 @@
 // The object model: class references, published type information and the component tree's orders.
+#include "platform/classes/Classes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/classes/Classes.h"
 
 namespace {
 
@@ -256,6 +256,56 @@ TEST_F(ClassesTest, NamesAreValidatedAndUniqueAmongTheOwnersComponents) {
   Owner->Destroy();
 }
 
+// Churn on a large owner: the name index must agree with a plain scan after every removal
+// and rename, including removals from the middle of a run of colliding slots.
+TEST_F(ClassesTest, TheNameIndexFollowsChurn) {
+  TComponent* Owner = new TComponent(nullptr);
+  std::vector<TComponent*> Live;
+  unsigned Seed = 12345;
+  auto Next = [&] { return Seed = Seed * 1103515245u + 12345u; };
+  for (int Step = 0; Step < 3000; ++Step) {
+    unsigned R = Next() % 10;
+    if (R < 5 || Live.empty()) {
+      TComponent* C = new TComponent(Owner);
+      C->SetName("N" + std::to_string(Step));
+      Live.push_back(C);
+    } else if (R < 8) {
+      size_t I = Next() % Live.size();
+      Live[I]->Destroy();
+      Live.erase(Live.begin() + std::ptrdiff_t(I));
+    } else {
+      Live[Next() % Live.size()]->SetName("R" + std::to_string(Step));
+    }
+  }
+  ASSERT_GT(Live.size(), 100u);
+  for (TComponent* C : Live) EXPECT_EQ(Owner->FindComponent(LowerCase(C->Name())), C);
+  for (int Step = 0; Step < 3000; ++Step) {
+    String Name = "N" + std::to_string(Step);
+    bool Alive = std::any_of(Live.begin(), Live.end(), [&](TComponent* C) { return C->Name() == Name; });
+    EXPECT_EQ(Owner->FindComponent(Name) != nullptr, Alive) << Name;
+  }
+  Owner->Destroy();
+}
+
+TEST_F(ClassesTest, InsertingAComponentTakesItFromItsOwner) {
+  TProbe* First = new TProbe(nullptr);
+  TProbe* Second = new TProbe(nullptr);
+  TProbe* Sibling = new TProbe(First);
+  Sibling->SetName("Sibling");
+  TComponent* C = new TComponent(First);
+  C->SetName("Moved");
+  Log.clear();
+  Second->InsertComponent(C);
+  EXPECT_EQ(C->Owner(), Second);
+  EXPECT_EQ(First->GetComponentCount(), 1);
+  // The old owner and its components were told, then the new owner.
+  EXPECT_EQ(Log, (std::vector<std::string>{" removes Moved", "Sibling removes Moved", " inserts Moved"}));
+  Second->InsertComponent(C);  // already there: nothing changes
+  EXPECT_EQ(Second->GetComponentCount(), 1);
+  First->Destroy();
+  Second->Destroy();
+}
+
 TEST_F(ClassesTest, OwnedComponentsAreDestroyedLastFirst) {
   TProbe* Owner = new TProbe(nullptr);
   Owner->SetName("Owner");
@@ -391,7 +441,8 @@ class TItem : public TCollectionItem {
   }
 };
 TClass TItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TItem, TCollectionItem>("TItem").Property("Text", &TItem::FText).Build();
+  static const TClassInfo Info =
+      TClassBuilder<TItem, TCollectionItem>("TItem").Property("Text", &TItem::FText).Build();
   static const TClass C = FinishClassInfo(Info);
   return C;
 }
