@@ -27,36 +27,48 @@ static bool UnitStarted = false;
 // Every live data object, findable by name ignoring case, the earliest-constructed first. A table
 // with linear probing holds the first object of each name; the others bearing the same name hang
 // on its ring in construction order. Enlisting, renaming and removal are O(1) on average and cost
-// each object three words plus its share of the table.
+// each object three words and the hash of its name, plus its share of the table.
 struct TDataObjectIndex {
-  std::vector<TDataObject*> Slots;  // power-of-two size; null: empty
-  unsigned Shift = 63;              // 64 - log2(size)
+  // The hash sits beside the head, so that probing, removal and growth touch no object but the
+  // one they look for.
+  struct TSlot {
+    TDataObject* Head = nullptr;  // null: empty
+    uint32_t Hash = 0;
+  };
+  std::vector<TSlot> Slots;  // power-of-two size
+  unsigned Shift = 32;       // 32 - log2(size)
   size_t Used = 0;
   uint64_t NextSerial = 0;
 
   size_t Mask() const { return Slots.size() - 1; }
-  // Fibonacci hashing: the high bits of the product mix every bit of the text's hash.
-  size_t Home(std::string_view Name) const {
-    return size_t((uint64_t(HashText(Name)) * 0x9E3779B97F4A7C15ull) >> Shift);
+  // Fibonacci hashing of the text's hash; each object keeps the one it is enlisted under.
+  static uint32_t HashOf(std::string_view Name) {
+    return uint32_t((uint64_t(HashText(Name)) * 0x9E3779B97F4A7C15ull) >> 32);
   }
+  size_t Home(uint32_t Hash) const { return size_t(Hash >> Shift); }
   // The slot holding the ring of Name, or the empty slot where it would go.
-  size_t Probe(std::string_view Name) const {
-    size_t I = Home(Name);
-    while (Slots[I] && !SameText(Slots[I]->Name(), Name)) I = (I + 1) & Mask();
+  size_t Probe(std::string_view Name, uint32_t Hash) const {
+    size_t I = Home(Hash);
+    while (Slots[I].Head && !(Slots[I].Hash == Hash && SameText(Slots[I].Head->Name(), Name)))
+      I = (I + 1) & Mask();
     return I;
   }
   TDataObject* Find(std::string_view Name) const {
     if (Slots.empty()) return nullptr;
-    return Slots[Probe(Name)];
+    return Slots[Probe(Name, HashOf(Name))].Head;
   }
 
   void Grow() {
-    std::vector<TDataObject*> Old;
+    std::vector<TSlot> Old;
     Old.swap(Slots);
-    Slots.assign(Old.empty() ? 64 : Old.size() * 2, nullptr);
-    Shift = unsigned(64 - std::countr_zero(Slots.size()));
-    for (TDataObject* Head : Old)
-      if (Head) Slots[Probe(Head->Name())] = Head;
+    Slots.assign(Old.empty() ? 64 : Old.size() * 2, TSlot{});
+    Shift = unsigned(32 - std::countr_zero(Slots.size()));
+    for (const TSlot& S : Old)
+      if (S.Head) {
+        size_t I = Home(S.Hash);  // the heads bear distinct names: the first empty slot
+        while (Slots[I].Head) I = (I + 1) & Mask();
+        Slots[I] = S;
+      }
   }
 
   void Enlist(TDataObject* Obj) {
@@ -66,11 +78,12 @@ struct TDataObjectIndex {
 
   void Link(TDataObject* Obj) {
     if ((Used + 1) * 10 > Slots.size() * 7) Grow();
-    size_t I = Probe(Obj->Name());
-    TDataObject* Head = Slots[I];
+    Obj->FNameHash = HashOf(Obj->Name());
+    size_t I = Probe(Obj->Name(), Obj->FNameHash);
+    TDataObject* Head = Slots[I].Head;
     if (!Head) {
       Obj->FSamePrev = Obj->FSameNext = Obj;
-      Slots[I] = Obj;
+      Slots[I] = {Obj, Obj->FNameHash};
       ++Used;
       return;
     }
@@ -85,7 +98,7 @@ struct TDataObjectIndex {
     Obj->FSamePrev = Next->FSamePrev;
     Next->FSamePrev->FSameNext = Obj;
     Next->FSamePrev = Obj;
-    if (Next == Head && Obj->FSerial < Head->FSerial) Slots[I] = Obj;
+    if (Next == Head && Obj->FSerial < Head->FSerial) Slots[I].Head = Obj;
   }
 
   void Unlink(TDataObject* Obj) {
@@ -93,12 +106,12 @@ struct TDataObjectIndex {
     // The head is the earliest of its ring: its predecessor (the tail) is later, or itself.
     bool IsHead = Obj->FSamePrev == Obj || Obj->FSamePrev->FSerial > Obj->FSerial;
     if (IsHead) {
-      size_t I = Home(Obj->Name());
-      while (Slots[I] != Obj) I = (I + 1) & Mask();
+      size_t I = Home(Obj->FNameHash);
+      while (Slots[I].Head != Obj) I = (I + 1) & Mask();
       if (Next == Obj)
         EraseSlot(I);
       else
-        Slots[I] = Next;
+        Slots[I].Head = Next;
     }
     Obj->FSamePrev->FSameNext = Next;
     Next->FSamePrev = Obj->FSamePrev;
@@ -107,32 +120,32 @@ struct TDataObjectIndex {
 
   // Deletion without tombstones: later members of the cluster move back into the hole.
   void EraseSlot(size_t Hole) {
-    Slots[Hole] = nullptr;
+    Slots[Hole] = TSlot{};
     --Used;
-    for (size_t J = (Hole + 1) & Mask(); Slots[J]; J = (J + 1) & Mask()) {
-      size_t K = Home(Slots[J]->Name());
+    for (size_t J = (Hole + 1) & Mask(); Slots[J].Head; J = (J + 1) & Mask()) {
+      size_t K = Home(Slots[J].Hash);
       bool Stays = Hole <= J ? (Hole < K && K <= J) : (Hole < K || K <= J);
       if (Stays) continue;
       Slots[Hole] = Slots[J];
-      Slots[J] = nullptr;
+      Slots[J] = TSlot{};
       Hole = J;
     }
   }
 
   // At unit stop: the objects still alive are no longer enlisted.
   void Clear() {
-    for (TDataObject* Head : Slots) {
-      if (!Head) continue;
-      TDataObject* Obj = Head;
+    for (const TSlot& S : Slots) {
+      if (!S.Head) continue;
+      TDataObject* Obj = S.Head;
       do {
         TDataObject* Next = Obj->FSameNext;
         Obj->FSerial = 0;
         Obj->FSamePrev = Obj->FSameNext = nullptr;
         Obj = Next;
-      } while (Obj != Head);
+      } while (Obj != S.Head);
     }
     Slots.clear();
-    Shift = 63;
+    Shift = 32;
     Used = 0;
   }
 };
@@ -325,7 +338,7 @@ void TDataObject::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 // (pending references): so the handler is bound to this object, and dispatched virtually.
 void TDataObject::ReadState(TReader* Reader) {
   TReader::TReaderError Saved = Reader->OnError;
-  Reader->OnError = TReader::TReaderError(this, &TDataObject::ReaderError);
+  Reader->OnError = TReader::TReaderError::Bind<&TDataObject::ReaderError>(this);
   try {
     TComponent::ReadState(Reader);
   } catch (...) {

@@ -20,8 +20,24 @@ struct TClassInfo;
 using TClass = const TClassInfo*;
 
 enum TTypeKind {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass, tkMethod,
-  tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord, tkInterface, tkInt64, tkDynArray
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray
 };
 enum TOrdType { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
 enum TFloatType { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
@@ -34,10 +50,10 @@ struct TTypeInfo {
   TOrdType OrdType = otSLong;
   int64_t MinValue = 0;
   int64_t MaxValue = 0;
-  std::vector<String> EnumNames;                   // tkEnumeration
-  const TTypeInfo* (*CompTypeFn)() = nullptr;      // tkSet: the element type
-  TFloatType FloatType = ftDouble;                 // tkFloat
-  TClass (*ClassTypeFn)() = nullptr;               // tkClass
+  std::vector<String> EnumNames;               // tkEnumeration
+  const TTypeInfo* (*CompTypeFn)() = nullptr;  // tkSet: the element type
+  TFloatType FloatType = ftDouble;             // tkFloat
+  TClass (*ClassTypeFn)() = nullptr;           // tkClass
 
   String Name() const;
   TClass ClassType() const { return ClassTypeFn ? ClassTypeFn() : nullptr; }
@@ -99,7 +115,7 @@ struct TMethod {
 };
 
 // An event: empty, bound to a published method of an object, or bound to any callable. Small
-// (one pointer pair) and allocation-free when empty.
+// (three words) and allocation-free when empty or bound with Bind.
 template <class... Args>
 class TEvent {
  public:
@@ -108,37 +124,52 @@ class TEvent {
   // Any callable: lambdas, std::bind, functors.
   template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...> &&
                                               !std::is_same_v<std::decay_t<F>, TEvent>>>
-  TEvent(F&& Fn) : FImpl(std::make_shared<Impl>(Impl{std::function<void(Args...)>(std::forward<F>(Fn)),
-                                                      TMethod{}})) {}
+  TEvent(F&& Fn)
+      : FImpl(std::make_shared<Impl>(
+            Impl{[Fn = std::forward<F>(Fn)](void*, Args... A) mutable { Fn(std::forward<Args>(A)...); },
+                 TMethod{}})) {}
   // A method of an object, not necessarily published.
   template <class C>
   TEvent(C* Obj, void (C::*Fn)(Args...))
       : TEvent([Obj, Fn](Args... A) { (Obj->*Fn)(std::forward<Args>(A)...); }) {}
+  // A method known when compiling, bound to Obj without allocating: what a handler installed for
+  // each of a million objects needs.
+  template <auto Method, class C>
+  static TEvent Bind(C* Obj) {
+    static const std::shared_ptr<const Impl> Shared = std::make_shared<const Impl>(
+        Impl{[](void* Data, Args... A) { (static_cast<C*>(Data)->*Method)(std::forward<Args>(A)...); },
+             TMethod{}});
+    TEvent E;
+    E.FImpl = Shared;
+    E.FData = Obj;
+    return E;
+  }
   // A published method bound to Data; a method of another signature gives an empty event.
   static TEvent FromMethod(const TMethod& M) {
     TEvent E;
     if (!M.Code || !M.Code->Signature || *M.Code->Signature != typeid(void(Args...))) return E;
     auto* Fn = static_cast<const std::function<void(TObject*, Args...)>*>(M.Code->Invoker.get());
-    TObject* Data = M.Data;
-    E.FImpl = std::make_shared<Impl>(
-        Impl{[Fn, Data](Args... A) { (*Fn)(Data, std::forward<Args>(A)...); }, M});
+    E.FImpl = std::make_shared<Impl>(Impl{
+        [Fn](void* Data, Args... A) { (*Fn)(static_cast<TObject*>(Data), std::forward<Args>(A)...); }, M});
+    E.FData = M.Data;
     return E;
   }
 
   explicit operator bool() const { return FImpl != nullptr; }
   bool Assigned() const { return FImpl != nullptr; }
   void operator()(Args... A) const {
-    if (FImpl) FImpl->Fn(std::forward<Args>(A)...);
+    if (FImpl) FImpl->Fn(FData, std::forward<Args>(A)...);
   }
   // The published method and object, when the event is bound to one (else both null).
   TMethod Method() const { return FImpl ? FImpl->Method : TMethod{}; }
 
  private:
   struct Impl {
-    std::function<void(Args...)> Fn;
+    std::function<void(void*, Args...)> Fn;
     TMethod Method;
   };
   std::shared_ptr<const Impl> FImpl;
+  void* FData = nullptr;  // the object of a bound or published method
 };
 
 // --- Property descriptors ---------------------------------------------------------------------
@@ -207,7 +238,7 @@ TTypeInfo SetTypeInfo(const char* Name, const TTypeInfo* (*CompTypeFn)());
 TTypeInfo MethodTypeInfo(const char* Name);
 
 template <class C>
-  requires std::is_base_of_v<TObject, C>
+requires std::is_base_of_v<TObject, C>
 const TTypeInfo* TypeInfoFor(TypeTag<C*>) {
   static const TTypeInfo Info = ClassTypeInfo([]() -> TClass { return C::StaticClass(); });
   return &Info;
