@@ -2,6 +2,11 @@
 // refer into an account tree read before (every reference "Group.Account" resolved through the
 // global lookup, then recorded as a deny-delete referrer), and freeing whole trees, with and
 // without references between their objects. Each should grow linearly with the number of objects.
+//
+// Each case runs warm (the objects were just built and 10^4 of them fit in the cache) and cold (the
+// caches are flushed before each timed step, as when a book is freed or referred to long after it
+// was read): the cold ratio of 10^5 to 10^4 shows the growth of the work itself, the warm one adds
+// the step from cache to memory.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -39,55 +44,115 @@ void RegisterBenchClasses() {
 
 constexpr int GroupSize = 100;
 
-// Root -> N / 100 groups -> 100 accounts each.
-TDataObject* MakeAccounts(int N, std::vector<TDataObject*>* Accounts) {
+// Writes through a buffer larger than the last-level cache.
+void EvictCaches() {
+  static std::vector<char> Buffer(size_t(128) << 20);
+  static char Round = 0;
+  ++Round;
+  for (size_t I = 0; I < Buffer.size(); I += 64) Buffer[I] = Round;
+  benchmark::DoNotOptimize(Buffer.data());
+}
+
+// Root -> N / 100 groups -> 100 accounts each. Named "G<group>" and "A<account>" when Named, so
+// that a book built afresh answers the references of a stream saved before.
+TDataObject* MakeAccounts(int N, std::vector<TDataObject*>* Accounts, bool Named = false) {
   auto* Root = new TDataObject(nullptr);
   TDataObject* Group = nullptr;
   for (int I = 0; I < N; ++I) {
-    if (I % GroupSize == 0) Group = new TDataObject(Root);
+    if (I % GroupSize == 0) {
+      Group = new TDataObject(Root);
+      if (Named) Group->SetName(Format("G%d", I / GroupSize));
+    }
     auto* Account = new TDataObject(Group);
+    if (Named) Account->SetName(Format("A%d", I));
     if (Accounts) Accounts->push_back(Account);
   }
   return Root;
 }
 
-std::string Save(TComponent* Root) {
+// A folder of N lines, the I-th referring to the I-th account ("G<I/100>.A<I>"), as a stream.
+std::string SavedLines(const std::vector<TDataObject*>& Accounts) {
+  auto* Lines = new TDataObject(nullptr);
+  for (TDataObject* Account : Accounts) (new TBenchLine(Lines))->SetAccount(Account);
   TMemoryStream S;
-  S.WriteComponent(Root);
+  S.WriteComponent(Lines);
+  Lines->Free();
   return std::string(S.Bytes());
 }
 
-TComponent* Load(const std::string& Bytes) {
+TDataObject* Load(const std::string& Bytes) {
   TMemoryStream S(Bytes);
-  return S.ReadComponent(nullptr);
+  return static_cast<TDataObject*>(S.ReadComponent(nullptr));
 }
 
-// Reads N lines, each referring to a different account of a book of N accounts read before.
-void BM_ResolveDottedReferences(benchmark::State& State) {
-  RegisterBenchClasses();
-  SilentReadError = true;
-  const int N = int(State.range(0));
-  std::vector<TDataObject*> Accounts;
-  TDataObject* Book = MakeAccounts(N, &Accounts);
-  auto* Lines = new TDataObject(nullptr);
-  for (TDataObject* Account : Accounts) (new TBenchLine(Lines))->SetAccount(Account);
-  const std::string Stream = Save(Lines);
-  Lines->Free();
-  int Resolved = 0;
-  for (auto _ : State) {
-    auto* Read = static_cast<TDataObject*>(Load(Stream));
-    State.PauseTiming();
-    Resolved = Accounts.front()->GetReferrerCount() + Accounts.back()->GetReferrerCount();
-    Read->Free();
-    State.ResumeTiming();
-  }
-  if (Resolved != 2) State.SkipWithError("references were not resolved");
-  Book->Free();
+void CountRefs(benchmark::State& State, int N) {
   State.SetItemsProcessed(State.iterations() * N);
   State.counters["ns_per_ref"] = benchmark::Counter(
       double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ResolveDottedReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The resolution alone: N lines read while no book is there leave N pending dotted references; a
+// book is built; the timed step resolves them all through the global lookup and records each
+// line as a deny-delete referrer of its account.
+void BM_ResolveDottedReferences(benchmark::State& State) {
+  RegisterBenchClasses();
+  const int N = int(State.range(0));
+  const bool Cold = State.range(1) != 0;
+  std::vector<TDataObject*> Accounts;
+  TDataObject* Book = MakeAccounts(N, &Accounts, true);
+  const std::string Stream = SavedLines(Accounts);
+  Book->Free();
+  bool Resolved = true;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TDataObject* Lines = Load(Stream);
+    Accounts.clear();
+    Book = MakeAccounts(N, &Accounts, true);
+    if (Cold) EvictCaches();
+    State.ResumeTiming();
+    GlobalFixupReferences();
+    State.PauseTiming();
+    Resolved = Resolved && PendingFixupCount() == 0 && Accounts.back()->GetReferrerCount() == 1;
+    Lines->Free();
+    Book->Free();
+    State.ResumeTiming();
+  }
+  if (!Resolved) State.SkipWithError("references were not resolved");
+  CountRefs(State, N);
+}
+BENCHMARK(BM_ResolveDottedReferences)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "cold"})
+    ->Unit(benchmark::kMillisecond);
+
+// The whole read of N lines into a book read before: construction, names, properties and the
+// resolution at the end of the stream.
+void BM_ReadLinesIntoABook(benchmark::State& State) {
+  RegisterBenchClasses();
+  const int N = int(State.range(0));
+  const bool Cold = State.range(1) != 0;
+  std::vector<TDataObject*> Accounts;
+  TDataObject* Book = MakeAccounts(N, &Accounts);
+  const std::string Stream = SavedLines(Accounts);
+  bool Resolved = true;
+  for (auto _ : State) {
+    State.PauseTiming();
+    if (Cold) EvictCaches();
+    State.ResumeTiming();
+    TDataObject* Lines = Load(Stream);
+    State.PauseTiming();
+    Resolved = Resolved && Accounts.back()->GetReferrerCount() == 1;
+    Lines->Free();
+    State.ResumeTiming();
+  }
+  if (!Resolved) State.SkipWithError("references were not resolved");
+  Book->Free();
+  CountRefs(State, N);
+}
+BENCHMARK(BM_ReadLinesIntoABook)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "cold"})
+    ->Unit(benchmark::kMillisecond);
 
 // The checked Free of a tree of N objects: root, groups of 100, their accounts.
 void BM_FreeTree(benchmark::State& State) {
@@ -96,12 +161,16 @@ void BM_FreeTree(benchmark::State& State) {
   for (auto _ : State) {
     State.PauseTiming();
     TDataObject* Root = MakeAccounts(N, nullptr);
+    if (State.range(1)) EvictCaches();
     State.ResumeTiming();
     Root->Free();
   }
   State.SetItemsProcessed(State.iterations() * N);
 }
-BENCHMARK(BM_FreeTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTree)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "cold"})
+    ->Unit(benchmark::kMillisecond);
 
 // The same tree with as many lines again, each referring to an account of another group: every
 // destruction is announced to a referrer that looks through its properties.
@@ -116,11 +185,15 @@ void BM_FreeTreeWithReferences(benchmark::State& State) {
     for (size_t I = 0; I < Accounts.size(); ++I)
       (new TBenchLine(Lines))->SetAccount(Accounts[(I + GroupSize) % Accounts.size()]);
     Lines->SetComponentIndex(0);  // the accounts go first: each tells a line that refuses, too late
+    if (State.range(1)) EvictCaches();
     State.ResumeTiming();
     Root->Free();
   }
   State.SetItemsProcessed(State.iterations() * N);
 }
-BENCHMARK(BM_FreeTreeWithReferences)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTreeWithReferences)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "cold"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -139,6 +139,7 @@ class TDataObject : public TComponent {
   uint64_t FSerial = 0;
   TDataObject* FSamePrev = nullptr;
   TDataObject* FSameNext = nullptr;
+  uint32_t FNameHash = 0;  // of the name it is enlisted under
   bool FFixed = false;
   bool FDestroyStarted = false;
 };

@@ -773,6 +773,7 @@ TEST_F(ReferenceTest, FreeNamesTheFirstBlockingReferrerAndReassignmentMovesItLas
     EXPECT_EQ(E.Message(), DenyMessage(T, R));
   }
   R->SetDeny(T);  // withdraws and joins again: now after R2, and only once
+  EXPECT_EQ(T->GetReferrerCount(), 2);
   try {
     T->Free();
     FAIL();
