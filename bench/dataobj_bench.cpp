@@ -1,6 +1,6 @@
-// The data object core's costs at the size of a year's book: reading a stream whose journal lines
-// refer into an account tree read before (every reference "Group.Account" resolved through the
-// global lookup, then recorded as a deny-delete referrer), and freeing whole trees, with and
+// The data object core's costs at the size of a year's book: resolving the references of journal
+// lines into an account tree (each "Group.Account" found through the global lookup, then recorded as
+// a deny-delete referrer), alone and as part of reading the lines; and freeing whole trees, with and
 // without references between their objects. Each should grow linearly with the number of objects.
 //
 // Each case runs warm (the objects were just built and 10^4 of them fit in the cache) and cold (the
@@ -184,7 +184,7 @@ void BM_FreeTreeWithReferences(benchmark::State& State) {
     auto* Lines = new TDataObject(Root);
     for (size_t I = 0; I < Accounts.size(); ++I)
       (new TBenchLine(Lines))->SetAccount(Accounts[(I + GroupSize) % Accounts.size()]);
-    Lines->SetComponentIndex(0);  // the accounts go first: each tells a line that refuses, too late
+    Lines->SetComponentIndex(0);  // the accounts go first: each tells its line, which goes too
     if (State.range(1)) EvictCaches();
     State.ResumeTiming();
     Root->Free();
