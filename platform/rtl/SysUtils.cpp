@@ -253,8 +253,7 @@ int CompareText(std::string_view S1, std::string_view S2) {
   return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
 
-bool SameText(std::string_view S1, std::string_view S2) {
-  if (S1.size() != S2.size()) return false;
+bool SameTextFolded(std::string_view S1, std::string_view S2) {
   for (size_t I = 0; I < S1.size(); ++I)
     if (Lower(static_cast<unsigned char>(S1[I])) != Lower(static_cast<unsigned char>(S2[I]))) return false;
   return true;
@@ -301,12 +300,35 @@ bool IsValidIdent(std::string_view Ident, bool AllowDots) {
   return !SegmentStart;
 }
 
+// Eight bytes at a time, ASCII letters folded to lower case with word arithmetic; each word is
+// mixed in multiplicatively and the result finished so that every input bit reaches the high bits
+// that open-addressing tables use.
 size_t HashText(std::string_view S) {
-  uint64_t H = 1469598103934665603ull;  // FNV-1a over the lower-cased bytes
-  for (unsigned char C : S) {
-    H ^= Lower(C);
-    H *= 1099511628211ull;
+  constexpr uint64_t Ones = 0x0101010101010101ull, High = 0x8080808080808080ull;
+  auto Fold = [](uint64_t X) {
+    uint64_t Low7 = X & ~High;
+    uint64_t AboveZ = Low7 + Ones * (0x80 - 'Z' - 1);  // high bit set where the byte is above 'Z'
+    uint64_t FromA = Low7 + Ones * (0x80 - 'A');       // high bit set where the byte is 'A' or above
+    uint64_t Upper = (FromA ^ AboveZ) & ~X & High;     // 'A'..'Z', and not a byte of 0x80 or more
+    return X | (Upper >> 2);
+  };
+  uint64_t H = 0x9E3779B97F4A7C15ull ^ S.size();
+  const char* P = S.data();
+  size_t N = S.size();
+  for (; N >= 8; P += 8, N -= 8) {
+    uint64_t W;
+    std::memcpy(&W, P, 8);
+    H = (H ^ Fold(W)) * 0xFF51AFD7ED558CCDull;
+    H ^= H >> 32;
   }
+  if (N) {
+    uint64_t W = 0;
+    std::memcpy(&W, P, N);
+    H = (H ^ Fold(W)) * 0xFF51AFD7ED558CCDull;
+  }
+  H ^= H >> 33;
+  H *= 0xC4CEB9FE1A85EC53ull;
+  H ^= H >> 33;
   return size_t(H);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -171,7 +172,13 @@ void FmtStr(String& Result, const String& Fmt, const A&... Args) {
 // --- Text -------------------------------------------------------------------------------------
 // ASCII letters compared without regard to case; other bytes compared as they are.
 int CompareText(std::string_view S1, std::string_view S2);
-bool SameText(std::string_view S1, std::string_view S2);
+bool SameTextFolded(std::string_view S1, std::string_view S2);  // equal sizes
+// Inline, as name lookups call it for every probe; equal bytes, the usual match, are the fast path.
+inline bool SameText(std::string_view S1, std::string_view S2) {
+  if (S1.size() != S2.size()) return false;
+  if (S1.empty() || std::memcmp(S1.data(), S2.data(), S1.size()) == 0) return true;
+  return SameTextFolded(S1, S2);
+}
 int CompareStr(std::string_view S1, std::string_view S2);
 String UpperCase(std::string_view S);  // ASCII letters only
 String LowerCase(std::string_view S);
@@ -182,7 +189,7 @@ size_t HashText(std::string_view S);
 
 // --- Files ------------------------------------------------------------------------------------
 bool FileExists(const String& FileName);
-String ExtractFileExt(const String& FileName);  // the extension with its ".", or empty
+String ExtractFileExt(const String& FileName);   // the extension with its ".", or empty
 String ExtractFilePath(const String& FileName);  // the folder with its trailing "/"
 String ExtractFileName(const String& FileName);
 
