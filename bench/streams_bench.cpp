@@ -259,6 +259,32 @@ void BM_ReadAcrossStreams(benchmark::State& State) {
   State.SetBytesProcessed(State.iterations() * int64_t(BookBin.size() + UsersBin.size()));
 }
 
+// The retry alone: N references wait for a folder that is then made outside any stream, and one
+// global retry resolves them all.
+void BM_GlobalRetry(benchmark::State& State) {
+  Start();
+  int64_t N = State.range(0);
+  TBenchBook* Book = MakeBook("Book", "Items", N, nullptr);
+  TBenchBook* Users = MakeBook("Users", "Uses", N, static_cast<TBenchFolder*>(Book->FindComponent("Items")));
+  std::string UsersBin = ToBinary(Users);
+  Users->Destroy();
+  Book->Destroy();
+  for (auto _ : State) {
+    State.PauseTiming();
+    TMemoryStream U(UsersBin);
+    TComponent* UsersRoot = U.ReadComponent(nullptr);
+    TBenchBook* Targets = MakeBook("Book", "Items", N, nullptr);
+    State.ResumeTiming();
+    GlobalFixupReferences();
+    State.PauseTiming();
+    if (PendingFixupCount() != 0) State.SkipWithError("references not resolved");
+    UsersRoot->Destroy();
+    Targets->Destroy();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+}
+
 void Sizes(benchmark::internal::Benchmark* B) {
   B->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 }
@@ -270,3 +296,4 @@ BENCHMARK(BM_ReadBinary)->Apply(Sizes);
 BENCHMARK(BM_WriteText)->Apply(Sizes);
 BENCHMARK(BM_ReadText)->Apply(Sizes);
 BENCHMARK(BM_ReadAcrossStreams)->Apply(Sizes);
+BENCHMARK(BM_GlobalRetry)->Apply(Sizes);
