@@ -276,6 +276,7 @@ void TComponent::Destroy() {
   };
   Destroying();
   if (InState(csFixups)) RemoveFixupsOfInstance(this);
+  ForgetLoadedComponent(this);
   // Tell the registrants, the last one first; each may unregister others while it runs.
   while (FFreeNotifies && !FFreeNotifies->empty()) {
     TComponent* C = FFreeNotifies->back();

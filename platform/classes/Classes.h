@@ -25,10 +25,12 @@ class TWriter;
 
 // Declares a class's type information; the class defines StaticClass() in its .cpp with a
 // TClassBuilder.
-#define KIV_CLASS(C)              \
- public:                          \
-  static TClass StaticClass();    \
-  TClass ClassType() const override { return StaticClass(); }
+#define KIV_CLASS(C)                  \
+ public:                              \
+  static TClass StaticClass();        \
+  TClass ClassType() const override { \
+    return StaticClass();             \
+  }
 
 // The description of a class: its name, parent, virtual constructor, published properties (in
 // declaration order, ancestors first) and published methods.
@@ -101,8 +103,7 @@ class TClassBuilder {
 
   // A property that reads and writes a field.
   template <class T, class B>
-    requires std::is_base_of_v<B, C>
-  TClassBuilder& Property(const char* Name, T B::*Field);
+  requires std::is_base_of_v<B, C> TClassBuilder& Property(const char* Name, T B::*Field);
   // A property read from a field or a getter, written through a setter (or a field).
   template <class G, class S>
   TClassBuilder& Property(const char* Name, G Getter, S Setter);
@@ -158,8 +159,17 @@ class TPersistent : public TObject {
 
 // --- TComponent ------------------------------------------------------------------------------
 enum TComponentStateFlag {
-  csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups,
-  csFreeNotification, csInline, csDesignInstance
+  csLoading,
+  csReading,
+  csWriting,
+  csDestroying,
+  csDesigning,
+  csAncestor,
+  csUpdating,
+  csFixups,
+  csFreeNotification,
+  csInline,
+  csDesignInstance
 };
 using TComponentState = TSet<TComponentStateFlag>;
 enum TOperation { opInsert, opRemove };
@@ -231,7 +241,10 @@ class TComponent : public TPersistent {
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
   void SetStateFlag(TComponentStateFlag Flag, bool On) {
-    if (On) FState.Include(Flag); else FState.Exclude(Flag);
+    if (On)
+      FState.Include(Flag);
+    else
+      FState.Exclude(Flag);
   }
 
  private:
@@ -255,7 +268,7 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   String FName;
-  std::unique_ptr<TOwnedList> FOwned;                     // absent while nothing is owned
+  std::unique_ptr<TOwnedList> FOwned;                       // absent while nothing is owned
   std::unique_ptr<std::vector<TComponent*>> FFreeNotifies;  // both directions of free notification
   int32_t FTag = 0;
   int32_t FDesignInfo = 0;
@@ -265,6 +278,10 @@ class TComponent : public TPersistent {
 // Drops the pending references (see the streams) recorded for properties of Instance; called by
 // TComponent::Destroy for a component that carries csFixups. Defined with the streams.
 void RemoveFixupsOfInstance(TComponent* Instance);
+// Tells the readers at work that Component is going, so that none of them touches it again (a
+// Loaded may free a component read after it, a failed read's cleanup may cascade). Called by
+// TComponent::Destroy; defined with the streams.
+void ForgetLoadedComponent(TComponent* Component);
 
 // --- Collections -----------------------------------------------------------------------------
 class TCollectionItem : public TPersistent {

@@ -275,6 +275,24 @@ size_t PendingFixupCount() {
   return Pending().Live;
 }
 
+void ForgetLoadedComponent(TComponent* Component) {
+  for (TReader* R : ActiveReaders()) R->ForgetLoaded(Component);
+}
+
+void TReader::ForgetLoaded(TComponent* Component) {
+  if (FLoaded.empty()) return;
+  if (!FLoadedIndex) {
+    FLoadedIndex = std::make_unique<std::unordered_map<TComponent*, size_t>>();
+    FLoadedIndex->reserve(FLoaded.size());
+    for (size_t I = 0; I < FLoaded.size(); ++I)
+      if (FLoaded[I].Component) FLoadedIndex->emplace(FLoaded[I].Component, I);
+  }
+  auto It = FLoadedIndex->find(Component);
+  if (It == FLoadedIndex->end()) return;
+  FLoaded[It->second].Component = nullptr;
+  FLoadedIndex->erase(It);
+}
+
 void RemoveFixupsOfInstance(TComponent* Instance) {
   if (!ActiveReaders().empty()) TStreamsImpl::RemoveLocal(Instance);
   Pending().KillInstance(Instance);
@@ -571,19 +589,24 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     FCurIndex = 0;
     FOwner = FParent = FRoot;
     FRoot->ReadState(this);
-    for (auto& E : FLoaded) E.Component->SetStateFlag(csReading, false);
+    for (auto& E : FLoaded)
+      if (E.Component) E.Component->SetStateFlag(csReading, false);
     ResolveLocal();
-    for (size_t I = 0; I < FLoaded.size(); ++I) FLoaded[I].Component->Loaded();
+    // An entry is forgotten when its component goes, so each is looked at afresh.
+    for (size_t I = 0; I < FLoaded.size(); ++I)
+      if (TComponent* C = FLoaded[I].Component) C->Loaded();
     TStreamsImpl::RetryPending(this);
     auto& Heads = Pending().HeadI;
     for (auto& E : FLoaded)
-      if (E.Component->InState(csFixups) && !Heads.count(E.Component)) SetFixupFlag(E.Component, false);
+      if (E.Component && E.Component->InState(csFixups) && !Heads.count(E.Component))
+        SetFixupFlag(E.Component, false);
   } catch (...) {
     Cleanup();
     throw;
   }
   TComponent* Result = FRoot;
   FLoaded.clear();
+  FLoadedIndex.reset();
   return Result;
 }
 
@@ -592,6 +615,7 @@ void TReader::Cleanup() {
   TStreamsImpl::RemoveSerial(FSerial);
   std::unordered_set<TComponent*> Made;
   for (auto& E : FLoaded) {
+    if (!E.Component) continue;
     if (E.Constructed)
       Made.insert(E.Component);
     else
@@ -601,7 +625,7 @@ void TReader::Cleanup() {
   // latest first, so nothing constructed later is left pointing at a destroyed owner.
   for (size_t I = FLoaded.size(); I-- > 0;) {
     TLoadedEntry& E = FLoaded[I];
-    if (!E.Constructed) continue;
+    if (!E.Constructed || !E.Component) continue;
     TComponent* Owner = E.Component->Owner();
     if (Owner && Made.count(Owner)) continue;
     try {
@@ -610,6 +634,7 @@ void TReader::Cleanup() {
     }
   }
   FLoaded.clear();
+  FLoadedIndex.reset();
   FRoot = nullptr;
 }
 
@@ -632,6 +657,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   }
   auto Index = uint32_t(FLoaded.size());
   FLoaded.push_back({Result, {}, Constructed});
+  if (FLoadedIndex) FLoadedIndex->emplace(Result, Index);
   SetReadingFlags(Result, true);
   if (Result->Name() != Name) Result->SetName(Name);
   if (ChildPos >= 0 && FParent) FParent->SetChildOrder(Result, ChildPos);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -236,7 +237,12 @@ class TReader {
   uint32_t FCurIndex = 0;
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry> FLoaded;
+  // Where each component stands in FLoaded; built only when a component is destroyed while this
+  // reader is active, so that its entry can be forgotten.
+  std::unique_ptr<std::unordered_map<TComponent*, size_t>> FLoadedIndex;
   std::vector<TLocalFixup> FFixups;
+  void ForgetLoaded(TComponent* Component);
+  friend void ForgetLoadedComponent(TComponent* Component);
 };
 
 class TWriter {

@@ -43,6 +43,7 @@ TComponent* FindNodeGlobally(const String& Name) {
 }
 std::vector<String> TStNode::LoadLog;
 String TStNode::FailLoaded;
+String TStNode::FreeInLoaded;
 
 TClass TStInner::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TStInner, TPersistent>("TStInner")
@@ -102,6 +103,8 @@ void TStNode::Loaded() {
   TComponent::Loaded();
   LoadLog.push_back(Name());
   if (!FailLoaded.empty() && Name() == FailLoaded) throw EComponentError("Loaded failed");
+  if (!Owner() && !FreeInLoaded.empty())
+    if (TComponent* C = FindComponent(FreeInLoaded)) C->Destroy();
 }
 void TStNode::SetName(const String& NewName) {
   Unindex(this);

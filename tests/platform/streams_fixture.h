@@ -87,6 +87,7 @@ class TStNode : public TComponent {
   uint64_t Serial;
   static std::vector<String> LoadLog;  // names in the order Loaded ran
   static String FailLoaded;            // Loaded of the object of that name raises
+  static String FreeInLoaded;          // Loaded of a root frees its own component of that name
 };
 
 // A leaf with a few plain values, like an account.

@@ -187,6 +187,24 @@ TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
   Mine->Destroy();
 }
 
+// A root whose Loaded frees a component read after it: the reader forgets it, and neither the
+// remaining Loaded calls nor a failure's clean-up touch it.
+TEST_F(StreamsTest, AComponentFreedInLoadedIsForgottenByTheReader) {
+  std::string Bytes =
+      Stream(NodeRecord("R", "", NodeRecord("A", "") + NodeRecord("B", "") + NodeRecord("C", "")));
+  TStNode::FreeInLoaded = "B";
+  TComponent* Root = ReadBytes(Bytes);
+  EXPECT_EQ(TStNode::LoadLog, (std::vector<String>{"R", "A", "C"}));
+  EXPECT_EQ(Root->GetComponentCount(), 2);
+  Root->Destroy();
+  TStNode::LoadLog.clear();
+  TStNode::FailLoaded = "C";
+  EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes); }), "Loaded failed");
+  TStNode::FailLoaded.clear();
+  TStNode::FreeInLoaded.clear();
+  EXPECT_EQ(TStNode::LoadLog, (std::vector<String>{"R", "A", "C"}));
+}
+
 // --- References across streams --------------------------------------------------------------
 // The global lookup sees every live node, as it sees every data object: a root is found while its
 // own stream is still being read.
