@@ -332,6 +332,7 @@ int RunKivTool(const std::vector<String>& Argv) {
 #endif
 #endif
 
+#ifndef KIV_TOOL_SANITIZED
 namespace {
 // A large book is millions of small objects; most of the time of building them goes into first
 // touching fresh heap pages. Huge pages for the heap cut that by about a fifth, and the C library
@@ -347,6 +348,7 @@ void PreferHugePages(char** Argv) {
   execv("/proc/self/exe", Argv);
 }
 }  // namespace
+#endif
 
 int main(int argc, char** argv) {
 #ifndef KIV_TOOL_SANITIZED

@@ -497,6 +497,7 @@ TCollectionItem::TCollectionItem(TCollection* Collection) {
   SetCollection(Collection);
 }
 void TCollectionItem::Destroy() {
+  RemoveFixupsInside(this);
   SetCollection(nullptr);
   TPersistent::Destroy();
 }

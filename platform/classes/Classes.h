@@ -282,6 +282,9 @@ void RemoveFixupsOfInstance(TComponent* Instance);
 // Loaded may free a component read after it, a failed read's cleanup may cascade). Called by
 // TComponent::Destroy; defined with the streams.
 void ForgetLoadedComponent(TComponent* Component);
+// Drops the references still waiting that were recorded within Item (for it or an object inside
+// it); called by TCollectionItem::Destroy. Defined with the streams.
+void RemoveFixupsInside(TCollectionItem* Item);
 
 // --- Collections -----------------------------------------------------------------------------
 class TCollectionItem : public TPersistent {
@@ -296,6 +299,9 @@ class TCollectionItem : public TPersistent {
   int ID() const { return FID; }
   virtual String GetDisplayName() { return ClassName(); }
   TPersistent* GetOwner() override;
+  // Set by the reader while references recorded within the item wait to be assigned.
+  bool HasFixups() const { return FHasFixups; }
+  void SetHasFixups(bool Value) { FHasFixups = Value; }
 
  protected:
   void Changed(bool AllItems);
@@ -304,6 +310,7 @@ class TCollectionItem : public TPersistent {
   friend class TCollection;
   TCollection* FCollection = nullptr;
   int FID = 0;
+  bool FHasFixups = false;
 };
 
 class TCollection : public TPersistent {

@@ -22,6 +22,7 @@ struct TReader::TLocalFixup {
   PPropInfo Prop;
   String Name;
   uint32_t ObjIndex;
+  TCollectionItem* Item;
 };
 
 // --- The global list of pending dotted references ----------------------------------------------
@@ -36,6 +37,7 @@ struct TPending {
   String Name;
   uint64_t Serial;  // the reader that recorded it
   uint32_t ObjIndex;
+  TCollectionItem* Item;  // the innermost collection item it was recorded within, if any
   uint32_t PrevI = NoSlot, NextI = NoSlot, PrevR = NoSlot, NextR = NoSlot;
 };
 
@@ -888,6 +890,16 @@ void CollectHolders(TCollection* Collection, std::unordered_set<const TObject*>&
 }
 }  // namespace
 
+void RemoveFixupsInside(TCollectionItem* Item) {
+  if (!Item->HasFixups()) return;
+  Item->SetHasFixups(false);
+  for (TReader* R : ActiveReaders())
+    std::erase_if(R->FFixups, [Item](const TReader::TLocalFixup& F) { return F.Item == Item; });
+  TPendingList& L = Pending();
+  for (size_t S = 0; S < L.Items.size(); ++S)
+    if (L.Items[S].Instance && L.Items[S].Item == Item) TStreamsImpl::Release(uint32_t(S));
+}
+
 void TReader::ReadCollection(TCollection* Collection, int Depth) {
   ReadValue();
   CheckDepth(Depth);
@@ -904,12 +916,16 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
       TPendingList& L = Pending();
       for (size_t I = 0; I < L.Items.size(); ++I)
         if (L.Items[I].Instance && Gone.count(L.Items[I].Target)) TStreamsImpl::Release(uint32_t(I));
+      for (const TObject* O : Gone)
+        if (auto* Item = DynCast<TCollectionItem>(const_cast<TObject*>(O))) Item->SetHasFixups(false);
     }
     Collection->Clear();
     while (!EndOfList()) {
       if (IsIntValue(NextValue())) ReadInteger();  // the item's order: items are read in stream order
       ReadListBegin();
       TCollectionItem* Item = Collection->Add();
+      TRestore<TCollectionItem*> SaveItem(FCurItem);
+      FCurItem = Item;
       while (!EndOfList()) ReadProperty(Item, Depth + 1);
       ReadListEnd();
     }
@@ -931,9 +947,10 @@ void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
   if (!Instance) return;
   SetFixupFlag(Instance, true);
   if (Name.find('.') == String::npos)
-    FFixups.push_back({Instance, Target, Prop, std::move(Name), FCurIndex});
+    FFixups.push_back({Instance, Target, Prop, std::move(Name), FCurIndex, FCurItem});
   else
-    Pending().Add({Instance, Target, Prop, FRoot, std::move(Name), FSerial, FCurIndex});
+    Pending().Add({Instance, Target, Prop, FRoot, std::move(Name), FSerial, FCurIndex, FCurItem});
+  if (FCurItem) FCurItem->SetHasFixups(true);
 }
 
 void TReader::AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex) {

@@ -235,6 +235,7 @@ class TReader {
   TComponent* FParent = nullptr;
   int FObjectDepth = 0;
   uint32_t FCurIndex = 0;
+  TCollectionItem* FCurItem = nullptr;  // the innermost item whose properties are being read
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry> FLoaded;
   // Where each component stands in FLoaded; built only when a component is destroyed while this
@@ -243,6 +244,7 @@ class TReader {
   std::vector<TLocalFixup> FFixups;
   void ForgetLoaded(TComponent* Component);
   friend void ForgetLoadedComponent(TComponent* Component);
+  friend void RemoveFixupsInside(TCollectionItem* Item);
 };
 
 class TWriter {

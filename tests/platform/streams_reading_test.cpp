@@ -169,6 +169,21 @@ TEST_F(StreamsTest, ACollectionReadAgainForgetsTheReferencesOfItsOldItems) {
   R->Destroy();
 }
 
+// An item deleted by the program after the read takes its waiting references with it, so the
+// stream that later defines their target does not reach a freed item.
+TEST_F(StreamsTest, ADeletedItemTakesItsWaitingReferences) {
+  const std::string Items = std::string("\x0E") + "\x01" + Short("Target") + "\x07" + Short("Far.X") + End1 +
+                            "\x01" + Short("Caption") + "\x06" + Short("kept") + End1 + End1;
+  auto* R = static_cast<TStNode*>(ReadBytes(Stream(NodeRecord("R", Short("Lines") + Items))));
+  ASSERT_EQ(PendingFixupCount(), PendingBefore + 1);
+  R->FLines->Delete(0);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  TComponent* Far = ReadBytes(Stream(NodeRecord("Far", "", NodeRecord("X", ""))));
+  EXPECT_EQ(static_cast<TStLine*>(R->FLines->GetItem(0))->FTarget, nullptr);
+  Far->Destroy();
+  R->Destroy();
+}
+
 // A failure after the content was read (here in Loaded) also takes back what the read built, and
 // a given root survives a failure while the children read into it do not.
 TEST_F(StreamsTest, AFailureAfterTheContentTakesBackTheRead) {
