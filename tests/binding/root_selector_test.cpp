@@ -1,7 +1,6 @@
 // The root selector and its data files: both forms saved and read back, copies of one file, what
 // selectors and links below see when the tree goes by any path, saving that never loses the old
 // file, and a data module whose stored form loads a file and points a selector into it.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +15,7 @@
 
 #include "binding/Kiv.h"
 #include "platform/streams/Streams.h"
+#include "tests/ScratchFiles.h"
 
 namespace {
 enum TRsKind { rkPlain, rkDebit, rkCredit };
@@ -109,26 +109,9 @@ void CaptureMessage(TMessageKind, const String& Text) {
   Messages.push_back(Text);
 }
 
-std::string Slurp(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-void Spit(const std::string& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-std::vector<std::string> Listing(const std::string& Dir) {
-  std::vector<std::string> Names;
-  if (DIR* D = opendir(Dir.c_str())) {
-    while (dirent* E = readdir(D))
-      if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") Names.push_back(E->d_name);
-    closedir(D);
-  }
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
+using scratch::Listing;
+using scratch::Slurp;
+using scratch::Spit;
 
 // A stored value exactly, whatever its kind; a reference as the referred name and whether it lies
 // in the tree of Root.
@@ -178,8 +161,6 @@ class RootSelector : public ::testing::Test {
     UnregisterDataClasses({TRsBook::StaticClass(), TRsItem::StaticClass(), TRsLock::StaticClass()});
   }
   void SetUp() override {
-    char Tmpl[] = "/tmp/kiv-binding-XXXXXX";
-    Dir = mkdtemp(Tmpl);
     Messages.clear();
     OldSink = MessageSink;
     MessageSink = CaptureMessage;
@@ -192,9 +173,6 @@ class RootSelector : public ::testing::Test {
     Form->Destroy();
     MessageSink = OldSink;
     SilentReadError = false;
-    chmod(Dir.c_str(), 0755);
-    std::string Cmd = "rm -rf '" + Dir + "'";
-    EXPECT_EQ(system(Cmd.c_str()), 0);
   }
 
   // book
@@ -238,7 +216,8 @@ class RootSelector : public ::testing::Test {
     return Shape;
   }
 
-  std::string Dir;
+  scratch::TScratchDir Scratch{"kiv-binding"};
+  std::string Dir = Scratch.Path;
   TMessageSink OldSink = nullptr;
   TComponent* Form = nullptr;
   TRootSelector* Root = nullptr;

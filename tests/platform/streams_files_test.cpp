@@ -1,6 +1,5 @@
 // Memory and file streams, the resource form, and saving files atomically: a failed save leaves the
 // old file as it was and no temporary file behind.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,40 +7,17 @@
 #include <sstream>
 
 #include "streams_fixture.h"
+#include "tests/ScratchFiles.h"
 
 namespace {
 
-std::string Slurp(const std::string& Path) {
-  std::ifstream F(Path, std::ios::binary);
-  std::stringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-std::vector<std::string> Listing(const std::string& Dir) {
-  std::vector<std::string> Names;
-  if (DIR* D = opendir(Dir.c_str())) {
-    while (dirent* E = readdir(D))
-      if (std::string(E->d_name) != "." && std::string(E->d_name) != "..") Names.push_back(E->d_name);
-    closedir(D);
-  }
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
+using scratch::Listing;
+using scratch::Slurp;
 
 class StreamsFiles : public StreamsTest {
  protected:
-  void SetUp() override {
-    StreamsTest::SetUp();
-    char Tmpl[] = "/tmp/kiv-streams-XXXXXX";
-    Dir = mkdtemp(Tmpl);
-  }
-  void TearDown() override {
-    std::string Cmd = "rm -rf '" + Dir + "'";
-    EXPECT_EQ(system(Cmd.c_str()), 0);
-    StreamsTest::TearDown();
-  }
-  std::string Dir;
+  scratch::TScratchDir Scratch{"kiv-streams"};
+  std::string Dir = Scratch.Path;
 };
 
 TEST_F(StreamsTest, MemoryStream) {
