@@ -41,6 +41,13 @@ TClass TProbe::StaticClass() {
   return C;
 }
 
+// A named probe owned by Owner.
+TProbe* Probe(TComponent* Owner, const char* Name) {
+  auto* P = new TProbe(Owner);
+  P->SetName(Name);
+  return P;
+}
+
 class TShape : public TComponent {
   KIV_CLASS(TShape)
  public:
@@ -290,8 +297,7 @@ TEST_F(ClassesTest, TheNameIndexFollowsChurn) {
 TEST_F(ClassesTest, InsertingAComponentTakesItFromItsOwner) {
   TProbe* First = new TProbe(nullptr);
   TProbe* Second = new TProbe(nullptr);
-  TProbe* Sibling = new TProbe(First);
-  Sibling->SetName("Sibling");
+  Probe(First, "Sibling");
   TComponent* C = new TComponent(First);
   C->SetName("Moved");
   Log.clear();
@@ -307,8 +313,7 @@ TEST_F(ClassesTest, InsertingAComponentTakesItFromItsOwner) {
 }
 
 TEST_F(ClassesTest, OwnedComponentsAreDestroyedLastFirst) {
-  TProbe* Owner = new TProbe(nullptr);
-  Owner->SetName("Owner");
+  TProbe* Owner = Probe(nullptr, "Owner");
   for (const char* N : {"A", "B", "C"}) (new TProbe(Owner))->SetName(N);
   Log.clear();
   Owner->Destroy();
@@ -316,10 +321,8 @@ TEST_F(ClassesTest, OwnedComponentsAreDestroyedLastFirst) {
 }
 
 TEST_F(ClassesTest, FreeNotificationArrivesWhileTheComponentIsDestroying) {
-  TProbe* Watched = new TProbe(nullptr);
-  Watched->SetName("Watched");
-  TProbe* Watcher = new TProbe(nullptr);
-  Watcher->SetName("Watcher");
+  TProbe* Watched = Probe(nullptr, "Watched");
+  TProbe* Watcher = Probe(nullptr, "Watcher");
   Watched->FreeNotification(Watcher);
   Log.clear();
   Watched->Destroy();
@@ -340,16 +343,11 @@ TEST_F(ClassesTest, FreeNotificationIsForgottenWhenTheRegistrantGoesFirst) {
 }
 
 TEST_F(ClassesTest, LeavingAnOwnerNotifiesEveryOwnedComponent) {
-  TProbe* Owner = new TProbe(nullptr);
-  Owner->SetName("Owner");
-  TProbe* A = new TProbe(Owner);
-  A->SetName("A");
-  TProbe* B = new TProbe(Owner);
-  B->SetName("B");
-  TProbe* Grandchild = new TProbe(B);
-  Grandchild->SetName("G");
-  TProbe* Leaver = new TProbe(Owner);
-  Leaver->SetName("L");
+  TProbe* Owner = Probe(nullptr, "Owner");
+  Probe(Owner, "A");
+  TProbe* B = Probe(Owner, "B");
+  Probe(B, "G");
+  TProbe* Leaver = Probe(Owner, "L");
   Log.clear();
   Owner->RemoveComponent(Leaver);
   EXPECT_EQ(Leaver->Owner(), nullptr);
@@ -364,14 +362,10 @@ TEST_F(ClassesTest, LeavingAnOwnerNotifiesEveryOwnedComponent) {
 }
 
 TEST_F(ClassesTest, ATeardownThatDestroysASibling) {
-  TProbe* Owner = new TProbe(nullptr);
-  Owner->SetName("Owner");
-  TProbe* A = new TProbe(Owner);
-  A->SetName("A");
-  TProbe* B = new TProbe(Owner);
-  B->SetName("B");
-  TProbe* C = new TProbe(Owner);
-  C->SetName("C");
+  TProbe* Owner = Probe(nullptr, "Owner");
+  TProbe* A = Probe(Owner, "A");
+  TProbe* B = Probe(Owner, "B");
+  TProbe* C = Probe(Owner, "C");
   // B is told of C's end and takes A with it.
   C->FreeNotification(B);
   B->OnNotify = [A, C](TComponent* Gone, TOperation Op) {
@@ -397,8 +391,7 @@ TEST_F(ClassesTest, ALiveOwnersNotificationSurvivesASiblingDestroyedMeanwhile) {
       Victim->Destroy();
     }
   };
-  TProbe* Leaver = new TProbe(Owner);
-  Leaver->SetName("L");
+  TProbe* Leaver = Probe(Owner, "L");
   Owner->RemoveComponent(Leaver);  // ASan: the walk never touches the destroyed sibling
   EXPECT_EQ(Owner->GetComponentCount(), 4);
   Leaver->Destroy();
