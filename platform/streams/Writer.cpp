@@ -1,5 +1,6 @@
 // The writer of the binary component stream: object records, and of each object the properties that
 // have a writer, are stored and differ from their default, in declaration order.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -140,7 +141,8 @@ void TWriter::WriteComponent(TComponent* Component) {
 void TWriter::WriteData(TComponent* Instance) {
   WriteStr(Cp932Encode(Instance->ClassName()));
   WriteStr(Cp932Encode(Instance->Name()));
-  WriteProperties(Instance, String(), FObjectDepth);
+  // Properties count at the depth the reader gives them: the root's at 0.
+  WriteProperties(Instance, String(), FObjectDepth - 1);
   // The design position, after the published properties, unless the class publishes its own.
   auto DI = uint32_t(Instance->DesignInfo());
   auto Left = int16_t(uint16_t(DI & 0xFFFF));
@@ -254,8 +256,10 @@ void TWriter::WriteProperty(TObject* Instance, PPropInfo Prop, const String& Pre
         Name();
         return WriteCollection(static_cast<TCollection*>(Obj), Depth);
       }
-      CheckDepth(Depth + 1);
-      return WriteProperties(Obj, Prefix + Prop->Name + ".", Depth + 1);
+      // An object inside an object goes under dotted names at its holder's depth, as the reader
+      // takes it; the count of dots bounds a cycle among such objects.
+      CheckDepth(int(std::count(Prefix.begin(), Prefix.end(), '.')) + 1);
+      return WriteProperties(Obj, Prefix + Prop->Name + ".", Depth);
     }
     case tkMethod: {
       if (!IsMethodPropAssigned(Instance, Prop)) return;

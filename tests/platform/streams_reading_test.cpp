@@ -99,6 +99,20 @@ TEST_F(StreamsTest, AReferenceToTheWrongClassGoesToTheHandlerOfItsObject) {
   Root->Destroy();
 }
 
+// The deepest tree the reader takes is one the writer can store again, nested objects and
+// collections included.
+TEST_F(StreamsTest, TheDeepestTreeReadIsWrittenAgain) {
+  std::string Deep;
+  for (int I = 0; I < MaxStreamNesting; ++I)
+    Deep += Short("TStNode") + Short("") + Short("Note.Count") + "\x02\x01" + Short("Lines") + "\x0E\x01" +
+            End1 + End1 + End1;
+  for (int I = 0; I < MaxStreamNesting; ++I) Deep += End1;
+  TComponent* Root = ReadBytes("TPF0" + Deep);
+  std::string Again = WriteBytes(Root);
+  Root->Destroy();
+  EXPECT_EQ(Again, "TPF0" + Deep);
+}
+
 TEST_F(StreamsTest, FatalErrorsCarryThePlatformMessages) {
   struct Case {
     const char* What;
