@@ -186,8 +186,10 @@ struct TComponent::TNameIndex {
   }
   void Remove(TComponent* C) {
     if (Slots.empty()) return;
-    size_t I = Probe(C->FName, HashOf(C->FName));
-    if (Slots[I].Component != C) return;
+    // The component itself is looked for, so no name is read on the way.
+    size_t I = Home(HashOf(C->FName));
+    while (Slots[I].Component && Slots[I].Component != C) I = (I + 1) & Mask();
+    if (!Slots[I].Component) return;
     for (size_t J = (I + 1) & Mask(); Slots[J].Component; J = (J + 1) & Mask()) {
       size_t K = Home(Slots[J].Hash);
       // Slot J may move into the hole at I when its home does not lie cyclically in (I, J].
@@ -419,7 +421,12 @@ void TComponent::Insert(TComponent* Component) {
 void TComponent::Remove(TComponent* Component) {
   Component->FOwner = nullptr;
   if (!FOwned) return;
-  FOwned->IndexRemove(Component);
+  // An owner that is going loses all it owns: its index goes at once rather than name by name,
+  // and comes back only if a teardown looks a name up.
+  if (InState(csDestroying))
+    FOwned->Index.reset();
+  else
+    FOwned->IndexRemove(Component);
   auto& Items = FOwned->Items;
   // Search from the end: owners mostly lose their latest components first.
   for (size_t I = Items.size(); I-- > 0;)
