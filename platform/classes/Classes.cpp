@@ -216,6 +216,46 @@ static constexpr size_t NameIndexThreshold = 32;
 
 TComponent::TOwnedList::TOwnedList() = default;
 TComponent::TOwnedList::~TOwnedList() = default;
+void TComponent::TOwnedList::CloseHoles() {
+  size_t Out = 0;
+  for (TComponent* C : Items)
+    if (C) {
+      C->FOwnedIndex = uint32_t(Out);
+      Items[Out++] = C;
+    }
+  Items.resize(Out);
+  Holes = 0;
+}
+void TComponent::TOwnedList::Add(TComponent* C) {
+  C->FOwnedIndex = uint32_t(Items.size());
+  Items.push_back(C);
+}
+void TComponent::TOwnedList::Take(TComponent* C) {
+  size_t I = C->FOwnedIndex;
+  if (I >= Items.size() || Items[I] != C) {
+    auto It = std::find(Items.rbegin(), Items.rend(), C);
+    if (It == Items.rend()) return;
+    I = size_t(Items.rend() - It) - 1;
+  }
+  if (I + 1 < Items.size()) {
+    Items[I] = nullptr;
+    // Holes never outnumber the components, so the list stays within twice its size.
+    if (++Holes * 2 > Items.size()) CloseHoles();
+    return;
+  }
+  Items.pop_back();
+  while (!Items.empty() && !Items.back()) {
+    Items.pop_back();
+    --Holes;
+  }
+}
+TComponent* TComponent::TOwnedList::Last() {
+  while (!Items.empty() && !Items.back()) {
+    Items.pop_back();
+    --Holes;
+  }
+  return Items.empty() ? nullptr : Items.back();
+}
 void TComponent::TOwnedList::IndexAdd(TComponent* C) {
   if (Index && !C->FName.empty()) Index->Add(C);
 }
@@ -224,7 +264,8 @@ void TComponent::TOwnedList::IndexRemove(TComponent* C) {
 }
 void TComponent::TOwnedList::BuildIndex() {
   Index = std::make_unique<TNameIndex>();
-  for (TComponent* C : Items) IndexAdd(C);
+  for (TComponent* C : Items)
+    if (C) IndexAdd(C);
 }
 
 const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>) {
@@ -315,14 +356,14 @@ void TComponent::Destroying() {
   if (InState(csDestroying)) return;
   FState.Include(csDestroying);
   if (FOwned)
-    for (TComponent* C : FOwned->Items) C->Destroying();
+    for (TComponent* C : FOwned->Items)
+      if (C) C->Destroying();
 }
 
 void TComponent::DestroyComponents() {
   std::exception_ptr Error;
   // The last one first, looking at the list afresh each time: a teardown may destroy siblings.
-  while (FOwned && !FOwned->Items.empty()) {
-    TComponent* C = FOwned->Items.back();
+  while (TComponent* C = FOwned ? FOwned->Last() : nullptr) {
     // An owner that is going away detaches quietly: telling every sibling of every removal would
     // make freeing a tree quadratic, and the siblings are about to go as well.
     if (InState(csDestroying))
@@ -364,33 +405,35 @@ void TComponent::ChangeName(const String& NewName) {
 
 TComponent* TComponent::GetComponent(int Index) const {
   if (Index < 0 || Index >= GetComponentCount()) ListIndexError(Index);
-  return FOwned->Items[size_t(Index)];
+  return FOwned->Compact()[size_t(Index)];
 }
 
 int TComponent::GetComponentIndex() const {
   if (!FOwner || !FOwner->FOwned) return -1;
-  const auto& Items = FOwner->FOwned->Items;
-  auto It = std::find(Items.begin(), Items.end(), this);
-  return It == Items.end() ? -1 : int(It - Items.begin());
+  const auto& Items = FOwner->FOwned->Compact();
+  if (FOwnedIndex < Items.size() && Items[FOwnedIndex] == this) return int(FOwnedIndex);
+  return -1;
 }
 
 void TComponent::SetComponentIndex(int Index) {
   if (!FOwner) return;
-  auto& Items = FOwner->FOwned->Items;
+  auto& Items = FOwner->FOwned->Compact();
   int Count = int(Items.size());
   Index = std::clamp(Index, 0, Count - 1);
   int Cur = GetComponentIndex();
   if (Cur < 0 || Cur == Index) return;
   Items.erase(Items.begin() + Cur);
   Items.insert(Items.begin() + Index, this);
+  for (int I = std::min(Cur, Index); I <= std::max(Cur, Index); ++I)
+    Items[size_t(I)]->FOwnedIndex = uint32_t(I);
 }
 
 TComponent* TComponent::FindComponent(std::string_view Name) const {
   if (Name.empty() || !FOwned) return nullptr;
-  if (!FOwned->Index && FOwned->Items.size() >= NameIndexThreshold) FOwned->BuildIndex();
+  if (!FOwned->Index && FOwned->Count() >= NameIndexThreshold) FOwned->BuildIndex();
   if (FOwned->Index) return FOwned->Index->Find(Name);
   for (TComponent* C : FOwned->Items)
-    if (SameText(C->FName, Name)) return C;
+    if (C && SameText(C->FName, Name)) return C;
   return nullptr;
 }
 
@@ -413,7 +456,7 @@ void TComponent::RemoveComponent(TComponent* Component) {
 
 void TComponent::Insert(TComponent* Component) {
   if (!FOwned) FOwned = std::make_unique<TOwnedList>();
-  FOwned->Items.push_back(Component);
+  FOwned->Add(Component);
   Component->FOwner = this;
   FOwned->IndexAdd(Component);
 }
@@ -427,19 +470,14 @@ void TComponent::Remove(TComponent* Component) {
     FOwned->Index.reset();
   else
     FOwned->IndexRemove(Component);
-  auto& Items = FOwned->Items;
-  // Search from the end: owners mostly lose their latest components first.
-  for (size_t I = Items.size(); I-- > 0;)
-    if (Items[I] == Component) {
-      Items.erase(Items.begin() + std::ptrdiff_t(I));
-      break;
-    }
+  FOwned->Take(Component);
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
   SetStateFlag(csDesigning, Value);
   if (SetChildren && FOwned)
-    for (TComponent* C : FOwned->Items) C->SetDesigning(Value, true);
+    for (TComponent* C : FOwned->Items)
+      if (C) C->SetDesigning(Value, true);
 }
 
 // Free notification is kept in both directions in one list: whoever of the two goes first tells
@@ -485,7 +523,7 @@ void TComponent::Notification(TComponent* Component, TOperation Operation) {
       I = FOwned->Items.size();
       continue;
     }
-    FOwned->Items[I]->Notification(Component, Operation);
+    if (TComponent* C = FOwned->Items[I]) C->Notification(Component, Operation);
   }
 }
 

@@ -197,9 +197,9 @@ class TComponent : public TPersistent {
   int32_t Tag() const { return FTag; }
   void SetTag(int32_t Value) { FTag = Value; }
 
-  int GetComponentCount() const { return FOwned ? int(FOwned->Items.size()) : 0; }
+  int GetComponentCount() const { return FOwned ? int(FOwned->Count()) : 0; }
   TComponent* GetComponent(int Index) const;  // EListError out of range
-  TComponent* ComponentAt(int Index) const { return FOwned->Items[size_t(Index)]; }  // unchecked
+  TComponent* ComponentAt(int Index) const { return FOwned->Compact()[size_t(Index)]; }  // unchecked
   int GetComponentIndex() const;
   void SetComponentIndex(int Index);
   // Owned component of that name, ignoring ASCII case; null for an empty name or none.
@@ -252,11 +252,25 @@ class TComponent : public TPersistent {
   friend class TWriter;
   struct TNameIndex;
   // The owned components, with a name index built once a lookup meets a long list.
+  // The owned components in order. A component leaving from the middle leaves a hole, filled in
+  // by the next look at positions, so that taking many components out of a long list (the slips
+  // of an account from the slip folder) is linear rather than quadratic.
   struct TOwnedList {
-    std::vector<TComponent*> Items;
+    std::vector<TComponent*> Items;  // null: a hole
+    size_t Holes = 0;
     std::unique_ptr<TNameIndex> Index;
     TOwnedList();
     ~TOwnedList();
+    size_t Count() const { return Items.size() - Holes; }
+    // The list without holes; each component's FOwnedIndex is its place.
+    std::vector<TComponent*>& Compact() {
+      if (Holes) CloseHoles();
+      return Items;
+    }
+    void CloseHoles();
+    void Add(TComponent* C);
+    void Take(TComponent* C);
+    TComponent* Last();  // null when empty
     void IndexAdd(TComponent* C);
     void IndexRemove(TComponent* C);
     void BuildIndex();
@@ -272,6 +286,7 @@ class TComponent : public TPersistent {
   std::unique_ptr<std::vector<TComponent*>> FFreeNotifies;  // both directions of free notification
   int32_t FTag = 0;
   int32_t FDesignInfo = 0;
+  uint32_t FOwnedIndex = 0;  // place in the owner's list (exact once the list has no holes)
   TComponentState FState;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,13 +264,19 @@ TEST_F(ClassesTest, NamesAreValidatedAndUniqueAmongTheOwnersComponents) {
   Owner->Destroy();
 }
 
-// Churn on a large owner: the name index must agree with a plain scan after every removal
-// and rename, including removals from the middle of a run of colliding slots.
-TEST_F(ClassesTest, TheNameIndexFollowsChurn) {
+// Churn on a large owner: its order, the places of its components and the name index must agree
+// with a plain list after removals from the middle and renames, looked at now and then.
+TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
   TComponent* Owner = new TComponent(nullptr);
   std::vector<TComponent*> Live;
   unsigned Seed = 12345;
   auto Next = [&] { return Seed = Seed * 1103515245u + 12345u; };
+  auto Agrees = [&] {
+    if (Owner->GetComponentCount() != int(Live.size())) return false;
+    for (size_t I = 0; I < Live.size(); ++I)
+      if (Owner->GetComponent(int(I)) != Live[I] || Live[I]->GetComponentIndex() != int(I)) return false;
+    return true;
+  };
   for (int Step = 0; Step < 3000; ++Step) {
     unsigned R = Next() % 10;
     if (R < 5 || Live.empty()) {
@@ -283,8 +290,15 @@ TEST_F(ClassesTest, TheNameIndexFollowsChurn) {
     } else {
       Live[Next() % Live.size()]->SetName("R" + std::to_string(Step));
     }
+    if (Step % 97 == 0) {
+      ASSERT_TRUE(Agrees()) << Step;
+    }
   }
   ASSERT_GT(Live.size(), 100u);
+  EXPECT_TRUE(Agrees());
+  Live[7]->SetComponentIndex(90);
+  std::rotate(Live.begin() + 7, Live.begin() + 8, Live.begin() + 91);
+  EXPECT_TRUE(Agrees());
   for (TComponent* C : Live) EXPECT_EQ(Owner->FindComponent(LowerCase(C->Name())), C);
   for (int Step = 0; Step < 3000; ++Step) {
     String Name = "N" + std::to_string(Step);
