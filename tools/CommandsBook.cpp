@@ -56,7 +56,8 @@ void ForEachAccount(TFiscSubject* Root, int Depth, F&& Fn) {
   Fn(Root, Depth);
   for (int I = 0, N = Root->GetComponentCount(); I < N; ++I) {
     TComponent* C = Root->ComponentAt(I);
-    if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>()) ForEachAccount(static_cast<TFiscSubject*>(C), Depth + 1, Fn);
+    if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>())
+      ForEachAccount(static_cast<TFiscSubject*>(C), Depth + 1, Fn);
   }
 }
 
@@ -84,7 +85,9 @@ String DisplayName(TDataObject* Obj) {
   return "(" + (Obj->Name().empty() ? Obj->ClassName() : Obj->Name()) + ")";
 }
 
-const char* SideText(const String& DrCr) { return DrCr == "dcDebtor" ? "Dr" : DrCr == "dcCreditor" ? "Cr" : ""; }
+const char* SideText(const String& DrCr) {
+  return DrCr == "dcDebtor" ? "Dr" : DrCr == "dcCreditor" ? "Cr" : "";
+}
 }  // namespace
 
 // --- balance --------------------------------------------------------------------------------------------
@@ -130,7 +133,8 @@ int CmdBalance(const TCommand&, const TArgs& Args) {
     for (auto [S, Depth] : Rows) {
       TFigures F = Figures(S, PlainAmount);
       String Line;
-      for (const String& Field : {OID.Text(S), S->ClassName(), DataName.Text(S), Code.Text(S), DrCr.Text(S)}) {
+      for (const String& Field :
+           {OID.Text(S), S->ClassName(), DataName.Text(S), Code.Text(S), DrCr.Text(S)}) {
         AppendTsvField(Line, Field);
         Line += '\t';
       }
@@ -160,7 +164,8 @@ int CmdBalance(const TCommand&, const TArgs& Args) {
       String Name(size_t(Depth) * 2, ' ');
       String Own = DataName.Text(S);
       Name += Own.empty() ? "(" + OID.Text(S) + ")" : Own;
-      std::vector<String> Cells = {Name, Code.Text(S), SideText(DrCr.Text(S)), F.Initial, F.Dr, F.Cr, F.Value};
+      std::vector<String> Cells = {Name, Code.Text(S), SideText(DrCr.Text(S)), F.Initial, F.Dr,
+                                   F.Cr, F.Value};
       if (Monthly) Cells.insert(Cells.end(), {F.MDr, F.MCr, F.MInc, F.MCarry});
       for (String& C : Cells)
         for (char& Ch : C)
@@ -324,8 +329,8 @@ int CmdDepreciation(const TCommand&, const TArgs& Args) {
     }
     Out << Text;
   } else {
-    static const char* Titles[] = {"Mode",  "Life",     "Months",   "Acquisition", "Base",    "Rate",
-                                   "Ordinary", "Special", "Total", "Use %",       "Expense", "Carrying"};
+    static const char* Titles[] = {"Mode",     "Life",    "Months", "Acquisition", "Base",    "Rate",
+                                   "Ordinary", "Special", "Total",  "Use %",       "Expense", "Carrying"};
     TTextTable Table;
     Table.AddColumn("Account", TTextTable::alLeft);
     for (size_t I = 0; I < std::size(Columns); ++I)
@@ -376,7 +381,8 @@ int CmdCheck(const TCommand&, const TArgs& Args) {
       if (Ch == '\t' || Ch == '\r' || Ch == '\n') Ch = ' ';
     Out << Line << '\n';
   };
-  if (int W = ReadingWarningCount()) Finding("the file had " + IntToStr(W) + " reading errors (shown on stderr)");
+  if (int W = ReadingWarningCount())
+    Finding("the file had " + IntToStr(W) + " reading errors (shown on stderr)");
 
   std::vector<std::pair<int32_t, TSlip*>> Numbers;
   std::vector<TComponent*> Stack{Book};
@@ -388,13 +394,15 @@ int CmdCheck(const TCommand&, const TArgs& Args) {
     } else if (auto* Slip = DynCast<TSlip>(Obj)) {
       Numbers.emplace_back(Slip->SlipNo(), Slip);
       Currency Sum = Slip->Sum();
-      if (Sum != Currency()) Finding("slip does not balance: " + DescribeSlip(Slip) + ", Sum " + PlainAmount(Sum));
+      if (Sum != Currency())
+        Finding("slip does not balance: " + DescribeSlip(Slip) + ", Sum " + PlainAmount(Sum));
       if (!Folder || Slip->Owner() != Folder)
-        Finding("slip outside the slip folder: " + DescribeSlip(Slip) + ", owned by " + Describe(Slip->Owner()));
+        Finding("slip outside the slip folder: " + DescribeSlip(Slip) + ", owned by " +
+                Describe(Slip->Owner()));
     } else if (auto* Cell = DynCast<TSubjectRefContainer>(Obj)) {
       if (!Cell->Subject())
-        Finding("reference cell without subject: " + DescribePlace(Cell) + " at column " + IntToStr(Cell->Col()) +
-                ", row " + IntToStr(Cell->Row()));
+        Finding("reference cell without subject: " + DescribePlace(Cell) + " at column " +
+                IntToStr(Cell->Col()) + ", row " + IntToStr(Cell->Row()));
     }
     for (int I = Obj->GetComponentCount() - 1; I >= 0; --I) Stack.push_back(Obj->ComponentAt(I));
   }
@@ -405,7 +413,8 @@ int CmdCheck(const TCommand&, const TArgs& Args) {
     size_t J = I + 1;
     while (J < Numbers.size() && Numbers[J].first == Numbers[I].first) ++J;
     if (J - I > 1) {
-      String Text = "duplicate slip number " + IntToStr(Numbers[I].first) + ": " + IntToStr(int64_t(J - I)) + " slips";
+      String Text =
+          "duplicate slip number " + IntToStr(Numbers[I].first) + ": " + IntToStr(int64_t(J - I)) + " slips";
       for (size_t K = I; K < J && K < I + 10; ++K) Text += (K == I ? " (" : ", ") + Numbers[K].second->Name();
       Text += J - I > 10 ? ", ...)" : ")";
       Finding(Text);

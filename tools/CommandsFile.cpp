@@ -37,7 +37,9 @@ void DestroySelector(TRootSelector*& Selector) {
 }
 }  // namespace
 
-int ReadingWarningCount() { return GWarningCount; }
+int ReadingWarningCount() {
+  return GWarningCount;
+}
 
 TLoadedFile::TLoadedFile(const String& FileName) : FFileName(FileName) {
   if (FileName.empty() || !FileExists(FileName)) throw Exception(FileNotFound + FileName);
@@ -114,8 +116,8 @@ TComponent* ResolveRef(TDataObject* Root, const String& Ref) {
     if (!SameText(Part, "Owner")) {
       TComponent* Child = Part.empty() ? nullptr : Obj->FindComponent(Part);
       if (!Child)
-        throw Exception("'" + (Obj->Name().empty() ? Obj->ClassName() : Obj->Name()) + "' owns no object named '" +
-                        Part + "' (in REF '" + Ref + "')");
+        throw Exception("'" + (Obj->Name().empty() ? Obj->ClassName() : Obj->Name()) +
+                        "' owns no object named '" + Part + "' (in REF '" + Ref + "')");
       Obj = Child;
     }
     if (Next == String::npos) return Obj;
@@ -176,7 +178,8 @@ int CmdTree(const TCommand&, const TArgs& Args) {
     }
     Line += '\n';
     Out << Line;
-    for (int I = It.Obj->GetComponentCount() - 1; I >= 0; --I) Stack.push_back({It.Obj->ComponentAt(I), It.Depth + 1});
+    for (int I = It.Obj->GetComponentCount() - 1; I >= 0; --I)
+      Stack.push_back({It.Obj->ComponentAt(I), It.Depth + 1});
   }
   Out.Flush();
   return ExitOk;
@@ -204,7 +207,8 @@ int CmdSet(const TCommand&, const TArgs& Args) {
   TComponent* Obj = ResolveRef(File.Root(), Args.Positional[1]);
   TPathTarget Target = ResolvePath(Obj, Path);
   if (!Target.Object) throw Exception("cannot write " + Path + ": an object on the way is empty");
-  if (!Target.Prop->HasWriter) throw Exception(Target.Object->ClassName() + "." + Target.Prop->Name + " is read-only");
+  if (!Target.Prop->HasWriter)
+    throw Exception(Target.Object->ClassName() + "." + Target.Prop->Name + " is read-only");
   const TTypeInfo* Type = Target.Prop->PropType;
   // An identifier that the enumeration lacks would leave an invalid value behind.
   if (PropKind(Target.Prop) == tkEnumeration && GetEnumValue(Type, Text) < 0)

@@ -73,8 +73,7 @@ class TAccountNames {
       Chain.clear();
       if (!Account->Is<TFiscLedger>()) Chain.push_back(Account);
     }
-    for (auto I = Chain.rbegin(); I != Chain.rend(); ++I)
-      Name += ":" + Segment(*I);
+    for (auto I = Chain.rbegin(); I != Chain.rend(); ++I) Name += ":" + Segment(*I);
     return Name;
   }
   TFiscLedger* FLedger;
@@ -115,7 +114,8 @@ int CmdExportLedger(const TCommand&, const TArgs& Args) {
   Text += "; " + Description(Book->DataName().empty() ? Book->Name() : Book->DataName());
   if (Book->UserAttribute() && !Book->UserAttribute()->ShopName.empty())
     Text += ", " + Description(Book->UserAttribute()->ShopName);
-  Text += ", year " + IntToStr(Book->Year()) + "\n; amounts in yen; debits are positive, credits negative\n\n";
+  Text +=
+      ", year " + IntToStr(Book->Year()) + "\n; amounts in yen; debits are positive, credits negative\n\n";
 
   // Opening balances: every account's carried value on its own side.
   TDateTime Start;
@@ -165,7 +165,8 @@ int CmdExportLedger(const TCommand&, const TArgs& Args) {
       Text += " (" + IntToStr(Slip->SlipNo()) + ") " + Description(Slip->Summary());
       while (!Text.empty() && Text.back() == ' ') Text.pop_back();
       Text += '\n';
-      if (!Slip->Is<TSlip>() || Slip->ClassType() != TSlip::StaticClass()) Text += "    ; kind: " + Slip->ClassName() + '\n';
+      if (!Slip->Is<TSlip>() || Slip->ClassType() != TSlip::StaticClass())
+        Text += "    ; kind: " + Slip->ClassName() + '\n';
       Currency Sum;
       for (int K = 0; K < Count; ++K) {
         TAllotNote* Note = Slip->GetNotes(K);

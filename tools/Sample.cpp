@@ -76,7 +76,8 @@ bool SeededRandomSource(void* Buffer, size_t Size) {
 
 class TSeededIdentifiers {
  public:
-  explicit TSeededIdentifiers(uint64_t Seed) : FRandom(Seed ^ 0x6B6976746F6F6C31ull), FSaved(GuidRandomSource) {
+  explicit TSeededIdentifiers(uint64_t Seed)
+      : FRandom(Seed ^ 0x6B6976746F6F6C31ull), FSaved(GuidRandomSource) {
     GIdRandom = &FRandom;
     GuidRandomSource = SeededRandomSource;
   }
@@ -101,7 +102,9 @@ const char* Supplies[] = {"コピー用紙", "トナーカートリッジ", "事
 const char* Trips[] = {"電車代 新宿", "電車代 池袋", "バス代", "タクシー代", "ガソリン代", "駐車場代"};
 const char* Ads[] = {"チラシ印刷", "地域情報誌 広告掲載", "ホームページ更新", "店頭ポスター"};
 
-Currency Yen(int64_t Units) { return Currency::FromUnits(Units); }
+Currency Yen(int64_t Units) {
+  return Currency::FromUnits(Units);
+}
 
 struct TAccounts {
   TFiscProperty *Cash, *Ordinary, *TimeDeposit, *Receivable, *PaidTax, *OwnerDrawing;
@@ -212,11 +215,31 @@ void FillOwner(TUserAttribute* U) {
 // --- Slips ---------------------------------------------------------------------------------------------
 
 enum TSlipKind : uint8_t {
-  skCashSale, skCreditSale, skCollection, skPurchase, skPayment, skSupplies, skTravel, skPhone, skAdvert,
-  skBankFee, skDeposit, skWithdrawal, skDrawing, skOtherIncome, skStamp,
+  skCashSale,
+  skCreditSale,
+  skCollection,
+  skPurchase,
+  skPayment,
+  skSupplies,
+  skTravel,
+  skPhone,
+  skAdvert,
+  skBankFee,
+  skDeposit,
+  skWithdrawal,
+  skDrawing,
+  skOtherIncome,
+  skStamp,
   // Fixed ones: monthly, then the year's end.
-  skRent, skUtilities, skLoanRepayment, skInterest, skOpeningStock, skClosingStock, skDeprecVehicle,
-  skDeprecFixtures, skDeprecSoftware
+  skRent,
+  skUtilities,
+  skLoanRepayment,
+  skInterest,
+  skOpeningStock,
+  skClosingStock,
+  skDeprecVehicle,
+  skDeprecFixtures,
+  skDeprecSoftware
 };
 // Relative frequency of the everyday kinds, in the order above.
 constexpr int Weights[] = {20, 18, 12, 14, 9, 8, 6, 2, 2, 3, 3, 2, 1, 1, 1};
@@ -238,7 +261,10 @@ class TSlipMaker {
     switch (TSlipKind(S.Kind)) {
       case skCashSale: {
         int64_t Net = R.Range(50, 1500) * 100;
-        Post(Date, "店頭売上", {{A.Cash, dcDebtor, Gross(Net)}, {A.Sales, dcCreditor, Net}, {A.ReceivedTax, dcCreditor, Tax(Net)}});
+        Post(Date, "店頭売上",
+             {{A.Cash, dcDebtor, Gross(Net)},
+              {A.Sales, dcCreditor, Net},
+              {A.ReceivedTax, dcCreditor, Tax(Net)}});
         FCash += Gross(Net);
         break;
       }
@@ -246,34 +272,42 @@ class TSlipMaker {
         int64_t Net = R.Range(200, 5000) * 100;
         FReceivable += Gross(Net);
         Post(Date, String("掛売上 ") + R.Pick(Customers),
-             {{A.Receivable, dcDebtor, Gross(Net)}, {A.Sales, dcCreditor, Net}, {A.ReceivedTax, dcCreditor, Tax(Net)}});
+             {{A.Receivable, dcDebtor, Gross(Net)},
+              {A.Sales, dcCreditor, Net},
+              {A.ReceivedTax, dcCreditor, Tax(Net)}});
         break;
       }
       case skCollection: {
         int64_t V = std::min<int64_t>(FReceivable, R.Range(1000, 6000) * 100);
         if (V <= 0) V = R.Range(30, 300) * 100;
         FReceivable -= V;
-        Post(Date, String(R.Pick(Customers)) + " 売掛金入金", {{A.Ordinary, dcDebtor, V}, {A.Receivable, dcCreditor, V}});
+        Post(Date, String(R.Pick(Customers)) + " 売掛金入金",
+             {{A.Ordinary, dcDebtor, V}, {A.Receivable, dcCreditor, V}});
         break;
       }
       case skPurchase: {
         int64_t Net = R.Range(500, 4800) * 100;
         FPayable += Gross(Net);
         Post(Date, String("仕入 ") + R.Pick(Suppliers),
-             {{A.Purchases, dcDebtor, Net}, {A.PaidTax, dcDebtor, Tax(Net)}, {A.Payable, dcCreditor, Gross(Net)}});
+             {{A.Purchases, dcDebtor, Net},
+              {A.PaidTax, dcDebtor, Tax(Net)},
+              {A.Payable, dcCreditor, Gross(Net)}});
         break;
       }
       case skPayment: {
         int64_t V = std::min<int64_t>(FPayable, R.Range(1000, 7000) * 100);
         if (V <= 0) V = R.Range(30, 300) * 100;
         FPayable -= V;
-        Post(Date, String(R.Pick(Suppliers)) + " 買掛金支払", {{A.Payable, dcDebtor, V}, {A.Ordinary, dcCreditor, V}});
+        Post(Date, String(R.Pick(Suppliers)) + " 買掛金支払",
+             {{A.Payable, dcDebtor, V}, {A.Ordinary, dcCreditor, V}});
         break;
       }
       case skSupplies: {
         int64_t Net = R.Range(3, 250) * 10;
         Post(Date, R.Pick(Supplies),
-             {{A.Consumables, dcDebtor, Net}, {A.PaidTax, dcDebtor, Tax(Net)}, {CashOrBank(Gross(Net)), dcCreditor, Gross(Net)}});
+             {{A.Consumables, dcDebtor, Net},
+              {A.PaidTax, dcDebtor, Tax(Net)},
+              {CashOrBank(Gross(Net)), dcCreditor, Gross(Net)}});
         break;
       }
       case skTravel: {
@@ -289,7 +323,9 @@ class TSlipMaker {
       case skAdvert: {
         int64_t Net = R.Range(50, 800) * 100;
         Post(Date, R.Pick(Ads),
-             {{A.Advertising, dcDebtor, Net}, {A.PaidTax, dcDebtor, Tax(Net)}, {A.Ordinary, dcCreditor, Gross(Net)}});
+             {{A.Advertising, dcDebtor, Net},
+              {A.PaidTax, dcDebtor, Tax(Net)},
+              {A.Ordinary, dcCreditor, Gross(Net)}});
         break;
       }
       case skBankFee: {
@@ -354,7 +390,8 @@ class TSlipMaker {
         Post(Date, "期末商品棚卸高 計上", {{A.Goods, dcDebtor, V}, {A.Purchases, dcCreditor, V}},
              TInventorySlip::StaticClass());
         A.Goods->SetCarringValue(Yen(V));
-        A.Goods->SetInvSummary(IntToStr(SampleYear) + "年12月31日 実地棚卸 文具・事務用品 " + GroupedAmount(Yen(V)) + "円");
+        A.Goods->SetInvSummary(IntToStr(SampleYear) + "年12月31日 実地棚卸 文具・事務用品 " +
+                               GroupedAmount(Yen(V)) + "円");
         break;
       }
       case skDeprecVehicle:
@@ -428,7 +465,8 @@ std::vector<TSlipSpec> PlanSlips(int64_t Count, TRandom& R) {
       Plan.push_back({Day(M, 27), skUtilities, uint8_t(M)});
     }
   if (Count >= 7)
-    for (uint8_t K : {skInterest, skOpeningStock, skClosingStock, skDeprecVehicle, skDeprecFixtures, skDeprecSoftware})
+    for (uint8_t K :
+         {skInterest, skOpeningStock, skClosingStock, skDeprecVehicle, skDeprecFixtures, skDeprecSoftware})
       Plan.push_back({Day(12, 31), K, 12});
   int32_t First = Day(1, 1), Days = Day(12, 31) - First + 1;
   int TotalWeight = 0;
@@ -456,12 +494,13 @@ void AddReferenceLists(TAccountBook* Book, const TAccounts& A) {
   auto* Sheet = new TSubjectRefList(Book);
   Sheet->SetCollectionName("貸借対照表");
   int Row = 0;
-  for (TFiscSubject* S : std::initializer_list<TFiscSubject*>{A.Cash, A.Ordinary, A.TimeDeposit, A.Receivable, A.Goods,
-                                                             A.Vehicle, A.Fixtures, A.Software, A.OwnerDrawing})
+  for (TFiscSubject* S :
+       std::initializer_list<TFiscSubject*>{A.Cash, A.Ordinary, A.TimeDeposit, A.Receivable, A.Goods,
+                                            A.Vehicle, A.Fixtures, A.Software, A.OwnerDrawing})
     Sheet->AddSubject(S, 0, Row++);
   Row = 0;
-  for (TFiscSubject* S : std::initializer_list<TFiscSubject*>{A.Payable, A.Unpaid, A.Loan, A.ReceivedTax, A.Withheld,
-                                                             A.PaidTax, A.OwnerLoan, A.Capital})
+  for (TFiscSubject* S : std::initializer_list<TFiscSubject*>{A.Payable, A.Unpaid, A.Loan, A.ReceivedTax,
+                                                              A.Withheld, A.PaidTax, A.OwnerLoan, A.Capital})
     Sheet->AddSubject(S, 1, Row++);
 
   auto* Statement = new TSubjectRefList(Book);
@@ -470,9 +509,9 @@ void AddReferenceLists(TAccountBook* Book, const TAccounts& A) {
   for (TFiscSubject* S : std::initializer_list<TFiscSubject*>{A.Sales, A.OtherIncome, A.Interest})
     Statement->AddSubject(S, 1, Row++);
   Row = 0;
-  for (TFiscSubject* S : std::initializer_list<TFiscSubject*>{A.Purchases, A.Consumables, A.Rent, A.Utilities,
-                                                             A.Communication, A.Travel, A.Advertising, A.Fees,
-                                                             A.Depreciation, A.Taxes, A.Misc})
+  for (TFiscSubject* S :
+       std::initializer_list<TFiscSubject*>{A.Purchases, A.Consumables, A.Rent, A.Utilities, A.Communication,
+                                            A.Travel, A.Advertising, A.Fees, A.Depreciation, A.Taxes, A.Misc})
     Statement->AddSubject(S, 0, Row++);
 }
 }  // namespace

@@ -16,13 +16,13 @@ template <class... A>
 struct IsEvent<TEvent<A...>> : std::true_type {};
 
 template <class T>
-constexpr bool IsOrd = (std::is_integral_v<T> && !std::is_same_v<T, int64_t>) || std::is_enum_v<T> ||
-                       IsSet<T>::value;
+constexpr bool IsOrd =
+    (std::is_integral_v<T> && !std::is_same_v<T, int64_t>) || std::is_enum_v<T> || IsSet<T>::value;
 template <class T>
 constexpr bool IsFloat = std::is_floating_point_v<T> || std::is_same_v<T, TDateTime> ||
                          std::is_same_v<T, Comp> || std::is_same_v<T, Currency>;
 template <class T>
-constexpr bool IsObject = std::is_pointer_v<T> && std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
+constexpr bool IsObject = std::is_pointer_v<T>&& std::is_base_of_v<TObject, std::remove_pointer_t<T>>;
 template <class T>
 constexpr bool IsMethod = IsEvent<T>::value || std::is_base_of_v<TEvent<TObject*>, T>;
 
@@ -84,7 +84,8 @@ class TypedAccessor final : public TPropAccessor {
 
   int64_t GetOrd(const TObject* O) const override {
     if constexpr (IsOrd<T> || std::is_same_v<T, int64_t>) return ToOrd(Get(Self(O)));
-    if constexpr (IsObject<T>) return int64_t(reinterpret_cast<intptr_t>(static_cast<TObject*>(Get(Self(O)))));
+    if constexpr (IsObject<T>)
+      return int64_t(reinterpret_cast<intptr_t>(static_cast<TObject*>(Get(Self(O)))));
     return 0;
   }
   void SetOrd(TObject* O, int64_t V) const override {
@@ -147,8 +148,7 @@ class TypedAccessor final : public TPropAccessor {
 template <class G>
 struct Getter;
 template <class B, class T>
-  requires(!std::is_function_v<T>)
-struct Getter<T B::*> {
+requires(!std::is_function_v<T>) struct Getter<T B::*> {
   using Value = T;
   template <class C>
   static std::function<T(const C*)> Make(T B::*F) {
@@ -194,9 +194,9 @@ TClassBuilder<C, Parent>::TClassBuilder(const char* Name) {
   }
   if constexpr (!std::is_abstract_v<C>) {
     // Destructors are protected, so ask whether new-expressions compile, not is_constructible.
-    if constexpr (std::is_base_of_v<TComponent, C> && requires(TComponent* O) { new C(O); })
+    if constexpr (std::is_base_of_v<TComponent, C> && requires(TComponent * O) { new C(O); })
       FInfo.CreateComponent = [](TComponent* Owner) -> TComponent* { return new C(Owner); };
-    else if constexpr (std::is_base_of_v<TCollectionItem, C> && requires(TCollection* O) { new C(O); })
+    else if constexpr (std::is_base_of_v<TCollectionItem, C> && requires(TCollection * O) { new C(O); })
       FInfo.CreateItem = [](TCollection* Coll) -> TCollectionItem* { return new C(Coll); };
     else if constexpr (requires { new C(); })
       FInfo.CreateObject = []() -> TObject* { return new C(); };
@@ -220,8 +220,8 @@ void TClassBuilder<C, Parent>::Add(const char* Name, std::unique_ptr<TPropAccess
 
 template <class C, class Parent>
 template <class T, class B>
-  requires std::is_base_of_v<B, C>
-TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Property(const char* Name, T B::*Field) {
+requires std::is_base_of_v<B, C> TClassBuilder<C, Parent>
+&TClassBuilder<C, Parent>::Property(const char* Name, T B::*Field) {
   return Property(Name, Field, Field);
 }
 

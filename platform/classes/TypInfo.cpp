@@ -29,10 +29,10 @@ String TTypeInfo::Name() const {
   return FName;
 }
 
-#define KIV_BUILTIN(T, Expr)                       \
-  const TTypeInfo* TypeInfoFor(TypeTag<T>) {       \
-    static const TTypeInfo Info = Expr;            \
-    return &Info;                                  \
+#define KIV_BUILTIN(T, Expr)                 \
+  const TTypeInfo* TypeInfoFor(TypeTag<T>) { \
+    static const TTypeInfo Info = Expr;      \
+    return &Info;                            \
   }
 KIV_BUILTIN(int32_t, Ordinal(tkInteger, "Integer", otSLong, INT32_MIN, INT32_MAX))
 KIV_BUILTIN(int16_t, Ordinal(tkInteger, "Smallint", otSWord, INT16_MIN, INT16_MAX))
@@ -91,8 +91,12 @@ TTypeInfo MethodTypeInfo(const char* Name) {
   return I;
 }
 
-TPropList GetPropInfos(TClass Class) { return Class ? Class->Props : TPropList{}; }
-int GetPropCount(TClass Class) { return Class ? int(Class->Props.size()) : 0; }
+TPropList GetPropInfos(TClass Class) {
+  return Class ? Class->Props : TPropList{};
+}
+int GetPropCount(TClass Class) {
+  return Class ? int(Class->Props.size()) : 0;
+}
 
 PPropInfo GetPropInfo(TClass Class, std::string_view Name) {
   if (!Class) return nullptr;
@@ -106,27 +110,58 @@ PPropInfo GetPropInfo(const TObject* Instance, std::string_view Name) {
 
 bool IsStoredProp(const TObject* Instance, PPropInfo Prop) {
   switch (Prop->StoredKind) {
-    case TPropInfo::StoredAlways: return true;
-    case TPropInfo::StoredNever: return false;
-    case TPropInfo::StoredByMethod: return Prop->StoredFn(Instance);
+    case TPropInfo::StoredAlways:
+      return true;
+    case TPropInfo::StoredNever:
+      return false;
+    case TPropInfo::StoredByMethod:
+      return Prop->StoredFn(Instance);
   }
   return true;
 }
-TTypeKind PropKind(PPropInfo Prop) { return Prop->PropType->Kind; }
+TTypeKind PropKind(PPropInfo Prop) {
+  return Prop->PropType->Kind;
+}
 
-int64_t GetOrdProp(const TObject* I, PPropInfo P) { return P->Access->GetOrd(I); }
-void SetOrdProp(TObject* I, PPropInfo P, int64_t V) { P->Access->SetOrd(I, V); }
-Extended GetFloatProp(const TObject* I, PPropInfo P) { return P->Access->GetFloat(I); }
-void SetFloatProp(TObject* I, PPropInfo P, Extended V) { P->Access->SetFloat(I, V); }
-Currency GetCurrProp(const TObject* I, PPropInfo P) { return P->Access->GetCurr(I); }
-void SetCurrProp(TObject* I, PPropInfo P, Currency V) { P->Access->SetCurr(I, V); }
-String GetStrProp(const TObject* I, PPropInfo P) { return P->Access->GetStr(I); }
-void SetStrProp(TObject* I, PPropInfo P, const String& V) { P->Access->SetStr(I, V); }
-TObject* GetObjectProp(const TObject* I, PPropInfo P) { return P->Access->GetObject(I); }
-void SetObjectProp(TObject* I, PPropInfo P, TObject* V) { P->Access->SetObject(I, V); }
-TMethod GetMethodProp(const TObject* I, PPropInfo P) { return P->Access->GetMethod(I); }
-bool IsMethodPropAssigned(const TObject* I, PPropInfo P) { return P->Access->MethodAssigned(I); }
-void SetMethodProp(TObject* I, PPropInfo P, const TMethod& V) { P->Access->SetMethod(I, V); }
+int64_t GetOrdProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetOrd(I);
+}
+void SetOrdProp(TObject* I, PPropInfo P, int64_t V) {
+  P->Access->SetOrd(I, V);
+}
+Extended GetFloatProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetFloat(I);
+}
+void SetFloatProp(TObject* I, PPropInfo P, Extended V) {
+  P->Access->SetFloat(I, V);
+}
+Currency GetCurrProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetCurr(I);
+}
+void SetCurrProp(TObject* I, PPropInfo P, Currency V) {
+  P->Access->SetCurr(I, V);
+}
+String GetStrProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetStr(I);
+}
+void SetStrProp(TObject* I, PPropInfo P, const String& V) {
+  P->Access->SetStr(I, V);
+}
+TObject* GetObjectProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetObject(I);
+}
+void SetObjectProp(TObject* I, PPropInfo P, TObject* V) {
+  P->Access->SetObject(I, V);
+}
+TMethod GetMethodProp(const TObject* I, PPropInfo P) {
+  return P->Access->GetMethod(I);
+}
+bool IsMethodPropAssigned(const TObject* I, PPropInfo P) {
+  return P->Access->MethodAssigned(I);
+}
+void SetMethodProp(TObject* I, PPropInfo P, const TMethod& V) {
+  P->Access->SetMethod(I, V);
+}
 
 String GetEnumName(const TTypeInfo* Type, int64_t Value) {
   if (!Type) return {};
@@ -147,7 +182,9 @@ int GetEnumValue(const TTypeInfo* Type, std::string_view Name) {
 }
 
 namespace ClassesImpl {
-void InvalidPropertyCast() { throw EInvalidCast(RtlMsg::InvalidCast); }
+void InvalidPropertyCast() {
+  throw EInvalidCast(RtlMsg::InvalidCast);
+}
 Comp ExtendedToComp(Extended V) {
   if (!(V >= -9.2233720368547758e18L && V < 9.2233720368547758e18L)) throw EInvalidOp(RtlMsg::InvalidOp);
   return Comp{static_cast<int64_t>(std::nearbyintl(V))};

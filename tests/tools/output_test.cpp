@@ -1,10 +1,10 @@
 // The output forms of kivtool, tested in-process: plain and grouped amounts from the scaled value,
 // ISO dates, csv and tsv fields, and the display width that aligns readable tables.
+#include "tools/Output.cpp"  // the helpers alone, without the program around them
+
 #include <gtest/gtest.h>
 
 #include <climits>
-
-#include "tools/Output.cpp"  // the helpers alone, without the program around them
 
 namespace {
 TEST(KivtoolOutput, AmountsAreExactDecimals) {
@@ -73,15 +73,15 @@ TEST(KivtoolOutput, DisplayWidthCountsTerminalColumns) {
       {"", 0},
       {"Cash 100", 8},
       {"現金", 4},
-      {"ｽﾄﾘｰﾑ", 5},            // half-width katakana: one column each
-      {"ＡＢ１", 6},           // full-width forms
+      {"ｽﾄﾘｰﾑ", 5},   // half-width katakana: one column each
+      {"ＡＢ１", 6},  // full-width forms
       {"「資産」の部", 12},
-      {"\u3000", 2},           // the ideographic space
-      {"e\u0301", 1},          // a combining accent takes no column
-      {"\xff\xfe", 2},         // stray bytes: one each
-      {"\xe7\x8f", 2},         // a cut character: its bytes one each
-      {"\U0001F4B4", 2},       // an emoji of the wide kind
-      {"±×÷", 3},              // ambiguous width: one column
+      {"\u3000", 2},      // the ideographic space
+      {"e\u0301", 1},     // a combining accent takes no column
+      {"\xff\xfe", 2},    // stray bytes: one each
+      {"\xe7\x8f", 2},    // a cut character: its bytes one each
+      {"\U0001F4B4", 2},  // an emoji of the wide kind
+      {"±×÷", 3},         // ambiguous width: one column
   };
   for (const TCase& C : Cases) EXPECT_EQ(DisplayWidth(C.Text), C.Width) << C.Text;
   String S;
