@@ -149,10 +149,10 @@ String TPersistent::GetNamePath() {
 }
 
 // --- TComponent -------------------------------------------------------------------------------
-// Reading a data file looks names up in lists of a million components.
-// The owned components by name, ignoring case: open addressing with linear probing over slots
-// that keep each name's hash, so a large owner costs two words a component and no allocation per
-// name. Removal shifts the following run back instead of leaving tombstones.
+// The owned components by name, ignoring case, for owners of up to millions of components (a
+// book's slip folder): open addressing with linear probing over slots that keep each name's hash,
+// so a large owner costs two words a component and no allocation per name. Removal shifts the
+// following run back instead of leaving tombstones.
 struct TComponent::TNameIndex {
   struct TSlot {
     TComponent* Component = nullptr;  // null: empty
@@ -244,16 +244,16 @@ void TComponent::TOwnedList::Take(TComponent* C) {
     return;
   }
   Items.pop_back();
+  DropTrailingHoles();
+}
+void TComponent::TOwnedList::DropTrailingHoles() {
   while (!Items.empty() && !Items.back()) {
     Items.pop_back();
     --Holes;
   }
 }
 TComponent* TComponent::TOwnedList::Last() {
-  while (!Items.empty() && !Items.back()) {
-    Items.pop_back();
-    --Holes;
-  }
+  DropTrailingHoles();
   return Items.empty() ? nullptr : Items.back();
 }
 void TComponent::TOwnedList::IndexAdd(TComponent* C) {

@@ -271,6 +271,7 @@ class TComponent : public TPersistent {
     void Add(TComponent* C);
     void Take(TComponent* C);
     TComponent* Last();  // null when empty
+    void DropTrailingHoles();
     void IndexAdd(TComponent* C);
     void IndexRemove(TComponent* C);
     void BuildIndex();
