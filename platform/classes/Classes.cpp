@@ -1,6 +1,7 @@
 // TObject, the class registry, TPersistent, TComponent, collections and data modules.
 #include "platform/classes/Classes.h"
 
+#include <cstring>
 #include <exception>
 #include <unordered_map>
 
@@ -321,9 +322,9 @@ void TComponent::Destroy() {
   if (InState(csFixups)) RemoveFixupsOfInstance(this);
   ForgetLoadedComponent(this);
   // Tell the registrants, the last one first; each may unregister others while it runs.
-  while (FFreeNotifies && !FFreeNotifies->empty()) {
-    TComponent* C = FFreeNotifies->back();
-    FFreeNotifies->pop_back();
+  while (!FFreeNotifies.Empty()) {
+    TComponent* C = FFreeNotifies.Last();
+    FFreeNotifies.Delete(FFreeNotifies.Count() - 1);
     C->RemoveNotification(this);
     try {
       C->Notification(this, opRemove);
@@ -331,7 +332,7 @@ void TComponent::Destroy() {
       Keep();
     }
   }
-  FFreeNotifies.reset();
+  FFreeNotifies.Clear();
   try {
     DestroyComponents();
   } catch (...) {
@@ -480,16 +481,38 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
       if (C) C->SetDesigning(Value, true);
 }
 
+void TComponentArray::Add(TComponent* C) {
+  uint32_t N = Count();
+  if (!FBlock || N == FBlock->Capacity) {
+    uint32_t Capacity = N ? N * 2 : 2;
+    auto* Block = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TComponent*)));
+    Block->Count = N;
+    Block->Capacity = Capacity;
+    if (N) std::memcpy(reinterpret_cast<TComponent**>(Block + 1), Items(), N * sizeof(TComponent*));
+    ::operator delete(FBlock);
+    FBlock = Block;
+  }
+  Items()[FBlock->Count++] = C;
+}
+void TComponentArray::Delete(uint32_t I) {
+  TComponent** P = Items();
+  std::memmove(P + I, P + I + 1, (FBlock->Count - I - 1) * sizeof(TComponent*));
+  --FBlock->Count;
+}
+void TComponentArray::Clear() {
+  ::operator delete(FBlock);
+  FBlock = nullptr;
+}
+
 // Free notification is kept in both directions in one list: whoever of the two goes first tells
 // (or forgets) the other, so no list ever holds a destroyed component.
 void TComponent::FreeNotification(TComponent* Component) {
   if (!Component || Component == this) return;
-  if (!FFreeNotifies) FFreeNotifies = std::make_unique<std::vector<TComponent*>>();
-  if (std::find(FFreeNotifies->rbegin(), FFreeNotifies->rend(), Component) == FFreeNotifies->rend()) {
-    FFreeNotifies->push_back(Component);
-    FState.Include(csFreeNotification);
-    Component->FreeNotification(this);
-  }
+  for (uint32_t I = FFreeNotifies.Count(); I-- > 0;)
+    if (FFreeNotifies[I] == Component) return;
+  FFreeNotifies.Add(Component);
+  FState.Include(csFreeNotification);
+  Component->FreeNotification(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* Component) {
@@ -499,15 +522,14 @@ void TComponent::RemoveFreeNotification(TComponent* Component) {
 }
 
 void TComponent::RemoveNotification(TComponent* Component) {
-  if (!FFreeNotifies) return;
-  auto& L = *FFreeNotifies;
-  for (size_t I = L.size(); I-- > 0;)
-    if (L[I] == Component) {
-      L.erase(L.begin() + std::ptrdiff_t(I));
+  if (FFreeNotifies.Empty()) return;
+  for (uint32_t I = FFreeNotifies.Count(); I-- > 0;)
+    if (FFreeNotifies[I] == Component) {
+      FFreeNotifies.Delete(I);
       break;
     }
-  if (L.empty()) {
-    FFreeNotifies.reset();
+  if (FFreeNotifies.Empty()) {
+    FFreeNotifies.Clear();
     FState.Exclude(csFreeNotification);
   }
 }

@@ -179,6 +179,31 @@ const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>);
 const TTypeInfo* TypeInfoFor(TypeTag<TOperation>);
 const TTypeInfo* ComponentNameTypeInfo();  // "TComponentName"
 
+// A short list of components in one allocation, its count and capacity at the head of the block:
+// what a component keeps for free notification, half the allocations of a vector behind a pointer.
+class TComponentArray {
+ public:
+  TComponentArray() = default;
+  ~TComponentArray() { ::operator delete(FBlock); }
+  TComponentArray(const TComponentArray&) = delete;
+  TComponentArray& operator=(const TComponentArray&) = delete;
+
+  bool Empty() const { return !FBlock || FBlock->Count == 0; }
+  uint32_t Count() const { return FBlock ? FBlock->Count : 0; }
+  TComponent* operator[](uint32_t I) const { return Items()[I]; }
+  TComponent* Last() const { return Items()[FBlock->Count - 1]; }
+  void Add(TComponent* C);
+  void Delete(uint32_t I);  // keeps the order
+  void Clear();
+
+ private:
+  struct THead {
+    uint32_t Count, Capacity;
+  };
+  TComponent** Items() const { return reinterpret_cast<TComponent**>(FBlock + 1); }
+  THead* FBlock = nullptr;
+};
+
 class TComponent : public TPersistent {
   KIV_CLASS(TComponent)
  public:
@@ -283,8 +308,8 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   String FName;
-  std::unique_ptr<TOwnedList> FOwned;                       // absent while nothing is owned
-  std::unique_ptr<std::vector<TComponent*>> FFreeNotifies;  // both directions of free notification
+  std::unique_ptr<TOwnedList> FOwned;  // absent while nothing is owned
+  TComponentArray FFreeNotifies;       // both directions of free notification
   int32_t FTag = 0;
   int32_t FDesignInfo = 0;
   uint32_t FOwnedIndex = 0;  // place in the owner's list (exact once the list has no holes)
