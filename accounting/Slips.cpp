@@ -82,8 +82,8 @@ bool PlainChildGone(TDataObject* Owner, TComponent* Component, TOperation Operat
 }  // namespace
 
 void TFiscSubject::Notification(TComponent* Component, TOperation Operation) {
-  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainLine) || Operation == opInsert)
-    return;
+  // Insertions stop in the data object's part.
+  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainLine)) return;
   TDataObject::Notification(Component, Operation);
 }
 
@@ -110,8 +110,8 @@ void TSlip::Notification(TComponent* Component, TOperation Operation) {
 }
 
 void TSlipFolder::Notification(TComponent* Component, TOperation Operation) {
-  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainSlip) || Operation == opInsert)
-    return;
+  // Insertions stop in the data object's part.
+  if (PlainChildGone(this, Component, Operation, FOtherChildren, IsPlainSlip)) return;
   TDataObject::Notification(Component, Operation);
 }
 

@@ -657,20 +657,23 @@ class TTextToBin {
 };
 }  // namespace
 
-void ObjectBinaryToText(TStream& Input, TStream& Output) {
+namespace {
+// Both directions read the input whole from its position and write the result in one piece.
+template <class TConverter>
+void Convert(TStream& Input, TStream& Output) {
   TInput In(Input);
-  TBinToText Conv(In.Start, In.End);
+  TConverter Conv(In.Start, In.End);
   Conv.Convert();
   In.Consumed(Conv.Cur());
   Output.WriteBuffer(Conv.Out.data(), int64_t(Conv.Out.size()));
 }
+}  // namespace
 
+void ObjectBinaryToText(TStream& Input, TStream& Output) {
+  Convert<TBinToText>(Input, Output);
+}
 void ObjectTextToBinary(TStream& Input, TStream& Output) {
-  TInput In(Input);
-  TTextToBin Conv(In.Start, In.End);
-  Conv.Convert();
-  In.Consumed(Conv.Cur());
-  Output.WriteBuffer(Conv.Out.data(), int64_t(Conv.Out.size()));
+  Convert<TTextToBin>(Input, Output);
 }
 
 void ObjectResourceToText(TStream& Input, TStream& Output) {
