@@ -908,7 +908,7 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
     if (Collection->Count() > 0) {
       // Clearing destroys the items: references still waiting to be assigned to one of them or to
       // an object inside one (the collection read twice, or read into an instance that has items)
-      // go first.
+      // go first, in one pass over the list rather than the pass each item's end would make.
       std::unordered_set<const TObject*> Gone;
       CollectHolders(Collection, Gone, 0);
       for (TReader* R : ActiveReaders())
