@@ -176,6 +176,9 @@ struct TComponent::TNameIndex {
   TComponent* Find(std::string_view Name) const {
     return Slots.empty() ? nullptr : Slots[Probe(Name, HashOf(Name))].Component;
   }
+  void Prefetch(std::string_view Name) const {
+    if (!Slots.empty()) __builtin_prefetch(&Slots[Home(HashOf(Name))]);
+  }
   // The first component of a name keeps the entry, as names are unique among an owner's.
   void Add(TComponent* C) {
     if ((Used + 1) * 2 > Slots.size()) Grow();
@@ -436,6 +439,10 @@ TComponent* TComponent::FindComponent(std::string_view Name) const {
   for (TComponent* C : FOwned->Items)
     if (C && SameText(C->FName, Name)) return C;
   return nullptr;
+}
+
+void TComponent::PrefetchName(std::string_view Name) const {
+  if (FOwned && FOwned->Index) FOwned->Index->Prefetch(Name);
 }
 
 void TComponent::InsertComponent(TComponent* Component) {

@@ -229,6 +229,9 @@ class TComponent : public TPersistent {
   void SetComponentIndex(int Index);
   // Owned component of that name, ignoring ASCII case; null for an empty name or none.
   TComponent* FindComponent(std::string_view Name) const;
+  // Starts fetching what FindComponent(Name) looks at first, so that a caller with other work to
+  // do (the reader, constructing the component that takes the name) does not wait for that miss.
+  void PrefetchName(std::string_view Name) const;
   void InsertComponent(TComponent* Component);
   void RemoveComponent(TComponent* Component);
   void DestroyComponents();
@@ -275,8 +278,8 @@ class TComponent : public TPersistent {
  private:
   friend class TReader;
   friend class TWriter;
+  friend struct TStreamsImpl;
   struct TNameIndex;
-  // The owned components, with a name index built once a lookup meets a long list.
   // The owned components in order. A component leaving from the middle leaves a hole, filled in
   // by the next look at positions, so that taking many components out of a long list (the slips
   // of an account from the slip folder) is linear rather than quadratic.
@@ -314,6 +317,9 @@ class TComponent : public TPersistent {
   int32_t FDesignInfo = 0;
   uint32_t FOwnedIndex = 0;  // place in the owner's list (exact once the list has no holes)
   TComponentState FState;
+  // The latest of its pending dotted references in the streams' global list (none: UINT32_MAX);
+  // kept here, as a map beside the list would cost a cache miss per reference on large reads.
+  uint32_t FPendingHead = UINT32_MAX;
 };
 
 // Drops the pending references (see the streams) recorded for properties of Instance; called by

@@ -25,6 +25,17 @@ struct TReader::TLocalFixup {
   TCollectionItem* Item;
 };
 
+// The part of the reader that works on the global list.
+struct TStreamsImpl {
+  // Drops a pending reference; its component loses the fixup mark once nothing of it waits.
+  static void Release(uint32_t Slot);
+  static void RetryPending(TReader* Current);
+  static void RemoveSerial(uint64_t Serial);
+  static void RemoveLocal(TComponent* Instance);
+  // The head of the chain of a component's pending references.
+  static uint32_t& PendingHead(TComponent* C) { return C->FPendingHead; }
+};
+
 // --- The global list of pending dotted references ----------------------------------------------
 namespace {
 constexpr uint32_t NoSlot = UINT32_MAX;
@@ -46,46 +57,43 @@ struct TPending {
 struct TPendingList {
   std::vector<TPending> Items;
   size_t Live = 0;
-  std::unordered_map<TComponent*, uint32_t> HeadI, HeadR;
+  std::unordered_map<TComponent*, uint32_t> HeadR;  // few roots; an instance keeps its own head
   int PassDepth = 0;
   bool Again = false;
 
-  static void Link(std::unordered_map<TComponent*, uint32_t>& Heads, std::vector<TPending>& Items,
-                   TComponent* Key, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
-    auto [It, New] = Heads.try_emplace(Key, Slot);
-    if (!New) {
-      Items[Slot].*Next = It->second;
-      Items[It->second].*Prev = Slot;
-      It->second = Slot;
+  // Chains run from the latest entry back to the earliest.
+  void Link(uint32_t& Head, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
+    if (Head != NoSlot) {
+      Items[Slot].*Next = Head;
+      Items[Head].*Prev = Slot;
     }
+    Head = Slot;
   }
-  static void Unlink(std::unordered_map<TComponent*, uint32_t>& Heads, std::vector<TPending>& Items,
-                     TComponent* Key, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
+  void Unlink(uint32_t& Head, uint32_t Slot, uint32_t TPending::*Prev, uint32_t TPending::*Next) {
     TPending& P = Items[Slot];
     if (P.*Next != NoSlot) Items[P.*Next].*Prev = P.*Prev;
-    if (P.*Prev != NoSlot) {
+    if (P.*Prev != NoSlot)
       Items[P.*Prev].*Next = P.*Next;
-    } else if (P.*Next != NoSlot) {
-      Heads[Key] = P.*Next;
-    } else {
-      Heads.erase(Key);
-    }
+    else
+      Head = P.*Next;
   }
 
   void Add(TPending P) {
     auto Slot = uint32_t(Items.size());
     Items.push_back(std::move(P));
     TPending& Q = Items.back();
-    Link(HeadI, Items, Q.Instance, Slot, &TPending::PrevI, &TPending::NextI);
-    Link(HeadR, Items, Q.Root, Slot, &TPending::PrevR, &TPending::NextR);
+    Link(TStreamsImpl::PendingHead(Q.Instance), Slot, &TPending::PrevI, &TPending::NextI);
+    Link(HeadR.try_emplace(Q.Root, NoSlot).first->second, Slot, &TPending::PrevR, &TPending::NextR);
     ++Live;
   }
 
   void Kill(uint32_t Slot) {
     TPending& P = Items[Slot];
     if (!P.Instance) return;
-    Unlink(HeadI, Items, P.Instance, Slot, &TPending::PrevI, &TPending::NextI);
-    Unlink(HeadR, Items, P.Root, Slot, &TPending::PrevR, &TPending::NextR);
+    Unlink(TStreamsImpl::PendingHead(P.Instance), Slot, &TPending::PrevI, &TPending::NextI);
+    auto Root = HeadR.find(P.Root);
+    Unlink(Root->second, Slot, &TPending::PrevR, &TPending::NextR);
+    if (Root->second == NoSlot) HeadR.erase(Root);
     P.Instance = nullptr;
     String().swap(P.Name);
     --Live;
@@ -96,10 +104,11 @@ struct TPendingList {
     if (PassDepth > 0 || Dead < 1024 || Dead < Live) return;
     std::vector<TPending> Old;
     Old.swap(Items);
-    HeadI.clear();
     HeadR.clear();
     Live = 0;
     Items.reserve(Old.size() - Dead);
+    for (TPending& P : Old)
+      if (P.Instance) TStreamsImpl::PendingHead(P.Instance) = NoSlot;
     for (TPending& P : Old)
       if (P.Instance) {
         P.PrevI = P.NextI = P.PrevR = P.NextR = NoSlot;
@@ -108,11 +117,7 @@ struct TPendingList {
   }
 
   void KillInstance(TComponent* C) {
-    auto It = HeadI.find(C);
-    while (It != HeadI.end()) {
-      Kill(It->second);
-      It = HeadI.find(C);
-    }
+    while (TStreamsImpl::PendingHead(C) != NoSlot) Kill(TStreamsImpl::PendingHead(C));
   }
 };
 
@@ -147,21 +152,12 @@ void CheckDepth(int Depth) {
 }
 }  // namespace
 
-// The part of the reader that works on the global list.
-struct TStreamsImpl {
-  // Drops a pending reference; its component loses the fixup mark once nothing of it waits.
-  static void Release(uint32_t Slot);
-  static void RetryPending(TReader* Current);
-  static void RemoveSerial(uint64_t Serial);
-  static void RemoveLocal(TComponent* Instance);
-};
-
 void TStreamsImpl::Release(uint32_t Slot) {
   TPendingList& L = Pending();
   TComponent* Instance = L.Items[Slot].Instance;
   if (!Instance) return;
   L.Kill(Slot);
-  if (L.HeadI.count(Instance)) return;
+  if (PendingHead(Instance) != NoSlot) return;
   for (TReader* R : ActiveReaders())
     for (const TReader::TLocalFixup& F : R->FFixups)
       if (F.Instance == Instance) return;
@@ -598,9 +594,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     for (size_t I = 0; I < FLoaded.size(); ++I)
       if (TComponent* C = FLoaded[I].Component) C->Loaded();
     TStreamsImpl::RetryPending(this);
-    auto& Heads = Pending().HeadI;
     for (auto& E : FLoaded)
-      if (E.Component && E.Component->InState(csFixups) && !Heads.count(E.Component))
+      if (E.Component && E.Component->InState(csFixups) && E.Component->FPendingHead == NoSlot)
         SetFixupFlag(E.Component, false);
   } catch (...) {
     Cleanup();
@@ -653,6 +648,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   TComponent* Result = Component;
   bool Constructed = false;
   if (!Result && (Flags & ffInherited) && FOwner) Result = FOwner->FindComponent(Name);
+  if (!Result && FOwner) FOwner->PrefetchName(Name);
   if (!Result) {
     Result = Construct(ClassName, FOwner);
     Constructed = true;
