@@ -176,8 +176,14 @@ struct TComponent::TNameIndex {
   TComponent* Find(std::string_view Name) const {
     return Slots.empty() ? nullptr : Slots[Probe(Name, HashOf(Name))].Component;
   }
-  void Prefetch(std::string_view Name) const {
-    if (!Slots.empty()) __builtin_prefetch(&Slots[Home(HashOf(Name))]);
+  void Prefetch(std::string_view Name, bool Component) const {
+    if (Slots.empty()) return;
+    uint32_t Hash = HashOf(Name);
+    size_t I = Home(Hash);
+    if (!Component) return __builtin_prefetch(&Slots[I]);
+    // The slot should be at hand by now: fetch the first component whose hash matches.
+    for (; Slots[I].Component; I = (I + 1) & Mask())
+      if (Slots[I].Hash == Hash) return __builtin_prefetch(Slots[I].Component);
   }
   // The first component of a name keeps the entry, as names are unique among an owner's.
   void Add(TComponent* C) {
@@ -441,8 +447,8 @@ TComponent* TComponent::FindComponent(std::string_view Name) const {
   return nullptr;
 }
 
-void TComponent::PrefetchName(std::string_view Name) const {
-  if (FOwned && FOwned->Index) FOwned->Index->Prefetch(Name);
+void TComponent::PrefetchName(std::string_view Name, bool Component) const {
+  if (FOwned && FOwned->Index) FOwned->Index->Prefetch(Name, Component);
 }
 
 void TComponent::InsertComponent(TComponent* Component) {

@@ -229,9 +229,10 @@ class TComponent : public TPersistent {
   void SetComponentIndex(int Index);
   // Owned component of that name, ignoring ASCII case; null for an empty name or none.
   TComponent* FindComponent(std::string_view Name) const;
-  // Starts fetching what FindComponent(Name) looks at first, so that a caller with other work to
-  // do (the reader, constructing the component that takes the name) does not wait for that miss.
-  void PrefetchName(std::string_view Name) const;
+  // Starts fetching what FindComponent(Name) reads, so that a caller with other work to do does
+  // not wait for those cache misses: first the index slot, then (Component true, a little later,
+  // once the slot is at hand) the component it names.
+  void PrefetchName(std::string_view Name, bool Component = false) const;
   void InsertComponent(TComponent* Component);
   void RemoveComponent(TComponent* Component);
   void DestroyComponents();

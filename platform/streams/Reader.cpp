@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,7 +56,7 @@ struct TPending {
 // Kept in recording order with holes; chains by instance and by root make the removals that
 // destruction asks for cost nothing when a component has no pending reference.
 struct TPendingList {
-  std::vector<TPending> Items;
+  std::deque<TPending> Items;
   size_t Live = 0;
   std::unordered_map<TComponent*, uint32_t> HeadR;  // few roots; an instance keeps its own head
   int PassDepth = 0;
@@ -102,11 +103,10 @@ struct TPendingList {
   void Compact() {
     size_t Dead = Items.size() - Live;
     if (PassDepth > 0 || Dead < 1024 || Dead < Live) return;
-    std::vector<TPending> Old;
+    std::deque<TPending> Old;
     Old.swap(Items);
     HeadR.clear();
     Live = 0;
-    Items.reserve(Old.size() - Dead);
     for (TPending& P : Old)
       if (P.Instance) TStreamsImpl::PendingHead(P.Instance) = NoSlot;
     for (TPending& P : Old)
@@ -199,6 +199,16 @@ void TStreamsImpl::RetryPending(TReader* Current) {
           if (Held) Release(uint32_t(I));
           continue;
         }
+        // The references that follow mostly name objects of the same owner: start fetching
+        // theirs, so that the lookups overlap instead of each waiting for memory.
+        auto Ahead = [&](size_t J, bool Component) {
+          if (J >= L.Items.size() || !L.Items[J].Instance) return;
+          std::string_view Next = L.Items[J].Name;
+          if (size_t D = Next.find('.'); D != std::string_view::npos)
+            Found->PrefetchName(Next.substr(D + 1), Component);
+        };
+        Ahead(I + 16, false);
+        Ahead(I + 8, true);
         std::string_view Rest = std::string_view(Name).substr(Dot + 1);
         TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
         TObject* Target = P.Target;
