@@ -53,6 +53,10 @@ struct TDataObjectIndex {
       I = (I + 1) & Mask();
     return I;
   }
+  // Fetches the slot of Obj's ring ahead of its Unlink.
+  void PrefetchSlot(const TDataObject* Obj) const {
+    if (!Slots.empty()) __builtin_prefetch(&Slots[Home(Obj->FNameHash)], 1);
+  }
   TDataObject* Find(std::string_view Name) const {
     if (Slots.empty()) return nullptr;
     return Slots[Probe(Name, HashOf(Name))].Head;
@@ -292,6 +296,10 @@ void TDataObject::Destroy() {
   if (FSerial && ObjectIndex) ObjectIndex->Unlink(this);
   FSerial = 0;
   TComponent::Destroy();
+}
+
+void TDataObject::PrefetchForDestroy() const {
+  if (FSerial && ObjectIndex) ObjectIndex->PrefetchSlot(this);
 }
 
 void TDataObject::SetName(const String& NewName) {

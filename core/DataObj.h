@@ -119,6 +119,7 @@ class TDataObject : public TComponent {
 
  protected:
   ~TDataObject() override;
+  void PrefetchForDestroy() const override;
 
  private:
   friend struct TDataObjectIndex;

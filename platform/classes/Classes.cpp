@@ -262,6 +262,15 @@ void TComponent::TOwnedList::DropTrailingHoles() {
     --Holes;
   }
 }
+// Freeing a large tree waits on memory for each component in turn. While the last one goes, the
+// ones a few places before it are fetched: the component itself, and a little later what its
+// destruction reaches far away (an index entry).
+void TComponent::TOwnedList::PrefetchBeforeLast() const {
+  constexpr size_t Distance = 4;
+  const size_t N = Items.size();
+  if (N > 2 * Distance && Items[N - 1 - 2 * Distance]) __builtin_prefetch(Items[N - 1 - 2 * Distance]);
+  if (N > Distance && Items[N - 1 - Distance]) Items[N - 1 - Distance]->PrefetchForDestroy();
+}
 TComponent* TComponent::TOwnedList::Last() {
   DropTrailingHoles();
   return Items.empty() ? nullptr : Items.back();
@@ -376,10 +385,12 @@ void TComponent::DestroyComponents() {
   while (TComponent* C = FOwned ? FOwned->Last() : nullptr) {
     // An owner that is going away detaches quietly: telling every sibling of every removal would
     // make freeing a tree quadratic, and the siblings are about to go as well.
-    if (InState(csDestroying))
+    if (InState(csDestroying)) {
+      FOwned->PrefetchBeforeLast();
       Remove(C);
-    else
+    } else {
       RemoveComponent(C);
+    }
     try {
       C->Destroy();
     } catch (...) {

@@ -269,6 +269,10 @@ class TComponent : public TPersistent {
   ~TComponent() override;
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
+  // Called a few steps before an owner that is going away destroys this component: a class whose
+  // destruction reaches far into memory (an index entry) starts fetching it, so that the waits of
+  // consecutive siblings overlap.
+  virtual void PrefetchForDestroy() const {}
   void SetStateFlag(TComponentStateFlag Flag, bool On) {
     if (On)
       FState.Include(Flag);
@@ -300,6 +304,7 @@ class TComponent : public TPersistent {
     void Add(TComponent* C);
     void Take(TComponent* C);
     TComponent* Last();  // null when empty
+    void PrefetchBeforeLast() const;
     void DropTrailingHoles();
     void IndexAdd(TComponent* C);
     void IndexRemove(TComponent* C);
