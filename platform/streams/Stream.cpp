@@ -99,31 +99,50 @@ TComponent* TStream::ReadComponentRes(TComponent* Instance) {
 }
 
 // --- TMemoryStream ----------------------------------------------------------------------------
-TMemoryStream::TMemoryStream(std::string_view Bytes) : FData(Bytes) {}
+void TMemoryStream::TBlock::Reserve(size_t NewCapacity) {
+  if (NewCapacity <= Capacity) return;
+  auto* Grown = static_cast<char*>(std::realloc(Data, NewCapacity));
+  if (!Grown) throw std::bad_alloc();
+  Data = Grown;
+  Capacity = NewCapacity;
+}
+
+void TMemoryStream::TBlock::Swap(TBlock& Other) noexcept {
+  std::swap(Data, Other.Data);
+  std::swap(Size, Other.Size);
+  std::swap(Capacity, Other.Capacity);
+}
+
+TMemoryStream::TMemoryStream(std::string_view Bytes) {
+  FData.Reserve(Bytes.size());
+  if (!Bytes.empty()) std::memcpy(FData.Data, Bytes.data(), Bytes.size());
+  FData.Size = Bytes.size();
+}
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {
-  int64_t Avail = int64_t(FData.size()) - FPosition;
+  int64_t Avail = int64_t(FData.Size) - FPosition;
   if (Count <= 0 || Avail <= 0) return 0;
   int64_t N = std::min(Count, Avail);
-  std::memcpy(Buffer, FData.data() + FPosition, size_t(N));
+  std::memcpy(Buffer, FData.Data + FPosition, size_t(N));
   FPosition += N;
   return N;
 }
 
 int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (Count <= 0) return 0;
-  size_t End = size_t(FPosition + Count);
-  if (End > FData.size()) {
-    if (FData.capacity() < End) FData.reserve(std::max(End, FData.capacity() * 2));
-    FData.resize(End);
-  }
-  std::memcpy(FData.data() + FPosition, Buffer, size_t(Count));
+  size_t Pos = size_t(FPosition);
+  size_t End = Pos + size_t(Count);
+  if (End > FData.Capacity) FData.Reserve(std::max(End, FData.Capacity * 2));
+  // A position sought beyond the end leaves a gap of zeros.
+  if (Pos > FData.Size) std::memset(FData.Data + FData.Size, 0, Pos - FData.Size);
+  std::memcpy(FData.Data + Pos, Buffer, size_t(Count));
+  FData.Size = std::max(FData.Size, End);
   FPosition += Count;
   return Count;
 }
 
 int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
-  int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : int64_t(FData.size());
+  int64_t Base = Origin == soBeginning ? 0 : Origin == soCurrent ? FPosition : int64_t(FData.Size);
   int64_t Pos = Base + Offset;
   if (Pos < 0) throw EStreamError(StreamMsg::InvalidSeek);
   FPosition = Pos;
@@ -132,12 +151,15 @@ int64_t TMemoryStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) throw EStreamError(StreamMsg::InvalidSeek);
-  FData.resize(size_t(NewSize));
+  size_t N = size_t(NewSize);
+  FData.Reserve(N);
+  if (N > FData.Size) std::memset(FData.Data + FData.Size, 0, N - FData.Size);
+  FData.Size = N;
   if (FPosition > NewSize) FPosition = NewSize;
 }
 
 void TMemoryStream::Clear() {
-  std::string().swap(FData);
+  TBlock().Swap(FData);
   FPosition = 0;
 }
 
@@ -149,41 +171,47 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
     ::close(Fd);
     throw EFOpenError(Format(RtlMsg::FOpenError, FileName));
   }
-  std::string Data;
-  Data.resize(size_t(St.st_size));
-  size_t Got = 0;
-  char Probe[4096];
-  for (;;) {
-    // Once the stat size is filled, read into a side buffer: growing the string there would
-    // double its capacity, and a book's file is the largest block the reading holds.
-    bool Full = Got == Data.size();
-    ssize_t N = Full ? ::read(Fd, Probe, sizeof Probe) : ::read(Fd, Data.data() + Got, Data.size() - Got);
-    if (N < 0 && errno == EINTR) continue;
-    if (N < 0) {
-      ::close(Fd);
-      throw EReadError(RtlMsg::ReadError);
+  TBlock Data;
+  try {
+    Data.Reserve(size_t(St.st_size));
+    char Probe[4096];
+    for (;;) {
+      // Once the stat size is filled, read into a side buffer: growing the block for the read
+      // that finds the end would double it, and a book's file is the largest block a read holds.
+      bool Full = Data.Size == Data.Capacity;
+      ssize_t N = Full ? ::read(Fd, Probe, sizeof Probe)
+                       : ::read(Fd, Data.Data + Data.Size, Data.Capacity - Data.Size);
+      if (N < 0 && errno == EINTR) continue;
+      if (N < 0) throw EReadError(RtlMsg::ReadError);
+      if (N == 0) break;
+      if (Full) {  // the file grew meanwhile
+        Data.Reserve(std::max(Data.Capacity * 2, Data.Size + size_t(N)));
+        std::memcpy(Data.Data + Data.Size, Probe, size_t(N));
+      }
+      Data.Size += size_t(N);
     }
-    if (N == 0) break;
-    if (Full) Data.append(Probe, size_t(N));  // the file grew meanwhile
-    Got += size_t(N);
+  } catch (...) {
+    ::close(Fd);
+    throw;
   }
   ::close(Fd);
-  Data.resize(Got);
-  FData = std::move(Data);
+  FData.Swap(Data);
   FPosition = 0;
 }
 
 void TMemoryStream::LoadFromStream(TStream& Stream) {
   Stream.SetPosition(0);
   int64_t N = Stream.Size();
-  std::string Data(size_t(N), '\0');
-  Stream.ReadBuffer(Data.data(), N);
-  FData = std::move(Data);
+  TBlock Data;
+  Data.Reserve(size_t(N));
+  Stream.ReadBuffer(Data.Data, N);
+  Data.Size = size_t(N);
+  FData.Swap(Data);
   FPosition = 0;
 }
 
 void TMemoryStream::SaveToStream(TStream& Stream) const {
-  Stream.WriteBuffer(FData.data(), int64_t(FData.size()));
+  Stream.WriteBuffer(FData.Data, int64_t(FData.Size));
 }
 
 // Writes a whole file so that it is either the old one or the complete new one: a temporary file

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,14 +74,14 @@ class TMemoryStream : public TStream {
   int64_t Read(void* Buffer, int64_t Count) override;
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
-  int64_t Size() override { return int64_t(FData.size()); }
+  int64_t Size() override { return int64_t(FData.Size); }
   void SetSize(int64_t NewSize) override;
   void Clear();
 
-  void* Memory() { return FData.data(); }
-  const void* Memory() const { return FData.data(); }
+  void* Memory() { return FData.Data; }
+  const void* Memory() const { return FData.Data; }
   // The whole content as bytes.
-  std::string_view Bytes() const { return {FData.data(), FData.size()}; }
+  std::string_view Bytes() const { return {FData.Data, FData.Size}; }
 
   // Replaces the content by the whole file; position 0. Failure: EFOpenError "ﾌｧｲﾙ %s を開けません".
   void LoadFromFile(const String& FileName);
@@ -92,7 +93,20 @@ class TMemoryStream : public TStream {
   void SaveToStream(TStream& Stream) const;
 
  private:
-  std::string FData;
+  // The bytes, in a block of the C heap: growing a large block remaps its pages instead of
+  // copying them, and a write fills new bytes once instead of zeroing them first.
+  struct TBlock {
+    char* Data = nullptr;
+    size_t Size = 0;
+    size_t Capacity = 0;
+    TBlock() = default;
+    TBlock(const TBlock&) = delete;
+    TBlock& operator=(const TBlock&) = delete;
+    ~TBlock() { std::free(Data); }
+    void Reserve(size_t NewCapacity);  // std::bad_alloc when out of memory
+    void Swap(TBlock& Other) noexcept;
+  };
+  TBlock FData;
   int64_t FPosition = 0;
 };
 
