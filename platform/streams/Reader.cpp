@@ -605,7 +605,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
       if (TComponent* C = FLoaded[I].Component) C->Loaded();
     TStreamsImpl::RetryPending(this);
     for (auto& E : FLoaded)
-      if (E.Component && E.Component->InState(csFixups) && E.Component->FPendingHead == NoSlot)
+      if (E.Component && E.Component->InState(csFixups) && TStreamsImpl::PendingHead(E.Component) == NoSlot)
         SetFixupFlag(E.Component, false);
   } catch (...) {
     Cleanup();
