@@ -299,6 +299,7 @@ void TDataObject::Destroy() {
 }
 
 void TDataObject::PrefetchForDestroy() const {
+  TComponent::PrefetchForDestroy();
   if (FSerial && ObjectIndex) ObjectIndex->PrefetchSlot(this);
 }
 

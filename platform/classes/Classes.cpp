@@ -271,6 +271,10 @@ void TComponent::TOwnedList::PrefetchBeforeLast() const {
   if (N > 2 * Distance && Items[N - 1 - 2 * Distance]) __builtin_prefetch(Items[N - 1 - 2 * Distance]);
   if (N > Distance && Items[N - 1 - Distance]) Items[N - 1 - Distance]->PrefetchForDestroy();
 }
+void TComponent::PrefetchForDestroy() const {
+  // The allocator reads the block's header, just before the characters, when the name is freed.
+  __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(FName.data()) - sizeof(size_t)), 1);
+}
 TComponent* TComponent::TOwnedList::Last() {
   DropTrailingHoles();
   return Items.empty() ? nullptr : Items.back();

@@ -269,10 +269,10 @@ class TComponent : public TPersistent {
   ~TComponent() override;
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
-  // Called a few steps before an owner that is going away destroys this component: a class whose
-  // destruction reaches far into memory (an index entry) starts fetching it, so that the waits of
-  // consecutive siblings overlap.
-  virtual void PrefetchForDestroy() const {}
+  // Called a few steps before an owner that is going away destroys this component: it starts
+  // fetching what the destruction reaches far into memory for (the name's block; in a derived
+  // class, an index entry), so that the waits of consecutive siblings overlap.
+  virtual void PrefetchForDestroy() const;
   void SetStateFlag(TComponentStateFlag Flag, bool On) {
     if (On)
       FState.Include(Flag);
