@@ -249,7 +249,7 @@ TClass TDataObject::StaticClass() {
                                      .ReadOnly("OID", &TDataObject::GetOID)
                                      .Property("Fixed", &TDataObject::FFixed)
                                      .Default(0)
-                                     .Property("DataName", &TDataObject::FDataName)
+                                     .Property("DataName", &TDataObject::DataName, &TDataObject::SetDataName)
                                      .Build();
   static const TClass Class = FinishClassInfo(Info);
   return Class;
@@ -278,8 +278,20 @@ void TDataObject::SetOnDataChange(const TNotifyEvent& Value) {
   ReleaseExtraIfEmpty();
 }
 
+const String& TDataObject::DataName() const {
+  static const String Empty;
+  return FExtra ? FExtra->DataName : Empty;
+}
+
+void TDataObject::SetDataName(const String& Value) {
+  if (Value.empty() && !FExtra) return;
+  Extra().DataName = Value;
+  ReleaseExtraIfEmpty();
+}
+
 void TDataObject::ReleaseExtraIfEmpty() {
-  if (FExtra && FExtra->Referrers.empty() && !FExtra->OnDataChange) FExtra.reset();
+  if (FExtra && FExtra->Referrers.empty() && !FExtra->OnDataChange && FExtra->DataName.empty())
+    FExtra.reset();
 }
 
 void DataObjectDestroyStarts(const TDataObject* Obj);  // Constraints.cpp

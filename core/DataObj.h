@@ -100,8 +100,9 @@ class TDataObject : public TComponent {
 
   bool Fixed() const { return FFixed; }
   void SetFixed(bool Value) { FFixed = Value; }
-  const String& DataName() const { return FDataName; }
-  void SetDataName(const String& Value) { FDataName = Value; }
+  // Kept out of line with the change handler: most objects (the journal lines) have none.
+  const String& DataName() const;
+  void SetDataName(const String& Value);
   // The change handler; empty after construction. Kept out of line: most objects never get one.
   const TNotifyEvent& OnDataChange() const;
   void SetOnDataChange(const TNotifyEvent& Value);
@@ -127,6 +128,7 @@ class TDataObject : public TComponent {
   struct TExtra {
     std::vector<TDataObject*> Referrers;
     TNotifyEvent OnDataChange;
+    String DataName;
   };
   TExtra& Extra();
   void ReleaseExtraIfEmpty();
@@ -134,7 +136,6 @@ class TDataObject : public TComponent {
   bool CascadeFree(TDataObject* Referred);  // whether this object still lives
 
   std::unique_ptr<TExtra> FExtra;
-  String FDataName;
   // Place in construction order (0: not enlisted) and the ring of live objects bearing the same
   // name ignoring case, in construction order.
   uint64_t FSerial = 0;
