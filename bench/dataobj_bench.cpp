@@ -166,9 +166,19 @@ void BM_FreeTree(benchmark::State& State) {
     Root->Free();
   }
   State.SetItemsProcessed(State.iterations() * N);
+  State.counters["ns_per_object"] = benchmark::Counter(
+      double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FreeTree)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"n", "cold"})
+    ->Unit(benchmark::kMillisecond);
+// The warm cost per object against the size of the tree: flat while the tree fits in the
+// last-level cache, higher from there on (an object with its name and index entries takes ~290
+// bytes of heap).
+BENCHMARK(BM_FreeTree)
+    ->Name("BM_FreeTreeSizes")
+    ->ArgsProduct({{20000, 50000, 70000, 150000, 200000, 500000}, {0}})
     ->ArgNames({"n", "cold"})
     ->Unit(benchmark::kMillisecond);
 
