@@ -336,6 +336,22 @@ inline std::string ToText(std::string_view Bin) {
   return std::string(Out.Bytes());
 }
 
+// Whether two components of the tree bear the same name, ignoring case. A reference to a component
+// that is not the root's own is written "Owner.Name", and its owner is found by the global lookup,
+// which may then find the other one: the tree read back can lose the reference without any fault.
+inline bool HasRepeatedNames(const TComponent* Root) {
+  std::vector<String> Names;
+  std::vector<const TComponent*> Todo{Root};
+  while (!Todo.empty()) {
+    const TComponent* C = Todo.back();
+    Todo.pop_back();
+    if (!C->Name().empty()) Names.push_back(UpperCase(C->Name()));
+    for (int I = 0; I < C->GetComponentCount(); ++I) Todo.push_back(C->ComponentAt(I));
+  }
+  std::sort(Names.begin(), Names.end());
+  return std::adjacent_find(Names.begin(), Names.end()) != Names.end();
+}
+
 // Reads every stream in Bytes one after the other (at most a few), then destroys the roots read;
 // each failed read must leave nothing behind.
 inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
@@ -376,7 +392,7 @@ inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
     }
     std::string Second = Bytes(Again);
     Again->Destroy();
-    if (Second != First) Fail("objects read back write another stream");
+    if (Second != First && !HasRepeatedNames(R)) Fail("objects read back write another stream");
   }
   for (size_t I = Roots.size(); I-- > 0;) Roots[I]->Destroy();
   CheckClean();
