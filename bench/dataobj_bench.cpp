@@ -85,9 +85,11 @@ TDataObject* Load(const std::string& Bytes) {
   return static_cast<TDataObject*>(S.ReadComponent(nullptr));
 }
 
-void CountRefs(benchmark::State& State, int N) {
+// Items are references resolved or objects freed. One counter name for all cases: the CSV output
+// takes no counter that its first rows lacked.
+void CountItems(benchmark::State& State, int N) {
   State.SetItemsProcessed(State.iterations() * N);
-  State.counters["ns_per_ref"] = benchmark::Counter(
+  State.counters["ns_per_item"] = benchmark::Counter(
       double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -118,7 +120,7 @@ void BM_ResolveDottedReferences(benchmark::State& State) {
     State.ResumeTiming();
   }
   if (!Resolved) State.SkipWithError("references were not resolved");
-  CountRefs(State, N);
+  CountItems(State, N);
 }
 BENCHMARK(BM_ResolveDottedReferences)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
@@ -147,7 +149,7 @@ void BM_ReadLinesIntoABook(benchmark::State& State) {
   }
   if (!Resolved) State.SkipWithError("references were not resolved");
   Book->Free();
-  CountRefs(State, N);
+  CountItems(State, N);
 }
 BENCHMARK(BM_ReadLinesIntoABook)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
@@ -165,9 +167,7 @@ void BM_FreeTree(benchmark::State& State) {
     State.ResumeTiming();
     Root->Free();
   }
-  State.SetItemsProcessed(State.iterations() * N);
-  State.counters["ns_per_object"] = benchmark::Counter(
-      double(N), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  CountItems(State, N);
 }
 BENCHMARK(BM_FreeTree)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
@@ -199,7 +199,7 @@ void BM_FreeTreeWithReferences(benchmark::State& State) {
     State.ResumeTiming();
     Root->Free();
   }
-  State.SetItemsProcessed(State.iterations() * N);
+  CountItems(State, N);
 }
 BENCHMARK(BM_FreeTreeWithReferences)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
