@@ -2,6 +2,7 @@
 // format-settings object. Case-insensitivity means ASCII letters only, everywhere.
 #include "platform/rtl/SysUtils.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -330,6 +331,14 @@ size_t HashText(std::string_view S) {
   H *= 0xC4CEB9FE1A85EC53ull;
   H ^= H >> 33;
   return size_t(H);
+}
+
+// --- Memory -----------------------------------------------------------------------------------
+void AdviseHugePages(void* Data, size_t Size) {
+  constexpr uintptr_t Huge = uintptr_t(2) << 20;
+  uintptr_t From = (uintptr_t(Data) + Huge - 1) & ~(Huge - 1);
+  uintptr_t To = (uintptr_t(Data) + Size) & ~(Huge - 1);
+  if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
 }
 
 // --- Files ------------------------------------------------------------------------------------

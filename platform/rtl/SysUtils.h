@@ -193,5 +193,11 @@ String ExtractFileExt(const String& FileName);   // the extension with its ".", 
 String ExtractFilePath(const String& FileName);  // the folder with its trailing "/"
 String ExtractFileName(const String& FileName);
 
+// --- Memory -----------------------------------------------------------------------------------
+// Asks for huge pages under the 2 MiB-aligned part of a large block (the bytes of a big stream):
+// filling 100 MB of fresh 4 KiB pages costs tens of thousands of page faults, each dear inside a
+// virtual machine. Only how the pages are mapped changes; a kernel that declines leaves it as it was.
+void AdviseHugePages(void* Data, size_t Size);
+
 // Raises the platform's abstract-method error.
 [[noreturn]] void AbstractErrorProc();

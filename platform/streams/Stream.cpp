@@ -105,6 +105,7 @@ void TMemoryStream::TBlock::Reserve(size_t NewCapacity) {
   if (!Grown) throw std::bad_alloc();
   Data = Grown;
   Capacity = NewCapacity;
+  AdviseHugePages(Data, Capacity);
 }
 
 void TMemoryStream::TBlock::Swap(TBlock& Other) noexcept {

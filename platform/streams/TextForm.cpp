@@ -47,6 +47,8 @@ class TBinToText {
   void Convert() {
     if (FEnd - FCur < 4 || std::memcmp(FCur, "TPF0", 4) != 0) throw EReadError(RtlMsg::InvalidImage);
     FCur += 4;
+    Out.reserve(size_t(FEnd - FCur) * 2);  // the text of a data file is about twice its stream
+    AdviseHugePages(Out.data(), Out.capacity());
     ConvertObject(0);
   }
 
@@ -297,7 +299,8 @@ class TTextToBin {
   const char* Cur() const { return FTokenStart; }
 
   void Convert() {
-    Out.reserve(size_t(FEnd - FCur) / 2);
+    Out.reserve(size_t(FEnd - FCur) / 2);  // a stream is about half its text
+    AdviseHugePages(Out.data(), Out.capacity());
     Next();
     Out += "TPF0";
     ConvertObject(0);
