@@ -42,13 +42,12 @@ class TBinToText {
  public:
   TBinToText(const char* P, const char* E) : FCur(P), FEnd(E) {}
   const char* Cur() const { return FCur; }
+  static size_t OutputEstimate(size_t InputSize) { return InputSize * 2; }  // text: about twice
   std::string Out;
 
   void Convert() {
     if (FEnd - FCur < 4 || std::memcmp(FCur, "TPF0", 4) != 0) throw EReadError(RtlMsg::InvalidImage);
     FCur += 4;
-    Out.reserve(size_t(FEnd - FCur) * 2);  // the text of a data file is about twice its stream
-    AdviseHugePages(Out.data(), Out.capacity());
     ConvertObject(0);
   }
 
@@ -295,12 +294,11 @@ enum TToken { toEOF, toSymbol, toString, toInteger, toFloat, toChar };
 class TTextToBin {
  public:
   TTextToBin(const char* P, const char* E) : FCur(P), FEnd(E) {}
+  static size_t OutputEstimate(size_t InputSize) { return InputSize / 2; }  // a stream: about half
   std::string Out;
   const char* Cur() const { return FTokenStart; }
 
   void Convert() {
-    Out.reserve(size_t(FEnd - FCur) / 2);  // a stream is about half its text
-    AdviseHugePages(Out.data(), Out.capacity());
     Next();
     Out += "TPF0";
     ConvertObject(0);
@@ -666,6 +664,9 @@ template <class TConverter>
 void Convert(TStream& Input, TStream& Output) {
   TInput In(Input);
   TConverter Conv(In.Start, In.End);
+  // The output is reserved once from the input's size, on huge pages when it is large.
+  Conv.Out.reserve(TConverter::OutputEstimate(size_t(In.End - In.Start)));
+  AdviseHugePages(Conv.Out.data(), Conv.Out.capacity());
   Conv.Convert();
   In.Consumed(Conv.Cur());
   Output.WriteBuffer(Conv.Out.data(), int64_t(Conv.Out.size()));
