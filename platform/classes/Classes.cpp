@@ -375,12 +375,16 @@ void TComponent::Destroy() {
   if (Error) std::rethrow_exception(Error);
 }
 
-void TComponent::Destroying() {
-  if (InState(csDestroying)) return;
-  FState.Include(csDestroying);
-  if (FOwned)
-    for (TComponent* C : FOwned->Items)
-      if (C) C->Destroying();
+bool TComponent::InDestruction() const {
+  for (const TComponent* C = this; C; C = C->FOwner)
+    if (C->FState.Contains(csDestroying)) return true;
+  return false;
+}
+
+TComponentState TComponent::ComponentState() const {
+  TComponentState State = FState;
+  if (InDestruction()) State.Include(csDestroying);
+  return State;
 }
 
 void TComponent::DestroyComponents() {
@@ -468,6 +472,11 @@ void TComponent::PrefetchName(std::string_view Name, bool Component) const {
 
 void TComponent::InsertComponent(TComponent* Component) {
   if (!Component || Component->FOwner == this) return;
+  // The owner chain must end: a component cannot go below itself.
+  for (const TComponent* C = this; C; C = C->FOwner)
+    if (C == Component)
+      throw EComponentError(
+          Format(RtlMsg::OwnerLoop, Component->FName.empty() ? Component->ClassName() : Component->FName));
   ValidateInsert(Component);
   ValidateRename(Component, String(), Component->FName);
   // A component lives in one owner's list only: two would destroy it twice.
@@ -491,11 +500,14 @@ void TComponent::Insert(TComponent* Component) {
 }
 
 void TComponent::Remove(TComponent* Component) {
+  const bool Going = InState(csDestroying);
+  // A component leaving an owner that is going away stays marked as it was through its owner.
+  if (Going) Component->FState.Include(csDestroying);
   Component->FOwner = nullptr;
   if (!FOwned) return;
   // An owner that is going loses all it owns: its index goes at once rather than name by name,
   // and comes back only if a teardown looks a name up.
-  if (InState(csDestroying))
+  if (Going)
     FOwned->Index.reset();
   else
     FOwned->IndexRemove(Component);

@@ -237,10 +237,14 @@ class TComponent : public TPersistent {
   void RemoveComponent(TComponent* Component);
   void DestroyComponents();
 
-  TComponentState ComponentState() const { return FState; }
-  bool InState(TComponentStateFlag Flag) const { return FState.Contains(Flag); }
-  // Marks this component and its owned components as destroying.
-  void Destroying();
+  // csDestroying holds for a component being destroyed and for everything below it: only the top
+  // of the going tree is marked, so that freeing a large tree makes no extra pass over all of it.
+  TComponentState ComponentState() const;
+  bool InState(TComponentStateFlag Flag) const {
+    return Flag == csDestroying ? InDestruction() : FState.Contains(Flag);
+  }
+  // Marks this component, and with it the components it owns, as destroying.
+  void Destroying() { FState.Include(csDestroying); }
   void SetDesigning(bool Value, bool SetChildren = true);
 
   // Makes Component receive this component's removal notification when this one is destroyed.
@@ -310,6 +314,7 @@ class TComponent : public TPersistent {
     void IndexRemove(TComponent* C);
     void BuildIndex();
   };
+  bool InDestruction() const;  // marked, or owned below a marked owner
   void Insert(TComponent* Component);
   void Remove(TComponent* Component);
   void ChangeName(const String& NewName);

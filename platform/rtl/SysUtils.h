@@ -74,6 +74,7 @@ inline constexpr const char* AbstractError = "Abstract ｴﾗｰ";
 inline constexpr const char* ListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (%d)";
 inline constexpr const char* DuplicateName = "ｺﾝﾎﾟｰﾈﾝﾄ名 %s はすでに使われています";
 inline constexpr const char* InvalidName = "'%s' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません";
+inline constexpr const char* OwnerLoop = "ｺﾝﾎﾟｰﾈﾝﾄ %s を自身の下に置くことはできません";
 inline constexpr const char* ClassNotFound = "ｸﾗｽ %s が見つかりません";
 inline constexpr const char* DuplicateClass = "ｸﾗｽ %s はすでに登録されています";
 inline constexpr const char* AssignError = "%s を %s に代入できません";

@@ -391,6 +391,38 @@ TEST_F(ClassesTest, ATeardownThatDestroysASibling) {
                                            "A destroyed", "B destroyed"}));
 }
 
+// Only the top of a going tree carries the mark; what lies below reads it through its owners, until
+// it is detached and marked itself.
+TEST_F(ClassesTest, EverythingBelowAnOwnerBeingDestroyedIsDestroying) {
+  TProbe* Owner = Probe(nullptr, "Owner");
+  TProbe* Group = Probe(Owner, "Group");
+  TProbe* Deep = Probe(Group, "Deep");
+  TProbe* Last = Probe(Owner, "Last");  // goes first
+  TProbe* Outside = Probe(nullptr, "Outside");
+  Last->FreeNotification(Outside);
+  std::vector<bool> Seen;
+  Outside->OnNotify = [&](TComponent* Gone, TOperation Op) {
+    if (Op != opRemove || Gone != Last) return;
+    for (TComponent* C : {static_cast<TComponent*>(Group), static_cast<TComponent*>(Deep)})
+      Seen.push_back(C->InState(csDestroying) && C->ComponentState().Contains(csDestroying));
+    Seen.push_back(Outside->InState(csDestroying));
+  };
+  EXPECT_FALSE(Deep->InState(csDestroying));
+  // An owner chain that loops would never answer.
+  for (TComponent* Below : {static_cast<TComponent*>(Owner), static_cast<TComponent*>(Group)}) {
+    try {
+      Below->InsertComponent(Owner);
+      ADD_FAILURE();
+    } catch (const EComponentError& E) {
+      EXPECT_EQ(E.Message(), "ｺﾝﾎﾟｰﾈﾝﾄ Owner を自身の下に置くことはできません");
+    }
+  }
+  EXPECT_EQ(Owner->Owner(), nullptr);
+  Owner->Destroy();
+  EXPECT_EQ(Seen, (std::vector<bool>{true, true, false}));
+  Outside->Destroy();
+}
+
 TEST_F(ClassesTest, ALiveOwnersNotificationSurvivesASiblingDestroyedMeanwhile) {
   TProbe* Owner = new TProbe(nullptr);
   std::vector<TProbe*> Kids;
