@@ -135,15 +135,16 @@ class TDataObject : public TComponent {
   void ClearReferenceTo(TDataObject* Referred);
   bool CascadeFree(TDataObject* Referred);  // whether this object still lives
 
+  // The small fields first: they fit behind the component's last field.
+  bool FFixed = false;
+  bool FDestroyStarted = false;
+  uint32_t FNameHash = 0;  // of the name it is enlisted under
   std::unique_ptr<TExtra> FExtra;
   // Place in construction order (0: not enlisted) and the ring of live objects bearing the same
   // name ignoring case, in construction order.
   uint64_t FSerial = 0;
   TDataObject* FSamePrev = nullptr;
   TDataObject* FSameNext = nullptr;
-  uint32_t FNameHash = 0;  // of the name it is enlisted under
-  bool FFixed = false;
-  bool FDestroyStarted = false;
 };
 
 // One registered reference constraint; owned by ConstraintList, without a name.

@@ -382,7 +382,7 @@ bool TComponent::InDestruction() const {
 }
 
 TComponentState TComponent::ComponentState() const {
-  TComponentState State = FState;
+  TComponentState State = TComponentState::FromBits(FState.Bits);
   if (InDestruction()) State.Include(csDestroying);
   return State;
 }

@@ -320,6 +320,16 @@ class TComponent : public TPersistent {
   void ChangeName(const String& NewName);
   void RemoveNotification(TComponent* Component);
 
+  // The state in two bytes, last of all: a derived class's small fields then fill the rest of the
+  // last eight, and a data object stays within the allocator's 128-byte class.
+  struct TStateBits {
+    uint16_t Bits = 0;
+    bool Contains(TComponentStateFlag Flag) const { return (Bits >> unsigned(Flag)) & 1u; }
+    void Include(TComponentStateFlag Flag) { Bits = uint16_t(Bits | (1u << unsigned(Flag))); }
+    void Exclude(TComponentStateFlag Flag) { Bits = uint16_t(Bits & ~(1u << unsigned(Flag))); }
+  };
+  static_assert(csDesignInstance < 16, "the component state fits in TStateBits");
+
   TComponent* FOwner = nullptr;
   String FName;
   std::unique_ptr<TOwnedList> FOwned;  // absent while nothing is owned
@@ -327,10 +337,10 @@ class TComponent : public TPersistent {
   int32_t FTag = 0;
   int32_t FDesignInfo = 0;
   uint32_t FOwnedIndex = 0;  // place in the owner's list (exact once the list has no holes)
-  TComponentState FState;
   // The latest of its pending dotted references in the streams' global list (none: UINT32_MAX);
   // kept here, as a map beside the list would cost a cache miss per reference on large reads.
   uint32_t FPendingHead = UINT32_MAX;
+  TStateBits FState;
 };
 
 // Drops the pending references (see the streams) recorded for properties of Instance; called by
