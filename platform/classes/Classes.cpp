@@ -263,15 +263,15 @@ void TComponent::TOwnedList::DropTrailingHoles() {
   }
 }
 // Freeing a large tree waits on memory for each component in turn. While the last one goes, the
-// ones a few places before it are fetched: every line of the component with its block header (a
-// data object spans three: its own fields sit at the end), and a little later what its destruction
-// reaches far away (the name's block, an index entry).
+// ones a few places before it are fetched: every line of its first 128 bytes with the allocator's
+// header before them (a data object spans up to three lines, and its own fields sit at the end),
+// and a little later what its destruction reaches far away (the name's block, an index entry).
 void TComponent::TOwnedList::PrefetchBeforeLast() const {
   constexpr size_t Distance = 4;
   const size_t N = Items.size();
   if (N > 2 * Distance && Items[N - 1 - 2 * Distance]) {
     const char* P = reinterpret_cast<const char*>(Items[N - 1 - 2 * Distance]);
-    __builtin_prefetch(P - 8);  // the allocator's header
+    __builtin_prefetch(P - 8);
     __builtin_prefetch(P + 56);
     __builtin_prefetch(P + 119);
   }
