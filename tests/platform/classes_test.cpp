@@ -403,13 +403,13 @@ TEST_F(ClassesTest, EverythingBelowAnOwnerBeingDestroyedIsDestroying) {
   std::vector<bool> Seen;
   Outside->OnNotify = [&](TComponent* Gone, TOperation Op) {
     if (Op != opRemove || Gone != Last) return;
-    for (TComponent* C : {static_cast<TComponent*>(Group), static_cast<TComponent*>(Deep)})
+    for (TProbe* C : {Group, Deep})
       Seen.push_back(C->InState(csDestroying) && C->ComponentState().Contains(csDestroying));
     Seen.push_back(Outside->InState(csDestroying));
   };
   EXPECT_FALSE(Deep->InState(csDestroying));
   // An owner chain that loops would never answer.
-  for (TComponent* Below : {static_cast<TComponent*>(Owner), static_cast<TComponent*>(Group)}) {
+  for (TProbe* Below : {Owner, Group}) {
     try {
       Below->InsertComponent(Owner);
       ADD_FAILURE();
