@@ -174,7 +174,7 @@ BENCHMARK(BM_FreeTree)
     ->ArgNames({"n", "cold"})
     ->Unit(benchmark::kMillisecond);
 // The warm cost per object against the size of the tree: flat while the tree fits in the
-// last-level cache, higher from there on (an object with its name and index entries takes ~290
+// last-level cache, higher from there on (an object with its name and index entries takes ~270
 // bytes of heap).
 BENCHMARK(BM_FreeTree)
     ->Name("BM_FreeTreeSizes")

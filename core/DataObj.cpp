@@ -335,13 +335,6 @@ void TDataObject::DataChange(TObject* Sender) {
   if (auto* OwnerData = DynCast<TDataObject>(Owner())) OwnerData->DataChange(Sender);
 }
 
-bool TDataObject::IsOwnedBy(const TComponent* Candidate) const {
-  if (!Candidate) return false;
-  for (const TComponent* C = this; C; C = C->Owner())
-    if (C == Candidate) return true;
-  return false;
-}
-
 TDataObject* TDataObject::FindFirstData(TClass Class) const {
   for (int I = 0, N = GetComponentCount(); I < N; ++I) {
     TComponent* C = ComponentAt(I);

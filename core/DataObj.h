@@ -86,8 +86,6 @@ class TDataObject : public TComponent {
   }
 
   const String& GetOID() const { return Name(); }
-  // Whether Candidate is this object or one of its owners.
-  bool IsOwnedBy(const TComponent* Candidate) const;
   int32_t GetDataCount() const { return GetComponentCount(); }
   // The owned component at Index (EListError out of range), taken as a data object unchecked.
   TDataObject* GetDatas(int32_t Index) const { return static_cast<TDataObject*>(GetComponent(Index)); }

@@ -387,8 +387,15 @@ bool TComponent::InDestruction() const {
   return false;
 }
 
+bool TComponent::IsOwnedBy(const TComponent* Candidate) const {
+  if (!Candidate) return false;
+  for (const TComponent* C = this; C; C = C->FOwner)
+    if (C == Candidate) return true;
+  return false;
+}
+
 TComponentState TComponent::ComponentState() const {
-  TComponentState State = TComponentState::FromBits(FState.Bits);
+  TComponentState State = TComponentState::FromBits(FState.Bits());
   if (InDestruction()) State.Include(csDestroying);
   return State;
 }
@@ -479,10 +486,9 @@ void TComponent::PrefetchName(std::string_view Name, bool Component) const {
 void TComponent::InsertComponent(TComponent* Component) {
   if (!Component || Component->FOwner == this) return;
   // The owner chain must end: a component cannot go below itself.
-  for (const TComponent* C = this; C; C = C->FOwner)
-    if (C == Component)
-      throw EComponentError(
-          Format(RtlMsg::OwnerLoop, Component->FName.empty() ? Component->ClassName() : Component->FName));
+  if (IsOwnedBy(Component))
+    throw EComponentError(
+        Format(RtlMsg::OwnerLoop, Component->FName.empty() ? Component->ClassName() : Component->FName));
   ValidateInsert(Component);
   ValidateRename(Component, String(), Component->FName);
   // A component lives in one owner's list only: two would destroy it twice.

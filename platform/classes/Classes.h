@@ -245,6 +245,8 @@ class TComponent : public TPersistent {
   }
   // Marks this component, and with it the components it owns, as destroying.
   void Destroying() { FState.Include(csDestroying); }
+  // Whether Candidate is this component or one of its owners.
+  bool IsOwnedBy(const TComponent* Candidate) const;
   void SetDesigning(bool Value, bool SetChildren = true);
 
   // Makes Component receive this component's removal notification when this one is destroyed.
@@ -322,12 +324,7 @@ class TComponent : public TPersistent {
 
   // The state in two bytes, last of all: a derived class's small fields then fill the rest of the
   // last eight, and a data object stays within the allocator's 128-byte class.
-  struct TStateBits {
-    uint16_t Bits = 0;
-    bool Contains(TComponentStateFlag Flag) const { return (Bits >> unsigned(Flag)) & 1u; }
-    void Include(TComponentStateFlag Flag) { Bits = uint16_t(Bits | (1u << unsigned(Flag))); }
-    void Exclude(TComponentStateFlag Flag) { Bits = uint16_t(Bits & ~(1u << unsigned(Flag))); }
-  };
+  using TStateBits = TSet<TComponentStateFlag, uint16_t>;
   static_assert(csDesignInstance < 16, "the component state fits in TStateBits");
 
   TComponent* FOwner = nullptr;

@@ -61,9 +61,11 @@ struct TTypeInfo {
   const TTypeInfo* BaseType() const { return this; }  // enumerations have no subranges here
 };
 
-// A 32-member set of an enumeration, stored as bits.
-template <class E>
+// A set of an enumeration, stored as bits: 32 members, or fewer in a narrower TBits.
+template <class E, class TBits = uint32_t>
 class TSet {
+  static constexpr unsigned Width = sizeof(TBits) * 8;
+
  public:
   constexpr TSet() = default;
   constexpr TSet(std::initializer_list<E> Members) {
@@ -71,24 +73,24 @@ class TSet {
   }
   static constexpr TSet FromBits(uint32_t Bits) {
     TSet S;
-    S.FBits = Bits;
+    S.FBits = TBits(Bits);
     return S;
   }
   constexpr uint32_t Bits() const { return FBits; }
-  constexpr bool Contains(E M) const { return unsigned(M) < 32 && (FBits >> unsigned(M)) & 1u; }
+  constexpr bool Contains(E M) const { return unsigned(M) < Width && (FBits >> unsigned(M)) & 1u; }
   constexpr TSet& Include(E M) {
-    if (unsigned(M) < 32) FBits |= 1u << unsigned(M);
+    if (unsigned(M) < Width) FBits = TBits(FBits | (1u << unsigned(M)));
     return *this;
   }
   constexpr TSet& Exclude(E M) {
-    if (unsigned(M) < 32) FBits &= ~(1u << unsigned(M));
+    if (unsigned(M) < Width) FBits = TBits(FBits & ~(1u << unsigned(M)));
     return *this;
   }
   constexpr bool Empty() const { return FBits == 0; }
   constexpr bool operator==(const TSet&) const = default;
 
  private:
-  uint32_t FBits = 0;
+  TBits FBits = 0;
 };
 
 // Comp: a 64-bit integer that type information treats as a floating-point type.
