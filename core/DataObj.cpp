@@ -35,8 +35,8 @@ struct TDataObjectIndex {
     TDataObject* Head = nullptr;  // null: empty
     uint32_t Hash = 0;
   };
-  std::vector<TSlot> Slots;  // power-of-two size
-  unsigned Shift = 32;       // 32 - log2(size)
+  std::vector<TSlot, TBlockAllocator<TSlot>> Slots;  // power-of-two size
+  unsigned Shift = 32;                               // 32 - log2(size)
   size_t Used = 0;
   uint64_t NextSerial = 0;
 
@@ -63,7 +63,7 @@ struct TDataObjectIndex {
   }
 
   void Grow() {
-    std::vector<TSlot> Old;
+    decltype(Slots) Old;
     Old.swap(Slots);
     Slots.assign(Old.empty() ? 64 : Old.size() * 2, TSlot{});
     Shift = unsigned(32 - std::countr_zero(Slots.size()));

@@ -159,7 +159,7 @@ struct TComponent::TNameIndex {
     TComponent* Component = nullptr;  // null: empty
     uint32_t Hash = 0;
   };
-  std::vector<TSlot> Slots;  // power-of-two size, at most half full
+  std::vector<TSlot, TBlockAllocator<TSlot>> Slots;  // power-of-two size, at most half full
   size_t Used = 0;
 
   static uint32_t HashOf(std::string_view Name) {
@@ -212,7 +212,7 @@ struct TComponent::TNameIndex {
     --Used;
   }
   void Grow() {
-    std::vector<TSlot> Old(Slots.empty() ? 64 : Slots.size() * 2);
+    decltype(Slots) Old(Slots.empty() ? 64 : Slots.size() * 2);
     Old.swap(Slots);
     for (const TSlot& S : Old)
       if (S.Component) {

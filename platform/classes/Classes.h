@@ -295,14 +295,15 @@ class TComponent : public TPersistent {
   // by the next look at positions, so that taking many components out of a long list (the slips
   // of an account from the slip folder) is linear rather than quadratic.
   struct TOwnedList {
-    std::vector<TComponent*> Items;  // null: a hole
+    using TItems = std::vector<TComponent*, TBlockAllocator<TComponent*>>;
+    TItems Items;  // null: a hole
     size_t Holes = 0;
     std::unique_ptr<TNameIndex> Index;
     TOwnedList();
     ~TOwnedList();
     size_t Count() const { return Items.size() - Holes; }
     // The list without holes; each component's FOwnedIndex is its place.
-    std::vector<TComponent*>& Compact() {
+    TItems& Compact() {
       if (Holes) CloseHoles();
       return Items;
     }

@@ -341,6 +341,35 @@ void AdviseHugePages(void* Data, size_t Size) {
   if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_HEAP_ONLY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_HEAP_ONLY 1
+#endif
+#endif
+
+void* AllocateBlock(size_t Size) {
+#ifndef KIV_HEAP_ONLY
+  if (Size >= LargeBlockSize) {
+    void* Block = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (Block == MAP_FAILED) throw std::bad_alloc();
+    return Block;
+  }
+#endif
+  return ::operator new(Size);
+}
+
+void FreeBlock(void* Block, size_t Size) {
+#ifndef KIV_HEAP_ONLY
+  if (Size >= LargeBlockSize) {
+    ::munmap(Block, Size);
+    return;
+  }
+#endif
+  ::operator delete(Block, Size);
+}
+
 // --- Files ------------------------------------------------------------------------------------
 bool FileExists(const String& FileName) {
   struct stat St;

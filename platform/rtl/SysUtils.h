@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -199,6 +200,35 @@ String ExtractFileName(const String& FileName);
 // filling 100 MB of fresh 4 KiB pages costs tens of thousands of page faults, each dear inside a
 // virtual machine. Only how the pages are mapped changes; a kernel that declines leaves it as it was.
 void AdviseHugePages(void* Data, size_t Size);
+
+// Blocks of at least LargeBlockSize bytes (the slots of a big name index, the list of a folder of
+// many thousands) are mapped from the system, not taken from the C heap. Freeing such a block on
+// the heap while the heap holds many small free blocks (the objects of a tree being freed) makes
+// the allocator merge them all there and then, a pass over the whole tree's memory; a mapped block
+// goes back to the system alone. Smaller blocks, and all blocks under AddressSanitizer (which
+// watches only the heap), come from operator new. Both raise std::bad_alloc when out of memory.
+constexpr size_t LargeBlockSize = size_t(64) << 10;
+void* AllocateBlock(size_t Size);
+void FreeBlock(void* Block, size_t Size);  // the size it was allocated with
+
+// A standard allocator over AllocateBlock, for the vectors behind the large tables.
+template <class T>
+struct TBlockAllocator {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "operator new's alignment suffices");
+  using value_type = T;
+  TBlockAllocator() = default;
+  template <class U>
+  TBlockAllocator(const TBlockAllocator<U>&) {}
+  T* allocate(size_t N) {
+    if (N > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(AllocateBlock(N * sizeof(T)));
+  }
+  void deallocate(T* Block, size_t N) { FreeBlock(Block, N * sizeof(T)); }
+  template <class U>
+  bool operator==(const TBlockAllocator<U>&) const {
+    return true;
+  }
+};
 
 // Raises the platform's abstract-method error.
 [[noreturn]] void AbstractErrorProc();

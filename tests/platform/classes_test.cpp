@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -266,7 +267,9 @@ TEST_F(ClassesTest, NamesAreValidatedAndUniqueAmongTheOwnersComponents) {
 
 // Churn on a large owner: its order, the places of its components and the name index must agree
 // with a plain list after removals from the middle and renames, looked at now and then.
+// Long enough for the list and its name index to outgrow the heap's blocks.
 TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
+  constexpr int Steps = 24000;
   TComponent* Owner = new TComponent(nullptr);
   std::vector<TComponent*> Live;
   unsigned Seed = 12345;
@@ -277,9 +280,9 @@ TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
       if (Owner->GetComponent(int(I)) != Live[I] || Live[I]->GetComponentIndex() != int(I)) return false;
     return true;
   };
-  for (int Step = 0; Step < 3000; ++Step) {
+  for (int Step = 0; Step < Steps; ++Step) {
     unsigned R = Next() % 10;
-    if (R < 5 || Live.empty()) {
+    if (R < 6 || Live.empty()) {
       TComponent* C = new TComponent(Owner);
       C->SetName("N" + std::to_string(Step));
       Live.push_back(C);
@@ -290,20 +293,23 @@ TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
     } else {
       Live[Next() % Live.size()]->SetName("R" + std::to_string(Step));
     }
-    if (Step % 97 == 0) {
+    if (Step % 997 == 0) {
       ASSERT_TRUE(Agrees()) << Step;
     }
   }
-  ASSERT_GT(Live.size(), 100u);
+  ASSERT_GT(Live.size() * sizeof(TComponent*), LargeBlockSize);
   EXPECT_TRUE(Agrees());
   Live[7]->SetComponentIndex(90);
   std::rotate(Live.begin() + 7, Live.begin() + 8, Live.begin() + 91);
   EXPECT_TRUE(Agrees());
-  for (TComponent* C : Live) EXPECT_EQ(Owner->FindComponent(LowerCase(C->Name())), C);
-  for (int Step = 0; Step < 3000; ++Step) {
+  std::set<String> LiveNames;
+  for (TComponent* C : Live) {
+    EXPECT_EQ(Owner->FindComponent(LowerCase(C->Name())), C);
+    LiveNames.insert(C->Name());
+  }
+  for (int Step = 0; Step < Steps; ++Step) {
     String Name = "N" + std::to_string(Step);
-    bool Alive = std::any_of(Live.begin(), Live.end(), [&](TComponent* C) { return C->Name() == Name; });
-    EXPECT_EQ(Owner->FindComponent(Name) != nullptr, Alive) << Name;
+    EXPECT_EQ(Owner->FindComponent(Name) != nullptr, LiveNames.count(Name) == 1) << Name;
   }
   Owner->Destroy();
 }
