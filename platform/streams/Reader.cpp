@@ -266,6 +266,7 @@ void RemoveFixupReferences(TComponent* Root, const String& RootName) {
     return RootName.empty() || SameText(FirstSegment(P.Name), RootName);
   };
   if (Root) {
+    if (L.HeadR.empty()) return;  // every data object asks as it goes, mostly with nothing pending
     auto It = L.HeadR.find(Root);
     if (It == L.HeadR.end()) return;
     std::vector<uint32_t> Slots;
