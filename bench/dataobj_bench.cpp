@@ -187,9 +187,11 @@ BENCHMARK(BM_FreeTree)
 void BM_FreeTreeWithReferences(benchmark::State& State) {
   RegisterBenchClasses();
   const int N = int(State.range(0));
+  // Outside the loop: its block would otherwise be freed within the timed step.
+  std::vector<TDataObject*> Accounts;
   for (auto _ : State) {
     State.PauseTiming();
-    std::vector<TDataObject*> Accounts;
+    Accounts.clear();
     TDataObject* Root = MakeAccounts(N / 2, &Accounts);
     auto* Lines = new TDataObject(Root);
     for (size_t I = 0; I < Accounts.size(); ++I)
