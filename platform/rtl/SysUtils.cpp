@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <utility>
 
 TFormatSettings FormatSettings;
 
@@ -349,10 +352,38 @@ void AdviseHugePages(void* Data, size_t Size) {
 #endif
 #endif
 
+#ifndef KIV_HEAP_ONLY
+namespace {
+// A freed mapped block waits for its next use, one for each power-of-two size, so that a book read
+// after another finds its tables' pages already in place: faulting them in afresh made each read
+// a tenth slower. Trivially destructible, so that blocks freed at exit still find it.
+struct TBlockCache {
+  static constexpr size_t Limit = size_t(64) << 20;  // bytes waiting at most
+  std::mutex Lock;
+  void* Waiting[64] = {};
+  size_t Bytes = 0;
+};
+constinit TBlockCache BlockCache;
+
+int BlockClass(size_t Size) {
+  return int(std::bit_width(Size - 1));
+}
+}  // namespace
+#endif
+
 void* AllocateBlock(size_t Size) {
 #ifndef KIV_HEAP_ONLY
   if (Size >= LargeBlockSize) {
-    void* Block = ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int Class = BlockClass(Size);
+    const size_t Mapped = size_t(1) << Class;
+    {
+      std::lock_guard<std::mutex> Guard(BlockCache.Lock);
+      if (void* Block = std::exchange(BlockCache.Waiting[Class], nullptr)) {
+        BlockCache.Bytes -= Mapped;
+        return Block;
+      }
+    }
+    void* Block = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (Block == MAP_FAILED) throw std::bad_alloc();
     return Block;
   }
@@ -363,7 +394,17 @@ void* AllocateBlock(size_t Size) {
 void FreeBlock(void* Block, size_t Size) {
 #ifndef KIV_HEAP_ONLY
   if (Size >= LargeBlockSize) {
-    ::munmap(Block, Size);
+    const int Class = BlockClass(Size);
+    const size_t Mapped = size_t(1) << Class;
+    {
+      std::lock_guard<std::mutex> Guard(BlockCache.Lock);
+      if (!BlockCache.Waiting[Class] && BlockCache.Bytes + Mapped <= TBlockCache::Limit) {
+        BlockCache.Waiting[Class] = Block;
+        BlockCache.Bytes += Mapped;
+        return;
+      }
+    }
+    ::munmap(Block, Mapped);
     return;
   }
 #endif

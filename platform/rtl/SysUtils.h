@@ -205,8 +205,9 @@ void AdviseHugePages(void* Data, size_t Size);
 // many thousands) are mapped from the system, not taken from the C heap. Freeing such a block on
 // the heap while the heap holds many small free blocks (the objects of a tree being freed) makes
 // the allocator merge them all there and then, a pass over the whole tree's memory; a mapped block
-// goes back to the system alone. Smaller blocks, and all blocks under AddressSanitizer (which
-// watches only the heap), come from operator new. Both raise std::bad_alloc when out of memory.
+// goes back alone, or waits for the next block of its size (64 MiB of them at most). Smaller
+// blocks, and all blocks under AddressSanitizer (which watches only the heap), come from operator
+// new. Both raise std::bad_alloc when out of memory.
 constexpr size_t LargeBlockSize = size_t(64) << 10;
 void* AllocateBlock(size_t Size);
 void FreeBlock(void* Block, size_t Size);  // the size it was allocated with
