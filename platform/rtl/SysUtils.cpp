@@ -10,6 +10,7 @@
 #include <charconv>
 #include <limits>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 TFormatSettings FormatSettings;
@@ -344,15 +345,19 @@ void AdviseHugePages(void* Data, size_t Size) {
   if (To > From) ::madvise(reinterpret_cast<void*>(From), To - From, MADV_HUGEPAGE);
 }
 
+// AddressSanitizer watches only the heap: under it, every block comes from operator new.
 #if defined(__SANITIZE_ADDRESS__)
-#define KIV_HEAP_ONLY 1
+#define KIV_MAP_LARGE_BLOCKS false
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define KIV_HEAP_ONLY 1
+#define KIV_MAP_LARGE_BLOCKS false
 #endif
 #endif
+#ifndef KIV_MAP_LARGE_BLOCKS
+#define KIV_MAP_LARGE_BLOCKS true
+#endif
+constexpr bool MapLargeBlocks = KIV_MAP_LARGE_BLOCKS;
 
-#ifndef KIV_HEAP_ONLY
 namespace {
 // A freed mapped block waits for its next use, one for each power-of-two size, so that a book read
 // after another finds its tables' pages already in place: faulting them in afresh made each read
@@ -363,17 +368,16 @@ struct TBlockCache {
   void* Waiting[64] = {};
   size_t Bytes = 0;
 };
+static_assert(std::is_trivially_destructible_v<TBlockCache>);
 constinit TBlockCache BlockCache;
 
 int BlockClass(size_t Size) {
   return int(std::bit_width(Size - 1));
 }
 }  // namespace
-#endif
 
 void* AllocateBlock(size_t Size) {
-#ifndef KIV_HEAP_ONLY
-  if (Size >= LargeBlockSize) {
+  if (MapLargeBlocks && Size >= LargeBlockSize) {
     const int Class = BlockClass(Size);
     const size_t Mapped = size_t(1) << Class;
     {
@@ -387,13 +391,11 @@ void* AllocateBlock(size_t Size) {
     if (Block == MAP_FAILED) throw std::bad_alloc();
     return Block;
   }
-#endif
   return ::operator new(Size);
 }
 
 void FreeBlock(void* Block, size_t Size) {
-#ifndef KIV_HEAP_ONLY
-  if (Size >= LargeBlockSize) {
+  if (MapLargeBlocks && Size >= LargeBlockSize) {
     const int Class = BlockClass(Size);
     const size_t Mapped = size_t(1) << Class;
     {
@@ -407,8 +409,7 @@ void FreeBlock(void* Block, size_t Size) {
     ::munmap(Block, Mapped);
     return;
   }
-#endif
-  ::operator delete(Block, Size);
+  ::operator delete(Block);
 }
 
 // --- Files ------------------------------------------------------------------------------------
