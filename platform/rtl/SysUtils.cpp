@@ -378,6 +378,7 @@ int BlockClass(size_t Size) {
 
 void* AllocateBlock(size_t Size) {
   if (MapLargeBlocks && Size >= LargeBlockSize) {
+    if (Size > size_t(PTRDIFF_MAX)) throw std::bad_alloc();  // no power of two above it fits a size
     const int Class = BlockClass(Size);
     const size_t Mapped = size_t(1) << Class;
     {
