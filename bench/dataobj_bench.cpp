@@ -173,9 +173,10 @@ BENCHMARK(BM_FreeTree)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"n", "cold"})
     ->Unit(benchmark::kMillisecond);
-// The warm cost per object against the size of the tree: flat while the tree fits in the
-// last-level cache, higher from there on (an object with its name and index entries takes ~270
-// bytes of heap).
+// The warm cost per object against the size of the tree: it rises slowly as the tree outgrows
+// the last-level cache (an object with its name and index entries takes ~270 bytes of heap). A
+// step here would show a cost that grows with the tree, as the heap's merge of all freed blocks
+// did when a large block was freed on the heap.
 BENCHMARK(BM_FreeTree)
     ->Name("BM_FreeTreeSizes")
     ->ArgsProduct({{20000, 50000, 70000, 150000, 200000, 500000}, {0}})

@@ -267,7 +267,7 @@ TEST_F(ClassesTest, NamesAreValidatedAndUniqueAmongTheOwnersComponents) {
 
 // Churn on a large owner: its order, the places of its components and the name index must agree
 // with a plain list after removals from the middle and renames, looked at now and then.
-// Long enough for the list and its name index to outgrow the heap's blocks.
+// Long enough for the list and its name index to grow into large blocks, mapped and reused.
 TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
   constexpr int Steps = 24000;
   TComponent* Owner = new TComponent(nullptr);
