@@ -305,6 +305,21 @@ bool IsValidIdent(std::string_view Ident, bool AllowDots) {
   return !SegmentStart;
 }
 
+namespace {
+// The last 1..7 bytes of a text as one word, high bytes zero, in whole loads: copying them byte by
+// byte into a word on the stack and loading that stalls on the stores, and most names are short.
+uint64_t LoadTail(const char* P, size_t N, bool WordBefore) {
+  auto Load = [](const char* At, auto Word) {
+    std::memcpy(&Word, At, sizeof Word);
+    return uint64_t(Word);
+  };
+  if (WordBefore) return Load(P + N - 8, uint64_t()) >> (8 * (8 - N));  // the word ending here
+  if (N >= 4) return Load(P, uint32_t()) | Load(P + N - 4, uint32_t()) << (8 * (N - 4));
+  return uint64_t(uint8_t(P[0])) | uint64_t(uint8_t(P[N / 2])) << (8 * (N / 2)) |
+         uint64_t(uint8_t(P[N - 1])) << (8 * (N - 1));
+}
+}  // namespace
+
 // Eight bytes at a time, ASCII letters folded to lower case with word arithmetic; each word is
 // mixed in multiplicatively and the result finished so that every input bit reaches the high bits
 // that open-addressing tables use.
@@ -326,11 +341,7 @@ size_t HashText(std::string_view S) {
     H = (H ^ Fold(W)) * 0xFF51AFD7ED558CCDull;
     H ^= H >> 32;
   }
-  if (N) {
-    uint64_t W = 0;
-    std::memcpy(&W, P, N);
-    H = (H ^ Fold(W)) * 0xFF51AFD7ED558CCDull;
-  }
+  if (N) H = (H ^ Fold(LoadTail(P, N, S.size() >= 8))) * 0xFF51AFD7ED558CCDull;
   H ^= H >> 33;
   H *= 0xC4CEB9FE1A85EC53ull;
   H ^= H >> 33;

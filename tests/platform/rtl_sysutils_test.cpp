@@ -81,18 +81,19 @@ TEST(RtlSysUtils, CaseInsensitiveText) {
   for (const char* S : {"N0A1B2", "n0a1b2", "N0a1B2"}) Hashes.insert(HashText(S));
   EXPECT_EQ(Hashes.size(), 1u);
   EXPECT_NE(HashText("AB"), HashText("BA"));
-  // Every byte value at every place of a word and of the tail: the hash folds exactly the bytes
-  // SameText folds.
+  // Every byte value at every place of a word and of a tail, in texts shorter and longer than a
+  // word: the hash folds exactly the bytes SameText folds.
   for (int B = 0; B < 256; ++B)
-    for (size_t Pos : {0, 5, 7, 8, 12}) {
-      String S(13, 'q'), T;
-      S[Pos] = char(B);
-      T = LowerCase(S);
-      EXPECT_EQ(HashText(S) == HashText(T), SameText(S, T)) << B << " at " << Pos;
-      String U = S;
-      U[Pos] = char(B ^ 0x20);  // a letter's other case, or another byte
-      EXPECT_EQ(HashText(S) == HashText(U), SameText(S, U)) << B << " at " << Pos;
-    }
+    for (size_t Length : {1, 2, 3, 4, 5, 7, 8, 13})
+      for (size_t Pos = 0; Pos < Length; ++Pos) {
+        String S(Length, 'q'), T;
+        S[Pos] = char(B);
+        T = LowerCase(S);
+        EXPECT_EQ(HashText(S) == HashText(T), SameText(S, T)) << B << " at " << Pos << " of " << Length;
+        String U = S;
+        U[Pos] = char(B ^ 0x20);  // a letter's other case, or another byte
+        EXPECT_EQ(HashText(S) == HashText(U), SameText(S, U)) << B << " at " << Pos << " of " << Length;
+      }
 }
 
 TEST(RtlSysUtils, IsValidIdent) {
