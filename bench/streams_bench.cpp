@@ -2,6 +2,11 @@
 // in the binary and the text form. Every object sits in a folder under the root, so each reference
 // is written as "folder.name" and resolved after Loaded through the global lookup; the cross-stream
 // case reads a stream whose references all wait for a second stream's objects.
+//
+// Each benchmark writes or reads once before it is timed: the first passes at a size run on memory
+// the process has not used yet, and were up to a quarter slower at 10^6 for two or three
+// repetitions while the system faulted it in. The figures are for a process that has read a book
+// of the size before.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -172,12 +177,14 @@ void BM_WriteBinary(benchmark::State& State) {
   int64_t N = State.range(0);
   TBenchBook* Book = MakeBook("Book", "Items", N, nullptr);
   size_t Bytes = 0;
-  for (auto _ : State) {
+  auto Write = [&] {
     TMemoryStream S;
     S.WriteComponent(Book);
     Bytes = size_t(S.Size());
     benchmark::DoNotOptimize(S.Memory());
-  }
+  };
+  Write();  // warming up
+  for (auto _ : State) Write();
   Book->Destroy();
   Done(State, Bytes);
 }
@@ -185,9 +192,13 @@ void BM_WriteBinary(benchmark::State& State) {
 void BM_ReadBinary(benchmark::State& State) {
   int64_t N = State.range(0);
   const std::string& Bin = FormsOf(N).Binary;
-  for (auto _ : State) {
+  auto Read = [&] {
     TMemoryStream S(Bin);
-    TComponent* Root = S.ReadComponent(nullptr);
+    return S.ReadComponent(nullptr);
+  };
+  Read()->Destroy();  // warming up
+  for (auto _ : State) {
+    TComponent* Root = Read();
     State.PauseTiming();
     CheckRead(State, Root, N);
     Root->Destroy();
@@ -203,14 +214,16 @@ void BM_WriteText(benchmark::State& State) {
   int64_t N = State.range(0);
   TBenchBook* Book = MakeBook("Book", "Items", N, nullptr);
   size_t Bytes = 0;
-  for (auto _ : State) {
+  auto Write = [&] {
     TMemoryStream S, T;
     S.WriteComponent(Book);
     S.SetPosition(0);
     ObjectBinaryToText(S, T);
     Bytes = size_t(T.Size());
     benchmark::DoNotOptimize(T.Memory());
-  }
+  };
+  Write();  // warming up
+  for (auto _ : State) Write();
   Book->Destroy();
   Done(State, Bytes);
 }
@@ -218,11 +231,15 @@ void BM_WriteText(benchmark::State& State) {
 void BM_ReadText(benchmark::State& State) {
   int64_t N = State.range(0);
   const std::string& Text = FormsOf(N).Text;
-  for (auto _ : State) {
+  auto Read = [&] {
     TMemoryStream T(Text), S;
     ObjectTextToBinary(T, S);
     S.SetPosition(0);
-    TComponent* Root = S.ReadComponent(nullptr);
+    return S.ReadComponent(nullptr);
+  };
+  Read()->Destroy();  // warming up
+  for (auto _ : State) {
+    TComponent* Root = Read();
     State.PauseTiming();
     CheckRead(State, Root, N);
     Root->Destroy();
@@ -241,18 +258,31 @@ void BM_ReadAcrossStreams(benchmark::State& State) {
   std::string BookBin = ToBinary(Book), UsersBin = ToBinary(Users);
   Users->Destroy();
   Book->Destroy();
-  for (auto _ : State) {
+  struct TRead {
+    TComponent *Users, *Book;
+    size_t Waiting;  // after the first stream
+    void Destroy() {
+      Book->Destroy();
+      Users->Destroy();
+    }
+  };
+  auto Read = [&] {
     TMemoryStream U(UsersBin), B(BookBin);
-    TComponent* UsersRoot = U.ReadComponent(nullptr);
-    size_t Waiting = PendingFixupCount();
-    TComponent* BookRoot = B.ReadComponent(nullptr);
+    TRead R;
+    R.Users = U.ReadComponent(nullptr);
+    R.Waiting = PendingFixupCount();
+    R.Book = B.ReadComponent(nullptr);
+    return R;
+  };
+  Read().Destroy();  // warming up
+  for (auto _ : State) {
+    TRead R = Read();
     State.PauseTiming();
-    auto* Uses = UsersRoot->FindComponent("Uses");
+    auto* Uses = R.Users->FindComponent("Uses");
     auto* First = Uses ? static_cast<TBenchItem*>(Uses->FindComponent("I0")) : nullptr;
-    if (Waiting != size_t(N) || !First || !First->FRef || PendingFixupCount() != 0)
+    if (R.Waiting != size_t(N) || !First || !First->FRef || PendingFixupCount() != 0)
       State.SkipWithError("references across streams not resolved");
-    BookRoot->Destroy();
-    UsersRoot->Destroy();
+    R.Destroy();
     State.ResumeTiming();
   }
   State.SetItemsProcessed(State.iterations() * 2 * N);
