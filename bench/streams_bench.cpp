@@ -3,10 +3,10 @@
 // is written as "folder.name" and resolved after Loaded through the global lookup; the cross-stream
 // case reads a stream whose references all wait for a second stream's objects.
 //
-// Each benchmark writes or reads once before it is timed: the first passes at a size run on memory
-// the process has not used yet, and were up to a quarter slower at 10^6 for two or three
-// repetitions while the system faulted it in. The figures are for a process that has read a book
-// of the size before.
+// The write and read benchmarks write or read once before they are timed: the first passes at a
+// size run on memory the process has not used yet, and were a quarter to a third slower at 10^6 for
+// two or three repetitions while the system faulted it in. The figures are for a process that has
+// read a book of the size before. (The retry's reading is untimed in every iteration already.)
 #include <benchmark/benchmark.h>
 
 #include <map>
