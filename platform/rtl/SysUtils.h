@@ -202,12 +202,12 @@ String ExtractFileName(const String& FileName);
 void AdviseHugePages(void* Data, size_t Size);
 
 // Blocks of at least LargeBlockSize bytes (the slots of a big name index, the list of a folder of
-// many thousands) are mapped from the system, not taken from the C heap. Freeing such a block on
-// the heap while the heap holds many small free blocks (the objects of a tree being freed) makes
-// the allocator merge them all there and then, a pass over the whole tree's memory; a mapped block
-// goes back alone, or waits for the next block of its size (64 MiB of them at most). Smaller
-// blocks, and all blocks under AddressSanitizer (which watches only the heap), come from operator
-// new. Both raise std::bad_alloc when out of memory.
+// many thousands) are mapped from the system, not taken from the C heap. Freeing a heap block
+// that makes 64 KiB with its free neighbours while the heap holds many small free blocks (the
+// objects of a tree being freed) makes the allocator merge them all there and then, a pass over
+// the whole tree's memory. A mapped block goes back alone, or waits for the next block of its size
+// (64 MiB of them at most). Smaller blocks, and all blocks under AddressSanitizer (which watches
+// only the heap), come from operator new. Both raise std::bad_alloc when out of memory.
 constexpr size_t LargeBlockSize = size_t(64) << 10;
 void* AllocateBlock(size_t Size);
 void FreeBlock(void* Block, size_t Size);  // the size it was allocated with
