@@ -172,6 +172,21 @@ void CheckRead(benchmark::State& State, TComponent* Root, int64_t N) {
   if (!Last || !Last->FRef || PendingFixupCount() != 0) State.SkipWithError("references not resolved");
 }
 
+// Times Read, which reads a book of State.range(0) objects from Bytes bytes, after one untimed
+// read; each tree is checked and freed outside the timing.
+template <class TRead>
+void TimeReads(benchmark::State& State, size_t Bytes, TRead Read) {
+  Read()->Destroy();  // warming up
+  for (auto _ : State) {
+    TComponent* Root = Read();
+    State.PauseTiming();
+    CheckRead(State, Root, State.range(0));
+    Root->Destroy();
+    State.ResumeTiming();
+  }
+  Done(State, Bytes);
+}
+
 void BM_WriteBinary(benchmark::State& State) {
   Start();
   int64_t N = State.range(0);
@@ -192,19 +207,10 @@ void BM_WriteBinary(benchmark::State& State) {
 void BM_ReadBinary(benchmark::State& State) {
   int64_t N = State.range(0);
   const std::string& Bin = FormsOf(N).Binary;
-  auto Read = [&] {
+  TimeReads(State, Bin.size(), [&] {
     TMemoryStream S(Bin);
     return S.ReadComponent(nullptr);
-  };
-  Read()->Destroy();  // warming up
-  for (auto _ : State) {
-    TComponent* Root = Read();
-    State.PauseTiming();
-    CheckRead(State, Root, N);
-    Root->Destroy();
-    State.ResumeTiming();
-  }
-  Done(State, Bin.size());
+  });
 }
 
 // The text form: writing is the binary stream converted to text, reading the text converted back
@@ -231,21 +237,12 @@ void BM_WriteText(benchmark::State& State) {
 void BM_ReadText(benchmark::State& State) {
   int64_t N = State.range(0);
   const std::string& Text = FormsOf(N).Text;
-  auto Read = [&] {
+  TimeReads(State, Text.size(), [&] {
     TMemoryStream T(Text), S;
     ObjectTextToBinary(T, S);
     S.SetPosition(0);
     return S.ReadComponent(nullptr);
-  };
-  Read()->Destroy();  // warming up
-  for (auto _ : State) {
-    TComponent* Root = Read();
-    State.PauseTiming();
-    CheckRead(State, Root, N);
-    Root->Destroy();
-    State.ResumeTiming();
-  }
-  Done(State, Text.size());
+  });
 }
 
 // Two streams: the first one's N references all name objects of the second, so they stay pending
