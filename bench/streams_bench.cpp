@@ -172,6 +172,25 @@ void CheckRead(benchmark::State& State, TComponent* Root, int64_t N) {
   if (!Last || !Last->FRef || PendingFixupCount() != 0) State.SkipWithError("references not resolved");
 }
 
+// Times Write, which writes a book of State.range(0) objects into a stream, after one untimed
+// write.
+template <class TWrite>
+void TimeWrites(benchmark::State& State, TWrite Write) {
+  Start();
+  TBenchBook* Book = MakeBook("Book", "Items", State.range(0), nullptr);
+  size_t Bytes = 0;
+  auto Once = [&] {
+    TMemoryStream S;
+    Write(Book, S);
+    Bytes = size_t(S.Size());
+    benchmark::DoNotOptimize(S.Memory());
+  };
+  Once();  // warming up
+  for (auto _ : State) Once();
+  Book->Destroy();
+  Done(State, Bytes);
+}
+
 // Times Read, which reads a book of State.range(0) objects from Bytes bytes, after one untimed
 // read; each tree is checked and freed outside the timing.
 template <class TRead>
@@ -188,20 +207,7 @@ void TimeReads(benchmark::State& State, size_t Bytes, TRead Read) {
 }
 
 void BM_WriteBinary(benchmark::State& State) {
-  Start();
-  int64_t N = State.range(0);
-  TBenchBook* Book = MakeBook("Book", "Items", N, nullptr);
-  size_t Bytes = 0;
-  auto Write = [&] {
-    TMemoryStream S;
-    S.WriteComponent(Book);
-    Bytes = size_t(S.Size());
-    benchmark::DoNotOptimize(S.Memory());
-  };
-  Write();  // warming up
-  for (auto _ : State) Write();
-  Book->Destroy();
-  Done(State, Bytes);
+  TimeWrites(State, [](TComponent* Book, TMemoryStream& S) { S.WriteComponent(Book); });
 }
 
 void BM_ReadBinary(benchmark::State& State) {
@@ -216,22 +222,12 @@ void BM_ReadBinary(benchmark::State& State) {
 // The text form: writing is the binary stream converted to text, reading the text converted back
 // and read.
 void BM_WriteText(benchmark::State& State) {
-  Start();
-  int64_t N = State.range(0);
-  TBenchBook* Book = MakeBook("Book", "Items", N, nullptr);
-  size_t Bytes = 0;
-  auto Write = [&] {
-    TMemoryStream S, T;
+  TimeWrites(State, [](TComponent* Book, TMemoryStream& T) {
+    TMemoryStream S;
     S.WriteComponent(Book);
     S.SetPosition(0);
     ObjectBinaryToText(S, T);
-    Bytes = size_t(T.Size());
-    benchmark::DoNotOptimize(T.Memory());
-  };
-  Write();  // warming up
-  for (auto _ : State) Write();
-  Book->Destroy();
-  Done(State, Bytes);
+  });
 }
 
 void BM_ReadText(benchmark::State& State) {
