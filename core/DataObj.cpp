@@ -53,9 +53,14 @@ struct TDataObjectIndex {
       I = (I + 1) & Mask();
     return I;
   }
-  // Fetches the slot of Obj's ring ahead of its Unlink.
-  void PrefetchSlot(const TDataObject* Obj) const {
-    if (!Slots.empty()) __builtin_prefetch(&Slots[Home(Obj->FNameHash)], 1);
+  // Fetches the slot of Obj's ring ahead of its Unlink, and the next one, which the removal reads
+  // and which lies on the following line for one home in four. Inlined by force: the compiler
+  // takes a function that only fetches for one without effects, and drops the call.
+  [[gnu::always_inline]] void PrefetchSlot(const TDataObject* Obj) const {
+    if (Slots.empty()) return;
+    const TSlot* Slot = Slots.data() + Home(Obj->FNameHash);
+    __builtin_prefetch(Slot, 1);
+    __builtin_prefetch(Slot + 1, 1);  // one past the end at most
   }
   TDataObject* Find(std::string_view Name) const {
     if (Slots.empty()) return nullptr;
