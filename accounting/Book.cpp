@@ -71,7 +71,7 @@ TFiscProfit* TFiscLedger::GetProfit() const {
 
 // --- TUserAttribute --------------------------------------------------------------------------------
 TClass TUserAttribute::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TUserAttribute, TPersistent>("TUserAttribute")
+  static const TClassInfo Info = TClassBuilder<TUserAttribute>()
                                      .Property("HomeAddr", &TUserAttribute::HomeAddr)
                                      .Property("ShopAddr", &TUserAttribute::ShopAddr)
                                      .Property("BusinessType", &TUserAttribute::BusinessType)
@@ -85,22 +85,20 @@ TClass TUserAttribute::StaticClass() {
                                      .Property("AccountantName", &TUserAttribute::AccountantName)
                                      .Property("AccountantPhoneNo", &TUserAttribute::AccountantPhoneNo)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 // --- TAccountBook ----------------------------------------------------------------------------------
 TClass TAccountBook::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TAccountBook, TDataObject>("TAccountBook")
+      TClassBuilder<TAccountBook>()
           .Property("UserAttribute", &TAccountBook::FUserAttribute, &TAccountBook::SetUserAttribute)
           .Property("Year", &TAccountBook::FYear)
           .Property("Period", &TAccountBook::FPeriod)
           .Property("StartDate", &TAccountBook::GetStartDate, &TAccountBook::FStartDate)
           .Property("EndDate", &TAccountBook::GetEndDate, &TAccountBook::FEndDate)
           .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 namespace {

@@ -3,30 +3,27 @@
 #include "accounting/Costs.h"
 
 TClass TBuyingCost::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBuyingCost, TFiscLoss>("TBuyingCost").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TBuyingCost>().Build();
+  return &Info;
 }
 String TBuyingCost::GetExplain() const {
   return "売上原価に属する科目";
 }
 
 TClass TConsumption::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TConsumption, TFiscLoss>("TConsumption").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TConsumption>().Build();
+  return &Info;
 }
 String TConsumption::GetExplain() const {
   return "消耗品費に属する科目";
 }
 
 TClass TInventoryProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TInventoryProperty, TFiscProperty>("TInventoryProperty")
+  static const TClassInfo Info = TClassBuilder<TInventoryProperty>()
                                      .Property("InvSummary", &TInventoryProperty::FInvSummary)
                                      .Property("CarringValue", &TInventoryProperty::FCarringValue)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 String TInventoryProperty::GetExplain() const {
   return "棚卸資産に属する科目";
@@ -46,9 +43,8 @@ TAllotNote* TInventoryProperty::GetPrevInvNote(TDateTime Date) const {
 }
 
 TClass TInventorySlip::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TInventorySlip, TSlip>("TInventorySlip").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TInventorySlip>().Build();
+  return &Info;
 }
 
 namespace Costs {

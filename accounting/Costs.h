@@ -7,7 +7,7 @@
 
 // Cost of goods sold.
 class TBuyingCost : public TFiscLoss {
-  KIV_CLASS(TBuyingCost)
+  KIV_CLASS(TBuyingCost, TFiscLoss)
  public:
   explicit TBuyingCost(TComponent* AOwner) : TFiscLoss(AOwner) {}
   String GetExplain() const override;
@@ -18,7 +18,7 @@ class TBuyingCost : public TFiscLoss {
 
 // Consumable supplies.
 class TConsumption : public TFiscLoss {
-  KIV_CLASS(TConsumption)
+  KIV_CLASS(TConsumption, TFiscLoss)
  public:
   explicit TConsumption(TComponent* AOwner) : TFiscLoss(AOwner) {}
   String GetExplain() const override;
@@ -29,7 +29,7 @@ class TConsumption : public TFiscLoss {
 
 // Inventory. The carrying value and the summary are stored as given; nothing is derived from them.
 class TInventoryProperty : public TFiscProperty {
-  KIV_CLASS(TInventoryProperty)
+  KIV_CLASS(TInventoryProperty, TFiscProperty)
  public:
   explicit TInventoryProperty(TComponent* AOwner) : TFiscProperty(AOwner) {}
   String GetExplain() const override;
@@ -53,7 +53,7 @@ class TInventoryProperty : public TFiscProperty {
 
 // Marks an inventory slip; adds nothing but its class.
 class TInventorySlip : public TSlip {
-  KIV_CLASS(TInventorySlip)
+  KIV_CLASS(TInventorySlip, TSlip)
  public:
   explicit TInventorySlip(TComponent* AOwner) : TSlip(AOwner) {}
 

@@ -67,7 +67,7 @@ inline constexpr const char* NoSubjectClassList = "SubjectClassListがありま�
 // One account of the books; its kind (class) fixes its normal side and its explanation. Every
 // amount is computed on each read from the children: journal lines and sub-accounts.
 class TFiscSubject : public TDataObject {
-  KIV_CLASS(TFiscSubject)
+  KIV_CLASS(TFiscSubject, TDataObject)
  public:
   explicit TFiscSubject(TComponent* AOwner);
   // Frees, last child first, the slip of every own journal line (in whole: its lines in other
@@ -126,7 +126,7 @@ class TFiscSubject : public TDataObject {
 
 // The account kinds. Each fixes its side and its explanation.
 class TFiscProperty : public TFiscSubject {  // assets
-  KIV_CLASS(TFiscProperty)
+  KIV_CLASS(TFiscProperty, TFiscSubject)
  public:
   explicit TFiscProperty(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -137,7 +137,7 @@ class TFiscProperty : public TFiscSubject {  // assets
 };
 
 class TFiscLoss : public TFiscSubject {  // expenses
-  KIV_CLASS(TFiscLoss)
+  KIV_CLASS(TFiscLoss, TFiscSubject)
  public:
   explicit TFiscLoss(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -148,7 +148,7 @@ class TFiscLoss : public TFiscSubject {  // expenses
 };
 
 class TFiscDebt : public TFiscSubject {  // liabilities
-  KIV_CLASS(TFiscDebt)
+  KIV_CLASS(TFiscDebt, TFiscSubject)
  public:
   explicit TFiscDebt(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -159,7 +159,7 @@ class TFiscDebt : public TFiscSubject {  // liabilities
 };
 
 class TFiscCapital : public TFiscSubject {  // capital
-  KIV_CLASS(TFiscCapital)
+  KIV_CLASS(TFiscCapital, TFiscSubject)
  public:
   explicit TFiscCapital(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -170,7 +170,7 @@ class TFiscCapital : public TFiscSubject {  // capital
 };
 
 class TFiscProfit : public TFiscSubject {  // revenue
-  KIV_CLASS(TFiscProfit)
+  KIV_CLASS(TFiscProfit, TFiscSubject)
  public:
   explicit TFiscProfit(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -182,7 +182,7 @@ class TFiscProfit : public TFiscSubject {  // revenue
 
 // Income: the revenue group's value less the expense group's, whatever its own children.
 class TFiscIncome : public TFiscCapital {
-  KIV_CLASS(TFiscIncome)
+  KIV_CLASS(TFiscIncome, TFiscCapital)
  public:
   explicit TFiscIncome(TComponent* AOwner) : TFiscCapital(AOwner) {}
   String GetExplain() const override;
@@ -203,7 +203,7 @@ class TFiscIncome : public TFiscCapital {
 
 // The owner's capital.
 class TFiscPrivateCapital : public TFiscCapital {
-  KIV_CLASS(TFiscPrivateCapital)
+  KIV_CLASS(TFiscPrivateCapital, TFiscCapital)
  public:
   explicit TFiscPrivateCapital(TComponent* AOwner) : TFiscCapital(AOwner) {}
   String GetExplain() const override;
@@ -214,7 +214,7 @@ class TFiscPrivateCapital : public TFiscCapital {
 
 // The root of the account tree; its direct children are the top-level account groups.
 class TFiscLedger : public TFiscSubject {
-  KIV_CLASS(TFiscLedger)
+  KIV_CLASS(TFiscLedger, TFiscSubject)
  public:
   explicit TFiscLedger(TComponent* AOwner) : TFiscSubject(AOwner) {}
   TDrCr GetDrCr() const override;
@@ -239,7 +239,7 @@ class TFiscLedger : public TFiscSubject {
 // A line posts an amount to its owner account on one side and refers to its slip under a
 // deny-delete constraint: the slip knows its lines through its referrer list.
 class TAllotNote : public TFiscSubject {
-  KIV_CLASS(TAllotNote)
+  KIV_CLASS(TAllotNote, TFiscSubject)
  public:
   // Carries no identifier: the name is emptied after construction.
   explicit TAllotNote(TComponent* AOwner);
@@ -285,7 +285,7 @@ class TAllotNote : public TFiscSubject {
 
 // One transaction: dated, numbered, with a summary. Its lines are owned by their accounts.
 class TSlip : public TDataObject {
-  KIV_CLASS(TSlip)
+  KIV_CLASS(TSlip, TDataObject)
  public:
   // Date: today, but not after 31 December of the current book's year.
   explicit TSlip(TComponent* AOwner);
@@ -328,7 +328,7 @@ class TSlip : public TDataObject {
 
 // The numbered slips of the book, in insertion order.
 class TSlipFolder : public TDataObject {
-  KIV_CLASS(TSlipFolder)
+  KIV_CLASS(TSlipFolder, TDataObject)
  public:
   explicit TSlipFolder(TComponent* AOwner) : TDataObject(AOwner) {}
   // An insertion is not passed on to the slips, nor is the destruction of a plain slip while every
@@ -366,7 +366,7 @@ TSlip* FindSlip(const TFiscSubject* Subject, const TFiscSubject* Other);
 // --- The account book ---------------------------------------------------------------------------
 // The owner's details, stored as nested properties of the book.
 class TUserAttribute : public TPersistent {
-  KIV_CLASS(TUserAttribute)
+  KIV_CLASS(TUserAttribute, TPersistent)
  public:
   TUserAttribute() = default;
 
@@ -379,7 +379,7 @@ class TUserAttribute : public TPersistent {
 
 // The book of one year; at most one exists at a time, reachable as AcBook.
 class TAccountBook : public TDataObject {
-  KIV_CLASS(TAccountBook)
+  KIV_CLASS(TAccountBook, TDataObject)
  public:
   // EFiscError "AcBookは既に生成されています" while another book exists (nothing is constructed).
   explicit TAccountBook(TComponent* AOwner);
@@ -425,7 +425,7 @@ extern TAccountBook* AcBook;
 // --- Reference lists ---------------------------------------------------------------------------
 // One reference cell: an account at a column and row. Freed with the account it refers to.
 class TSubjectRefContainer : public TDataObject {
-  KIV_CLASS(TSubjectRefContainer)
+  KIV_CLASS(TSubjectRefContainer, TDataObject)
  public:
   // Carries no identifier: the name is emptied after construction.
   explicit TSubjectRefContainer(TComponent* AOwner);
@@ -449,7 +449,7 @@ class TSubjectRefContainer : public TDataObject {
 
 // A named list of account references that sums their balances.
 class TSubjectRefList : public TDataObject {
-  KIV_CLASS(TSubjectRefList)
+  KIV_CLASS(TSubjectRefList, TDataObject)
  public:
   explicit TSubjectRefList(TComponent* AOwner) : TDataObject(AOwner) {}
 

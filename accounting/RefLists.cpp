@@ -5,13 +5,12 @@
 // --- TSubjectRefContainer --------------------------------------------------------------------------
 TClass TSubjectRefContainer::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TSubjectRefContainer, TDataObject>("TSubjectRefContainer")
+      TClassBuilder<TSubjectRefContainer>()
           .Property("Subject", &TSubjectRefContainer::FSubject, &TSubjectRefContainer::SetSubject)
           .Property("Col", &TSubjectRefContainer::FCol)
           .Property("Row", &TSubjectRefContainer::FRow)
           .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TSubjectRefContainer::TSubjectRefContainer(TComponent* AOwner) : TDataObject(AOwner) {
@@ -24,11 +23,9 @@ void TSubjectRefContainer::SetSubject(TFiscSubject* Value) {
 
 // --- TSubjectRefList -------------------------------------------------------------------------------
 TClass TSubjectRefList::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TSubjectRefList, TDataObject>("TSubjectRefList")
-                                     .Property("CollectionName", &TSubjectRefList::FCollectionName)
-                                     .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info =
+      TClassBuilder<TSubjectRefList>().Property("CollectionName", &TSubjectRefList::FCollectionName).Build();
+  return &Info;
 }
 
 void TSubjectRefList::Add(const String& Name) {

@@ -7,7 +7,7 @@
 
 // --- TAllotNote ------------------------------------------------------------------------------------
 TClass TAllotNote::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TAllotNote, TFiscSubject>("TAllotNote")
+  static const TClassInfo Info = TClassBuilder<TAllotNote>()
                                      .Property("DrCr", &TAllotNote::GetDrCr, &TAllotNote::FDrCr)
                                      .Property("Value", &TAllotNote::GetValue, &TAllotNote::FValue)
                                      .Stored(false)
@@ -15,8 +15,7 @@ TClass TAllotNote::StaticClass() {
                                      .Property("Slip", &TAllotNote::FSlip, &TAllotNote::SetSlip)
                                      .ReadOnly("Subject", &TAllotNote::GetSubject)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TAllotNote::TAllotNote(TComponent* AOwner) : TFiscSubject(AOwner) {
@@ -134,7 +133,7 @@ String TAllotNote::GetExplain() const {
 
 // --- TSlip -----------------------------------------------------------------------------------------
 TClass TSlip::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TSlip, TDataObject>("TSlip")
+  static const TClassInfo Info = TClassBuilder<TSlip>()
                                      .Property("Summary", &TSlip::FSummary)
                                      .Property("Date", &TSlip::FDate)
                                      .Property("SlipNo", &TSlip::FSlipNo)
@@ -142,8 +141,7 @@ TClass TSlip::StaticClass() {
                                      .ReadOnly("DrNoteCount", &TSlip::GetDrNoteCount)
                                      .ReadOnly("CrNoteCount", &TSlip::GetCrNoteCount)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 // A constructor must not raise once the data object exists, so a book year without a
@@ -225,12 +223,11 @@ void TSlip::Assign(TPersistent* Source) {
 
 // --- TSlipFolder -----------------------------------------------------------------------------------
 TClass TSlipFolder::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TSlipFolder, TDataObject>("TSlipFolder")
+  static const TClassInfo Info = TClassBuilder<TSlipFolder>()
                                      .Property("LastSlipNo", &TSlipFolder::FLastSlipNo)
                                      .ReadOnly("SlipCount", &TSlipFolder::GetSlipCount)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 int32_t TSlipFolder::NextSlipNo() const {

@@ -10,7 +10,7 @@ const TTypeInfo* TypeInfoFor(TypeTag<TDrCr>) {
 
 // --- TFiscSubject ----------------------------------------------------------------------------------
 TClass TFiscSubject::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscSubject, TDataObject>("TFiscSubject")
+  static const TClassInfo Info = TClassBuilder<TFiscSubject>()
                                      .ReadOnly("Explain", &TFiscSubject::GetExplain)
                                      .ReadOnly("NoteCount", &TFiscSubject::GetNoteCount)
                                      .ReadOnly("DrCr", &TFiscSubject::GetDrCr)
@@ -22,8 +22,7 @@ TClass TFiscSubject::StaticClass() {
                                      .Property("CarriedValue", &TFiscSubject::FCarriedValue)
                                      .Property("Code", &TFiscSubject::FCode)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TFiscSubject::TFiscSubject(TComponent* AOwner) : TDataObject(AOwner) {}
@@ -78,9 +77,8 @@ TSlip* TFiscSubject::GetFirstSlip() const {
 
 // --- The account kinds -----------------------------------------------------------------------------
 TClass TFiscProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscProperty, TFiscSubject>("TFiscProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscProperty>().Build();
+  return &Info;
 }
 TDrCr TFiscProperty::GetDrCr() const {
   return dcDebtor;
@@ -90,9 +88,8 @@ String TFiscProperty::GetExplain() const {
 }
 
 TClass TFiscLoss::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscLoss, TFiscSubject>("TFiscLoss").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscLoss>().Build();
+  return &Info;
 }
 TDrCr TFiscLoss::GetDrCr() const {
   return dcDebtor;
@@ -102,9 +99,8 @@ String TFiscLoss::GetExplain() const {
 }
 
 TClass TFiscDebt::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscDebt, TFiscSubject>("TFiscDebt").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscDebt>().Build();
+  return &Info;
 }
 TDrCr TFiscDebt::GetDrCr() const {
   return dcCreditor;
@@ -114,9 +110,8 @@ String TFiscDebt::GetExplain() const {
 }
 
 TClass TFiscCapital::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscCapital, TFiscSubject>("TFiscCapital").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscCapital>().Build();
+  return &Info;
 }
 TDrCr TFiscCapital::GetDrCr() const {
   return dcCreditor;
@@ -126,9 +121,8 @@ String TFiscCapital::GetExplain() const {
 }
 
 TClass TFiscProfit::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscProfit, TFiscSubject>("TFiscProfit").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscProfit>().Build();
+  return &Info;
 }
 TDrCr TFiscProfit::GetDrCr() const {
   return dcCreditor;
@@ -138,9 +132,8 @@ String TFiscProfit::GetExplain() const {
 }
 
 TClass TFiscLedger::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscLedger, TFiscSubject>("TFiscLedger").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscLedger>().Build();
+  return &Info;
 }
 TDrCr TFiscLedger::GetDrCr() const {
   return dcDebtor;
@@ -150,10 +143,8 @@ String TFiscLedger::GetExplain() const {
 }
 
 TClass TFiscPrivateCapital::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TFiscPrivateCapital, TFiscCapital>("TFiscPrivateCapital").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TFiscPrivateCapital>().Build();
+  return &Info;
 }
 String TFiscPrivateCapital::GetExplain() const {
   return "元入金";
@@ -161,12 +152,11 @@ String TFiscPrivateCapital::GetExplain() const {
 
 // --- TFiscIncome ---------------------------------------------------------------------------------
 TClass TFiscIncome::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscIncome, TFiscCapital>("TFiscIncome")
+  static const TClassInfo Info = TClassBuilder<TFiscIncome>()
                                      .ReadOnly("Profit", &TFiscIncome::GetProfit)
                                      .ReadOnly("Loss", &TFiscIncome::GetLoss)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 String TFiscIncome::GetExplain() const {

@@ -18,18 +18,16 @@ namespace {
 
 // A journal line: one reference to its account, which refuses to go while the line points to it.
 class TBenchLine : public TDataObject {
-  KIV_CLASS(TBenchLine)
+  KIV_CLASS(TBenchLine, TDataObject)
  public:
   using TDataObject::TDataObject;
   TDataObject* FAccount = nullptr;
   void SetAccount(TDataObject* Value) { SetConstraintRefData(FAccount, Value); }
 };
 TClass TBenchLine::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBenchLine, TDataObject>("TBenchLine")
-                                     .Property("Account", &TBenchLine::FAccount, &TBenchLine::SetAccount)
-                                     .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info =
+      TClassBuilder<TBenchLine>().Property("Account", &TBenchLine::FAccount, &TBenchLine::SetAccount).Build();
+  return &Info;
 }
 
 // Registered on first use: the unit has started by then, whatever the order of static objects.

@@ -28,7 +28,7 @@ TComponent* FindFolder(const String& Name) {
 }
 
 class TBenchItem : public TComponent {
-  KIV_CLASS(TBenchItem)
+  KIV_CLASS(TBenchItem, TComponent)
  public:
   explicit TBenchItem(TComponent* AOwner) : TComponent(AOwner) {}
   int32_t FValue = 0;
@@ -37,7 +37,7 @@ class TBenchItem : public TComponent {
 };
 
 class TBenchFolder : public TComponent {
-  KIV_CLASS(TBenchFolder)
+  KIV_CLASS(TBenchFolder, TComponent)
  public:
   explicit TBenchFolder(TComponent* AOwner) : TComponent(AOwner) {}
   void SetName(const String& NewName) override {
@@ -62,7 +62,7 @@ class TBenchFolder : public TComponent {
 };
 
 class TBenchBook : public TComponent {
-  KIV_CLASS(TBenchBook)
+  KIV_CLASS(TBenchBook, TComponent)
  public:
   explicit TBenchBook(TComponent* AOwner) : TComponent(AOwner) {}
   TComponent* GetChildOwner() override { return this; }
@@ -73,24 +73,21 @@ class TBenchBook : public TComponent {
 };
 
 TClass TBenchItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBenchItem, TComponent>("TBenchItem")
+  static const TClassInfo Info = TClassBuilder<TBenchItem>()
                                      .Property("Value", &TBenchItem::FValue)
                                      .Default(0)
                                      .Property("Code", &TBenchItem::FCode)
                                      .Property("Ref", &TBenchItem::FRef)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 TClass TBenchFolder::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBenchFolder, TComponent>("TBenchFolder").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TBenchFolder>().Build();
+  return &Info;
 }
 TClass TBenchBook::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBenchBook, TComponent>("TBenchBook").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TBenchBook>().Build();
+  return &Info;
 }
 
 void Start() {

@@ -25,7 +25,7 @@ void StrToPropValue(TPersistent* Obj, PPropInfo Prop, const String& Text);
 
 // One property path of whatever object it is given.
 class TObjectProperty : public TObject {
-  KIV_CLASS(TObjectProperty)
+  KIV_CLASS(TObjectProperty, TObject)
  public:
   TObjectProperty() = default;
   virtual String GetDisplayText(TPersistent* Obj);
@@ -51,7 +51,7 @@ using TForEachProc = TEvent<TDataObject*>;
 // the middle of a teardown; whoever destroyed the object starts the pass (DeleteObject, the root
 // selector).
 class TCustomDataSelector : public TComponent {
-  KIV_CLASS(TCustomDataSelector)
+  KIV_CLASS(TCustomDataSelector, TComponent)
  public:
   explicit TCustomDataSelector(TComponent* AOwner);
   void Destroy() override;
@@ -115,7 +115,7 @@ class TCustomDataSelector : public TComponent {
 
 // The selector a form stores: start position, data and parent are published.
 class TDataSelector : public TCustomDataSelector {
-  KIV_CLASS(TDataSelector)
+  KIV_CLASS(TDataSelector, TCustomDataSelector)
  public:
   explicit TDataSelector(TComponent* AOwner) : TCustomDataSelector(AOwner) {}
 };
@@ -125,7 +125,7 @@ class TDataSelector : public TCustomDataSelector {
 // holds the text form, any other name the resource form. Saving never destroys the old file: the
 // streams write a temporary file beside it and put it in place only when it is complete.
 class TRootSelector : public TCustomDataSelector {
-  KIV_CLASS(TRootSelector)
+  KIV_CLASS(TRootSelector, TCustomDataSelector)
  public:
   explicit TRootSelector(TComponent* AOwner);
   void Destroy() override;
@@ -150,7 +150,7 @@ class TRootSelector : public TCustomDataSelector {
 // --- View links --------------------------------------------------------------------------------
 // The small object by which a bound control follows a selector. The control owns it.
 class TDataViewLink : public TPersistent {
-  KIV_CLASS(TDataViewLink)
+  KIV_CLASS(TDataViewLink, TPersistent)
  public:
   explicit TDataViewLink(TComponent* AControl);
   void Destroy() override;
@@ -172,7 +172,7 @@ class TDataViewLink : public TPersistent {
 
 // A link with a property path: the text of one property of the selector's data.
 class TPropertyDataViewLink : public TDataViewLink {
-  KIV_CLASS(TPropertyDataViewLink)
+  KIV_CLASS(TPropertyDataViewLink, TDataViewLink)
  public:
   explicit TPropertyDataViewLink(TComponent* AControl);
   void Destroy() override;
@@ -192,7 +192,7 @@ class TPropertyDataViewLink : public TDataViewLink {
 
 // The grid's link: the notification without a property path.
 class TGridDataViewLink : public TDataViewLink {
-  KIV_CLASS(TGridDataViewLink)
+  KIV_CLASS(TGridDataViewLink, TDataViewLink)
  public:
   explicit TGridDataViewLink(TComponent* AControl) : TDataViewLink(AControl) {}
 };

@@ -248,9 +248,8 @@ void SetPropertyText(TPersistent* Obj, const String& Path, const String& Text) {
 
 // --- TObjectProperty ---------------------------------------------------------------------------
 TClass TObjectProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TObjectProperty, TObject>("TObjectProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TObjectProperty>().Build();
+  return &Info;
 }
 
 String TObjectProperty::GetDisplayText(TPersistent* Obj) {

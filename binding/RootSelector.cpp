@@ -19,13 +19,12 @@ bool IsTextForm(const String& FileName) {
 }  // namespace
 
 TClass TRootSelector::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TRootSelector, TCustomDataSelector>("TRootSelector")
+  static const TClassInfo Info = TClassBuilder<TRootSelector>()
                                      .Property("DataFile", &TRootSelector::FDataFile)
                                      .Property("Active", &TRootSelector::FActive, &TRootSelector::SetActive)
                                      .Default(false)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TRootSelector::TRootSelector(TComponent* AOwner) : TCustomDataSelector(AOwner) {}

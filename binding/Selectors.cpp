@@ -35,25 +35,23 @@ const TTypeInfo* TypeInfoFor(TypeTag<TStartPosition>) {
 }
 
 TClass TCustomDataSelector::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCustomDataSelector, TComponent>("TCustomDataSelector")
+  static const TClassInfo Info = TClassBuilder<TCustomDataSelector>()
                                      .Property("OnFilterItem", &TCustomDataSelector::OnFilterItem)
                                      .Property("OnDataChange", &TCustomDataSelector::OnDataChange)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TClass TDataSelector::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TDataSelector, TCustomDataSelector>("TDataSelector")
+      TClassBuilder<TDataSelector>()
           .Property("StartPosition", &TDataSelector::FStartPosition, &TDataSelector::FStartPosition)
           .Default(spFirst)
           .Property("Data", &TDataSelector::FData, &TCustomDataSelector::SetData)
           .Property("ParentSelector", &TDataSelector::FParentSelector,
                     &TCustomDataSelector::SetParentSelector)
           .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 // --- Construction and destruction -------------------------------------------------------------

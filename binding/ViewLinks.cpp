@@ -3,20 +3,16 @@
 #include "binding/Kiv.h"
 
 TClass TDataViewLink::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDataViewLink, TPersistent>("TDataViewLink").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TDataViewLink>().Build();
+  return &Info;
 }
 TClass TPropertyDataViewLink::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TPropertyDataViewLink, TDataViewLink>("TPropertyDataViewLink").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TPropertyDataViewLink>().Build();
+  return &Info;
 }
 TClass TGridDataViewLink::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TGridDataViewLink, TDataViewLink>("TGridDataViewLink").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TGridDataViewLink>().Build();
+  return &Info;
 }
 
 // --- TDataViewLink -----------------------------------------------------------------------------

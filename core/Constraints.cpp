@@ -12,9 +12,8 @@ const TTypeInfo* TypeInfoFor(TypeTag<TConstraintType>) {
 }
 
 TClass TConstraint::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TConstraint, TComponent>("TConstraint").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TConstraint>().Build();
+  return &Info;
 }
 
 TConstraint::TConstraint(TComponent* AOwner, TClass DataClass, PPropInfo PropInfo, TConstraintType CtType)

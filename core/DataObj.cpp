@@ -250,14 +250,13 @@ void ShowDataMessage(TMessageKind Kind, const String& Text) {
 
 // --- TDataObject -----------------------------------------------------------------------------------
 TClass TDataObject::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDataObject, TComponent>("TDataObject")
+  static const TClassInfo Info = TClassBuilder<TDataObject>()
                                      .ReadOnly("OID", &TDataObject::GetOID)
                                      .Property("Fixed", &TDataObject::FFixed)
                                      .Default(0)
                                      .Property("DataName", &TDataObject::DataName, &TDataObject::SetDataName)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TDataObject::TDataObject(TComponent* AOwner) : TComponent(AOwner) {

@@ -40,7 +40,7 @@ inline constexpr const char* NoConstraint = "には参照制約が設定され�
 }  // namespace DataObjMsg
 
 class TDataObject : public TComponent {
-  KIV_CLASS(TDataObject)
+  KIV_CLASS(TDataObject, TComponent)
  public:
   // Joins Owner's list; named with a fresh identifier unless Owner is loading (the stream then
   // assigns the stored name); enlisted for the global lookup. EDataObjectError when no GUID.
@@ -147,7 +147,7 @@ class TDataObject : public TComponent {
 
 // One registered reference constraint; owned by ConstraintList, without a name.
 class TConstraint : public TComponent {
-  KIV_CLASS(TConstraint)
+  KIV_CLASS(TConstraint, TComponent)
  public:
   TConstraint(TComponent* AOwner, TClass DataClass, PPropInfo PropInfo, TConstraintType CtType);
   TClass DataClass() const { return FDataClass; }

@@ -37,7 +37,7 @@ TComponent* CheckedOwner(TComponent* AOwner) {
 // --- TDepreciation ---------------------------------------------------------------------------
 TClass TDepreciation::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TDepreciation, TPersistent>("TDepreciation")
+      TClassBuilder<TDepreciation>()
           .ReadOnly("DeprecRate", &TDepreciation::GetDeprecRate)
           .ReadOnly("NormalDeprecValue", &TDepreciation::GetNormalDeprecValue)
           .ReadOnly("TotalDeprecValue", &TDepreciation::GetTotalDeprecValue)
@@ -56,8 +56,7 @@ TClass TDepreciation::StaticClass() {
           .Property("OccRatio", &TDepreciation::FOccRatio)
           .Property("Summary", &TDepreciation::FSummary)
           .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 // Without a current book the date stays 0, which data files leave out like any zero number.
@@ -167,10 +166,8 @@ Currency TDepreciation::GetBeforeValue() const {
 
 // --- TInvisibleDepreciation --------------------------------------------------------------------
 TClass TInvisibleDepreciation::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TInvisibleDepreciation, TDepreciation>("TInvisibleDepreciation").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TInvisibleDepreciation>().Build();
+  return &Info;
 }
 
 Currency TInvisibleDepreciation::GetBaseValue() const {
@@ -188,11 +185,10 @@ Currency TInvisibleDepreciation::GetTotalDeprecValue() const {
 // --- The asset accounts ------------------------------------------------------------------------
 TClass TDeprecProperty::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TDeprecProperty, TFiscProperty>("TDeprecProperty")
+      TClassBuilder<TDeprecProperty>()
           .Property("Deprec", &TDeprecProperty::Deprec, &TDeprecProperty::SetDeprec)
           .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 
 TDeprecProperty::TDeprecProperty(TComponent* AOwner) : TFiscProperty(CheckedOwner(AOwner)) {
@@ -215,10 +211,8 @@ void TDeprecProperty::SetDeprec(TDepreciation* Source) {
 }
 
 TClass TInvisibleProperty::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TInvisibleProperty, TDeprecProperty>("TInvisibleProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TInvisibleProperty>().Build();
+  return &Info;
 }
 
 TInvisibleProperty::TInvisibleProperty(TComponent* AOwner) : TDeprecProperty(AOwner) {
@@ -232,9 +226,8 @@ String TInvisibleProperty::GetExplain() const {
 }
 
 TClass TDeprecSlip::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDeprecSlip, TSlip>("TDeprecSlip").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TDeprecSlip>().Build();
+  return &Info;
 }
 
 // --- Unit start and stop -----------------------------------------------------------------------

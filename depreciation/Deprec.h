@@ -26,7 +26,7 @@ extern const Currency DpRatioTableForExp[DeprecTableSize];
 // The settings of one asset and the year's figures derived from them and from the asset account.
 // A calculator without an account (one made to be copied from) sees a balance of 0 and no lines.
 class TDepreciation : public TPersistent {
-  KIV_CLASS(TDepreciation)
+  KIV_CLASS(TDepreciation, TPersistent)
  public:
   explicit TDepreciation(TDeprecProperty* AAsset);
 
@@ -87,7 +87,7 @@ class TDepreciation : public TPersistent {
 // The calculator of intangible assets: the straight-line base is the whole acquisition value and
 // the carrying value may fall to 0.
 class TInvisibleDepreciation : public TDepreciation {
-  KIV_CLASS(TInvisibleDepreciation)
+  KIV_CLASS(TInvisibleDepreciation, TDepreciation)
  public:
   explicit TInvisibleDepreciation(TDeprecProperty* AAsset) : TDepreciation(AAsset) {}
   Currency GetBaseValue() const override;
@@ -99,7 +99,7 @@ class TInvisibleDepreciation : public TDepreciation {
 
 // A tangible fixed asset: an asset account that owns its calculator, published as Deprec.
 class TDeprecProperty : public TFiscProperty {
-  KIV_CLASS(TDeprecProperty)
+  KIV_CLASS(TDeprecProperty, TFiscProperty)
  public:
   explicit TDeprecProperty(TComponent* AOwner);
   void Destroy() override;
@@ -119,7 +119,7 @@ class TDeprecProperty : public TFiscProperty {
 
 // An intangible fixed asset that is depreciated; its calculator is a TInvisibleDepreciation.
 class TInvisibleProperty : public TDeprecProperty {
-  KIV_CLASS(TInvisibleProperty)
+  KIV_CLASS(TInvisibleProperty, TDeprecProperty)
  public:
   explicit TInvisibleProperty(TComponent* AOwner);
   String GetExplain() const override;
@@ -130,7 +130,7 @@ class TInvisibleProperty : public TDeprecProperty {
 
 // Marks a slip whose lines are depreciation entries; adds nothing but its class.
 class TDeprecSlip : public TSlip {
-  KIV_CLASS(TDeprecSlip)
+  KIV_CLASS(TDeprecSlip, TSlip)
  public:
   explicit TDeprecSlip(TComponent* AOwner) : TSlip(AOwner) {}
 

@@ -25,14 +25,14 @@ inline const TTypeInfo* TypeInfoFor(TypeTag<TFzKind>) {
 class TFzNode;
 
 class TFzInner : public TPersistent {
-  KIV_CLASS(TFzInner)
+  KIV_CLASS(TFzInner, TPersistent)
  public:
   int16_t FLevel = 0;
   TFzNode* FLink = nullptr;
 };
 
 class TFzNote : public TPersistent {
-  KIV_CLASS(TFzNote)
+  KIV_CLASS(TFzNote, TPersistent)
  public:
   TFzNote() : FInner(new TFzInner) {}
   void Destroy() override {
@@ -45,7 +45,7 @@ class TFzNote : public TPersistent {
 };
 
 class TFzLine : public TCollectionItem {
-  KIV_CLASS(TFzLine)
+  KIV_CLASS(TFzLine, TCollectionItem)
  public:
   explicit TFzLine(TCollection* C) : TCollectionItem(C) {}
   String FCaption;
@@ -70,7 +70,7 @@ inline void Forget(TComponent* C) {
 }
 
 class TFzNode : public TComponent {
-  KIV_CLASS(TFzNode)
+  KIV_CLASS(TFzNode, TComponent)
  public:
   explicit TFzNode(TComponent* AOwner)
       : TComponent(AOwner), FNote(new TFzNote), FLines(new TCollection(TFzLine::StaticClass(), this)) {
@@ -115,7 +115,7 @@ class TFzNode : public TComponent {
 
 // Children are read with the root as owner (GetChildOwner is null).
 class TFzLeaf : public TComponent {
-  KIV_CLASS(TFzLeaf)
+  KIV_CLASS(TFzLeaf, TComponent)
  public:
   explicit TFzLeaf(TComponent* AOwner) : TComponent(AOwner) {
     ++LiveNodes();
@@ -133,45 +133,42 @@ class TFzLeaf : public TComponent {
 };
 
 class TFzRoot : public TFzNode {
-  KIV_CLASS(TFzRoot)
+  KIV_CLASS(TFzRoot, TFzNode)
  public:
   explicit TFzRoot(TComponent* AOwner) : TFzNode(AOwner) {}
   void Ping(TObject*) {}
 };
 
 inline TClass TFzInner::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFzInner, TPersistent>("TFzInner")
+  static const TClassInfo Info = TClassBuilder<TFzInner>()
                                      .Property("Level", &TFzInner::FLevel)
                                      .Default(0)
                                      .Property("Link", &TFzInner::FLink)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 inline TClass TFzNote::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFzNote, TPersistent>("TFzNote")
+  static const TClassInfo Info = TClassBuilder<TFzNote>()
                                      .Property("Text", &TFzNote::FText)
                                      .Property("Count", &TFzNote::FCount)
                                      .Default(0)
                                      .Property("Inner", &TFzNote::FInner)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 inline TClass TFzLine::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFzLine, TCollectionItem>("TFzLine")
+  static const TClassInfo Info = TClassBuilder<TFzLine>()
                                      .Property("Caption", &TFzLine::FCaption)
                                      .Property("Amount", &TFzLine::FAmount)
                                      .Property("Target", &TFzLine::FTarget)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 inline TClass TFzNode::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFzNode, TComponent>("TFzNode")
+  static const TClassInfo Info = TClassBuilder<TFzNode>()
                                      .Property("Int", &TFzNode::FInt)
                                      .Default(0)
                                      .Property("Small", &TFzNode::FSmall)
@@ -203,27 +200,23 @@ inline TClass TFzNode::StaticClass() {
                                      .Property("Lines", &TFzNode::FLines)
                                      .Property("OnPing", &TFzNode::FOnPing)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 inline TClass TFzLeaf::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFzLeaf, TComponent>("TFzLeaf")
+  static const TClassInfo Info = TClassBuilder<TFzLeaf>()
                                      .Property("Code", &TFzLeaf::FCode)
                                      .Property("Value", &TFzLeaf::FValue)
                                      .Default(0)
                                      .Property("Date", &TFzLeaf::FDate)
                                      .Property("Peer", &TFzLeaf::FPeer)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 inline TClass TFzRoot::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TFzRoot, TFzNode>("TFzRoot").Method("Ping", &TFzRoot::Ping).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TFzRoot>().Method("Ping", &TFzRoot::Ping).Build();
+  return &Info;
 }
 
 inline TComponent* FindLive(const String& Name) {

@@ -59,22 +59,15 @@ void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> M
   Info.OwnMethods.push_back(std::move(Method));
 }
 
-// Fills in the back pointers of a finished description (its address is stable from here on).
-TClass FinishClassInfo(const TClassInfo& Info) {
-  auto& Mutable = const_cast<TClassInfo&>(Info);
-  for (auto& P : Mutable.OwnProps) P->DeclaringClass = &Info;
-  for (auto& M : Mutable.OwnMethods) M->DeclaringClass = &Info;
-  return &Info;
+TClassInfo::TClassInfo(TClassInfo&& Other) noexcept : TClassInfoFields(std::move(Other)) {
+  for (auto& P : OwnProps) P->DeclaringClass = this;
+  for (auto& M : OwnMethods) M->DeclaringClass = this;
 }
-
-#define KIV_FINISH(Info)                                \
-  static const TClass Finished = FinishClassInfo(Info); \
-  return Finished
 
 // --- TObject ----------------------------------------------------------------------------------
 TClass TObject::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TObject, TObject>("TObject").Build();
-  KIV_FINISH(Info);
+  return &Info;
 }
 
 void TObject::Destroy() {
@@ -130,8 +123,8 @@ TClass FindClass(std::string_view ClassName) {
 
 // --- TPersistent ------------------------------------------------------------------------------
 TClass TPersistent::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPersistent, TObject>("TPersistent").Build();
-  KIV_FINISH(Info);
+  static const TClassInfo Info = TClassBuilder<TPersistent>().Build();
+  return &Info;
 }
 void TPersistent::Assign(TPersistent* Source) {
   if (Source)
@@ -318,14 +311,14 @@ const TTypeInfo* ComponentNameTypeInfo() {
 }
 
 TClass TComponent::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TComponent, TPersistent>("TComponent")
+  static const TClassInfo Info = TClassBuilder<TComponent>()
                                      .Property("Name", &TComponent::FName, &TComponent::SetName)
                                      .Type(ComponentNameTypeInfo())
                                      .Stored(false)
                                      .Property("Tag", &TComponent::FTag)
                                      .Default(0)
                                      .Build();
-  KIV_FINISH(Info);
+  return &Info;
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -609,8 +602,8 @@ void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}
 
 // --- Collections ------------------------------------------------------------------------------
 TClass TCollectionItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCollectionItem, TPersistent>("TCollectionItem").Build();
-  KIV_FINISH(Info);
+  static const TClassInfo Info = TClassBuilder<TCollectionItem>().Build();
+  return &Info;
 }
 TCollectionItem::TCollectionItem(TCollection* Collection) {
   SetCollection(Collection);
@@ -647,8 +640,8 @@ void TCollectionItem::Changed(bool AllItems) {
 }
 
 TClass TCollection::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCollection, TPersistent>("TCollection").Build();
-  KIV_FINISH(Info);
+  static const TClassInfo Info = TClassBuilder<TCollection>().Build();
+  return &Info;
 }
 TCollection::TCollection(TClass ItemClass, TPersistent* Owner) : FItemClass(ItemClass), FOwner(Owner) {}
 void TCollection::Destroy() {
@@ -730,11 +723,11 @@ TComponent* DefaultFindGlobalComponent(const String& Name) {
 TFindGlobalComponent FindGlobalComponent = DefaultFindGlobalComponent;
 
 TClass TDataModule::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDataModule, TComponent>("TDataModule")
+  static const TClassInfo Info = TClassBuilder<TDataModule>()
                                      .Property("OnCreate", &TDataModule::OnCreate)
                                      .Property("OnDestroy", &TDataModule::OnDestroy)
                                      .Build();
-  KIV_FINISH(Info);
+  return &Info;
 }
 TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
   RegisterRootComponent(this);

@@ -23,10 +23,15 @@ class TCollectionItem;
 class TReader;
 class TWriter;
 
-// Declares a class's type information; the class defines StaticClass() in its .cpp with a
-// TClassBuilder.
-#define KIV_CLASS(C)                  \
+// Declares a class's type information and names its parent, which the class builder takes (and
+// checks to be a base). The class defines StaticClass() in its .cpp with one builder expression:
+//   TClass TSlip::StaticClass() {
+//     static const TClassInfo Info = TClassBuilder<TSlip>().Property("Summary", &TSlip::FSummary).Build();
+//     return &Info;
+//   }
+#define KIV_CLASS(C, Parent)          \
  public:                              \
+  using TInherited = Parent;          \
   static TClass StaticClass();        \
   TClass ClassType() const override { \
     return StaticClass();             \
@@ -34,7 +39,7 @@ class TWriter;
 
 // The description of a class: its name, parent, virtual constructor, published properties (in
 // declaration order, ancestors first) and published methods.
-struct TClassInfo {
+struct TClassInfoFields {
   String ClassName;
   TClass Parent = nullptr;
   // The virtual constructors a class offers (null when it offers none or is abstract).
@@ -45,6 +50,14 @@ struct TClassInfo {
   std::vector<std::unique_ptr<TPropInfo>> OwnProps;
   std::vector<std::unique_ptr<TPublishedMethod>> OwnMethods;
   bool HasClassProps = false;  // some published property is object-valued
+};
+
+struct TClassInfo : TClassInfoFields {
+  TClassInfo() = default;
+  // Takes over the descriptors and points them at this description: the builder's result is moved
+  // straight into the static that StaticClass() returns, so nothing is fixed up afterwards.
+  TClassInfo(TClassInfo&& Other) noexcept;
+  TClassInfo& operator=(TClassInfo&&) = delete;
 
   bool InheritsFrom(TClass Base) const;
   // Published methods of this class and its ancestors.
@@ -96,9 +109,25 @@ template <class C, class T>
 class TypedAccessor;
 }  // namespace ClassesImpl
 
-template <class C, class Parent>
+// The C++ name of a class without its namespaces: what a class is registered under.
+template <class C>
+std::string_view UnqualifiedClassName() {
+  std::string_view Signature = __PRETTY_FUNCTION__;  // "... [with C = ns::TName]" or "[C = TName]"
+  size_t Begin = Signature.find("C = ") + 4;
+  std::string_view Name = Signature.substr(Begin, Signature.find_first_of(";]", Begin) - Begin);
+  size_t Scope = Name.rfind("::");
+  return Scope == std::string_view::npos ? Name : Name.substr(Scope + 2);
+}
+
+// Describes class C; its parent is the one KIV_CLASS names. The result of Build() initialises the
+// static description that StaticClass() returns.
+template <class C, class Parent = typename C::TInherited>
 class TClassBuilder {
+  static_assert(std::is_base_of_v<Parent, C>, "the parent of a class must be one of its bases");
+
  public:
+  TClassBuilder() : TClassBuilder(String(UnqualifiedClassName<C>()).c_str()) {}
+  // Registers the class under another name (a test's stand-in for a class of the model).
   explicit TClassBuilder(const char* Name);
 
   // A property that reads and writes a field.
@@ -127,13 +156,6 @@ class TClassBuilder {
   TClassInfo FInfo;
 };
 
-// Completes a class description built by TClassBuilder (fills in the back pointers of its
-// descriptors) and returns its class reference. Use at the end of StaticClass():
-//   static const TClassInfo Info = TClassBuilder<TSlip, TDataObject>("TSlip")...Build();
-//   static const TClass Class = FinishClassInfo(Info);
-//   return Class;
-TClass FinishClassInfo(const TClassInfo& Info);
-
 // --- Class registry --------------------------------------------------------------------------
 // Classes known to stream reading by name. Registering a second class under a name raises
 // EFilerError; registering a class again is harmless.
@@ -145,7 +167,7 @@ TClass FindClass(std::string_view ClassName);  // EClassNotFound "ｸﾗｽ %s �
 
 // --- TPersistent -----------------------------------------------------------------------------
 class TPersistent : public TObject {
-  KIV_CLASS(TPersistent)
+  KIV_CLASS(TPersistent, TObject)
  public:
   // Copies Source into this object; without a way to, raises EConvertError "%s を %s に代入できません".
   virtual void Assign(TPersistent* Source);
@@ -205,7 +227,7 @@ class TComponentArray {
 };
 
 class TComponent : public TPersistent {
-  KIV_CLASS(TComponent)
+  KIV_CLASS(TComponent, TPersistent)
  public:
   // Joins Owner's component list at the end (when an owner is given).
   explicit TComponent(TComponent* AOwner);
@@ -354,7 +376,7 @@ void RemoveFixupsInside(TCollectionItem* Item);
 
 // --- Collections -----------------------------------------------------------------------------
 class TCollectionItem : public TPersistent {
-  KIV_CLASS(TCollectionItem)
+  KIV_CLASS(TCollectionItem, TPersistent)
  public:
   explicit TCollectionItem(TCollection* Collection);
   void Destroy() override;
@@ -380,7 +402,7 @@ class TCollectionItem : public TPersistent {
 };
 
 class TCollection : public TPersistent {
-  KIV_CLASS(TCollection)
+  KIV_CLASS(TCollection, TPersistent)
  public:
   explicit TCollection(TClass ItemClass, TPersistent* Owner = nullptr);
   void Destroy() override;
@@ -463,7 +485,7 @@ void RegisterRootComponent(TComponent* Root);
 void UnregisterRootComponent(TComponent* Root);
 
 class TDataModule : public TComponent {
-  KIV_CLASS(TDataModule)
+  KIV_CLASS(TDataModule, TComponent)
  public:
   explicit TDataModule(TComponent* AOwner);
   void Destroy() override;

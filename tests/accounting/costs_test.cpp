@@ -10,7 +10,7 @@ namespace {
 
 // A slip kind derived from the inventory slip still marks inventory.
 class TYearEndInventorySlip : public TInventorySlip {
-  KIV_CLASS(TYearEndInventorySlip)
+  KIV_CLASS(TYearEndInventorySlip, TInventorySlip)
  public:
   explicit TYearEndInventorySlip(TComponent* AOwner) : TInventorySlip(AOwner) {}
 };
@@ -18,10 +18,8 @@ class TYearEndInventorySlip : public TInventorySlip {
 }  // namespace
 
 TClass TYearEndInventorySlip::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TYearEndInventorySlip, TInventorySlip>("TYearEndInventorySlip").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TYearEndInventorySlip>().Build();
+  return &Info;
 }
 
 namespace {

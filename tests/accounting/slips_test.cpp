@@ -13,7 +13,7 @@ namespace {
 // A data object with a plain reference (written straight to the field, no free notification), as
 // a file of another application might hold: only the owner's removal notice can clear it.
 class TTestHolder : public TDataObject {
-  KIV_CLASS(TTestHolder)
+  KIV_CLASS(TTestHolder, TDataObject)
  public:
   explicit TTestHolder(TComponent* AOwner) : TDataObject(AOwner) {}
   TDataObject* FHeld = nullptr;
@@ -21,7 +21,7 @@ class TTestHolder : public TDataObject {
 
 // Holds an account under a deny-delete constraint.
 class TTestKeeper : public TDataObject {
-  KIV_CLASS(TTestKeeper)
+  KIV_CLASS(TTestKeeper, TDataObject)
  public:
   explicit TTestKeeper(TComponent* AOwner) : TDataObject(AOwner) {}
   TFiscSubject* FKept = nullptr;
@@ -31,18 +31,14 @@ class TTestKeeper : public TDataObject {
 }  // namespace
 
 TClass TTestKeeper::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestKeeper, TDataObject>("TTestKeeper")
-                                     .Property("Kept", &TTestKeeper::FKept, &TTestKeeper::SetKept)
-                                     .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info =
+      TClassBuilder<TTestKeeper>().Property("Kept", &TTestKeeper::FKept, &TTestKeeper::SetKept).Build();
+  return &Info;
 }
 
 TClass TTestHolder::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TTestHolder, TDataObject>("TTestHolder").Property("Held", &TTestHolder::FHeld).Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TTestHolder>().Property("Held", &TTestHolder::FHeld).Build();
+  return &Info;
 }
 
 namespace {

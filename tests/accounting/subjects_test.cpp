@@ -11,7 +11,7 @@ namespace {
 
 // An account kind defined by this program, so that the registry holds classes of two modules.
 class TTestKind : public TFiscProperty {
-  KIV_CLASS(TTestKind)
+  KIV_CLASS(TTestKind, TFiscProperty)
  public:
   explicit TTestKind(TComponent* AOwner) : TFiscProperty(AOwner) {}
 };
@@ -19,9 +19,8 @@ class TTestKind : public TFiscProperty {
 }  // namespace
 
 TClass TTestKind::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestKind, TFiscProperty>("TTestKind").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TTestKind>().Build();
+  return &Info;
 }
 
 namespace {

@@ -33,21 +33,19 @@ const TTypeInfo* DateNamedDouble() {
 
 // A nested object that is not a component.
 class TAttr : public TPersistent {
-  KIV_CLASS(TAttr)
+  KIV_CLASS(TAttr, TPersistent)
  public:
   TAttr() = default;
   String FNote;
 };
 TClass TAttr::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TAttr, TPersistent>("TAttr").Property("Note", &TAttr::FNote).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TAttr>().Property("Note", &TAttr::FNote).Build();
+  return &Info;
 }
 
 // Publishes one property of each kind.
 class THost : public TDataObject {
-  KIV_CLASS(THost)
+  KIV_CLASS(THost, TDataObject)
  public:
   explicit THost(TComponent* AOwner) : TDataObject(AOwner) {}
   void Destroy() override {
@@ -74,7 +72,7 @@ class THost : public TDataObject {
   int32_t GetFixedInt() const { return 7; }
 };
 TClass THost::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<THost, TDataObject>("THost")
+  static const TClassInfo Info = TClassBuilder<THost>()
                                      .Property("Int", &THost::FInt)
                                      .Property("Byte", &THost::FByte)
                                      .Property("Char", &THost::FChar)
@@ -95,50 +93,45 @@ TClass THost::StaticClass() {
                                      .Property("Big", &THost::FBig)
                                      .ReadOnly("FixedInt", &THost::GetFixedInt)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 // The owner whose published methods handlers name.
 class THostOwner : public TComponent {
-  KIV_CLASS(THostOwner)
+  KIV_CLASS(THostOwner, TComponent)
  public:
   explicit THostOwner(TComponent* AOwner) : TComponent(AOwner) {}
   int Pings = 0;
   void Ping(TObject*) { ++Pings; }
 };
 TClass THostOwner::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<THostOwner, TComponent>("THostOwner").Method("Ping", &THostOwner::Ping).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<THostOwner>().Method("Ping", &THostOwner::Ping).Build();
+  return &Info;
 }
 
 // A class named like the window layer's form, and one of its descendants: a form is its own root.
 class TForm : public TComponent {
-  KIV_CLASS(TForm)
+  KIV_CLASS(TForm, TComponent)
  public:
   explicit TForm(TComponent* AOwner) : TComponent(AOwner) {}
 };
 TClass TForm::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TForm, TComponent>("TForm").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TForm>().Build();
+  return &Info;
 }
 class TPingForm : public TForm {
-  KIV_CLASS(TPingForm)
+  KIV_CLASS(TPingForm, TForm)
  public:
   explicit TPingForm(TComponent* AOwner) : TForm(AOwner) {}
   TNotifyEvent FOnShow;
   void FormShow(TObject*) {}
 };
 TClass TPingForm::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPingForm, TForm>("TPingForm")
+  static const TClassInfo Info = TClassBuilder<TPingForm>()
                                      .Property("OnShow", &TPingForm::FOnShow)
                                      .Method("FormShow", &TPingForm::FormShow)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 class PropertyText : public ::testing::Test {

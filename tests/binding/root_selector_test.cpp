@@ -28,21 +28,19 @@ namespace {
 
 // The root of a test file.
 class TRsBook : public TDataObject {
-  KIV_CLASS(TRsBook)
+  KIV_CLASS(TRsBook, TDataObject)
  public:
   explicit TRsBook(TComponent* AOwner) : TDataObject(AOwner) {}
   String FTitle;
 };
 TClass TRsBook::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TRsBook, TDataObject>("TRsBook").Property("Title", &TRsBook::FTitle).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TRsBook>().Property("Title", &TRsBook::FTitle).Build();
+  return &Info;
 }
 
 // Folders and leaves alike: a value of each stored kind and one reference.
 class TRsItem : public TDataObject {
-  KIV_CLASS(TRsItem)
+  KIV_CLASS(TRsItem, TDataObject)
  public:
   explicit TRsItem(TComponent* AOwner, const char* Label = "") : TDataObject(AOwner) { SetDataName(Label); }
   int32_t FCount = 0;
@@ -55,7 +53,7 @@ class TRsItem : public TDataObject {
   void SetLink(TDataObject* V) { SetConstraintRef(FLink, V); }
 };
 TClass TRsItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TRsItem, TDataObject>("TRsItem")
+  static const TClassInfo Info = TClassBuilder<TRsItem>()
                                      .Property("Count", &TRsItem::FCount)
                                      .Property("Amount", &TRsItem::FAmount)
                                      .Property("When", &TRsItem::FWhen)
@@ -65,29 +63,26 @@ TClass TRsItem::StaticClass() {
                                      .Property("Note", &TRsItem::FNote)
                                      .Property("Link", &TRsItem::FLink, &TRsItem::SetLink)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 // Holds a reference that refuses the Free of what it points to.
 class TRsLock : public TDataObject {
-  KIV_CLASS(TRsLock)
+  KIV_CLASS(TRsLock, TDataObject)
  public:
   explicit TRsLock(TComponent* AOwner) : TDataObject(AOwner) {}
   TDataObject* FTarget = nullptr;
   void SetTarget(TDataObject* V) { SetConstraintRef(FTarget, V); }
 };
 TClass TRsLock::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TRsLock, TDataObject>("TRsLock")
-                                     .Property("Target", &TRsLock::FTarget, &TRsLock::SetTarget)
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TRsLock>().Property("Target", &TRsLock::FTarget, &TRsLock::SetTarget).Build();
+  return &Info;
 }
 
 // A data module with a published filter method, as an application's would be.
 class TRsModule : public TDataModule {
-  KIV_CLASS(TRsModule)
+  KIV_CLASS(TRsModule, TDataModule)
  public:
   explicit TRsModule(TComponent* AOwner) : TDataModule(AOwner) {}
   void FilterItems(TObject* Sender, TObject* Data, bool& Accept) {
@@ -97,11 +92,9 @@ class TRsModule : public TDataModule {
   std::vector<std::pair<TObject*, TObject*>> Filtered;
 };
 TClass TRsModule::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TRsModule, TDataModule>("TRsModule")
-                                     .Method("FilterItems", &TRsModule::FilterItems)
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TRsModule>().Method("FilterItems", &TRsModule::FilterItems).Build();
+  return &Info;
 }
 
 std::vector<String> Messages;

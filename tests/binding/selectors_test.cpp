@@ -11,33 +11,30 @@ namespace {
 std::vector<String> Log;
 
 class TNode : public TDataObject {
-  KIV_CLASS(TNode)
+  KIV_CLASS(TNode, TDataObject)
  public:
   explicit TNode(TComponent* AOwner, const char* Label = "") : TDataObject(AOwner) { SetDataName(Label); }
 };
 TClass TNode::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TNode, TDataObject>("TNode").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TNode>().Build();
+  return &Info;
 }
 
 // Holds a reference under a constraint: Lock refuses the target's Free, Tail goes with its head.
 class TLock : public TDataObject {
-  KIV_CLASS(TLock)
+  KIV_CLASS(TLock, TDataObject)
  public:
   explicit TLock(TComponent* AOwner) : TDataObject(AOwner) {}
   TDataObject* FTarget = nullptr;
   void SetTarget(TDataObject* V) { SetConstraintRef(FTarget, V); }
 };
 TClass TLock::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TLock, TDataObject>("TLock")
-                                     .Property("Target", &TLock::FTarget, &TLock::SetTarget)
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TLock>().Property("Target", &TLock::FTarget, &TLock::SetTarget).Build();
+  return &Info;
 }
 class TTail : public TNode {
-  KIV_CLASS(TTail)
+  KIV_CLASS(TTail, TNode)
  public:
   explicit TTail(TComponent* AOwner, const char* Label) : TNode(AOwner, Label) {}
   TDataObject* FHead = nullptr;
@@ -45,9 +42,8 @@ class TTail : public TNode {
 };
 TClass TTail::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TTail, TNode>("TTail").Property("Head", &TTail::FHead, &TTail::SetHead).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+      TClassBuilder<TTail>().Property("Head", &TTail::FHead, &TTail::SetHead).Build();
+  return &Info;
 }
 
 // A component that can be put into the loading state, as a stream would.

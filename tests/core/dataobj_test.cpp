@@ -17,7 +17,7 @@ namespace {
 // A data class with one reference property per kind of constraint the tests register: Plain
 // (none registered), Other (none), Deny (ctDenyDelete), Cascade (ctCascadeDelete).
 class TItem : public TDataObject {
-  KIV_CLASS(TItem)
+  KIV_CLASS(TItem, TDataObject)
  public:
   explicit TItem(TComponent* AOwner) : TDataObject(AOwner) {}
   TDataObject* FPlain = nullptr;
@@ -30,26 +30,24 @@ class TItem : public TDataObject {
   void SetCascade(TItem* V) { SetConstraintRef(FCascade, V); }
 };
 TClass TItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TItem, TDataObject>("TItem")
+  static const TClassInfo Info = TClassBuilder<TItem>()
                                      .Property("Plain", &TItem::FPlain, &TItem::SetPlain)
                                      .Property("Other", &TItem::FOther, &TItem::SetOther)
                                      .Property("Deny", &TItem::FDeny, &TItem::SetDeny)
                                      .Property("Cascade", &TItem::FCascade, &TItem::SetCascade)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 // Inherits every property of TItem without redeclaring it.
 class TSubItem : public TItem {
-  KIV_CLASS(TSubItem)
+  KIV_CLASS(TSubItem, TItem)
  public:
   explicit TSubItem(TComponent* AOwner) : TItem(AOwner) {}
 };
 TClass TSubItem::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TSubItem, TItem>("TSubItem").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TSubItem>().Build();
+  return &Info;
 }
 
 // A component whose loading flag the tests can set.
@@ -357,7 +355,7 @@ TEST_F(DataObjTest, ReaderErrorWarnsUnlessSilentAndAlwaysHandles) {
 
 // A TItem that also keeps the reading errors it is given, then handles them as every data object does.
 class TPicky : public TItem {
-  KIV_CLASS(TPicky)
+  KIV_CLASS(TPicky, TItem)
  public:
   using TItem::TItem;
   std::vector<String> Told;
@@ -367,9 +365,8 @@ class TPicky : public TItem {
   }
 };
 TClass TPicky::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPicky, TItem>("TPicky").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TPicky>().Build();
+  return &Info;
 }
 
 // Reads one object from its text form.
@@ -497,35 +494,34 @@ TEST_F(StreamTest, ObjectsAreFoundByIdentifierAcrossTwoStreams) {
 // --- Data class registry -----------------------------------------------------------------------------------
 
 class TRegA : public TDataObject {
-  KIV_CLASS(TRegA)
+  KIV_CLASS(TRegA, TDataObject)
  public:
   using TDataObject::TDataObject;
 };
 class TRegB : public TRegA {
-  KIV_CLASS(TRegB)
+  KIV_CLASS(TRegB, TRegA)
  public:
   using TRegA::TRegA;
 };
 class TRegC : public TDataObject {
-  KIV_CLASS(TRegC)
+  KIV_CLASS(TRegC, TDataObject)
  public:
   using TDataObject::TDataObject;
 };
 class TRegD : public TDataObject {
-  KIV_CLASS(TRegD)
+  KIV_CLASS(TRegD, TDataObject)
  public:
   using TDataObject::TDataObject;
 };
-#define SIMPLE_CLASS(C, P)                                          \
-  TClass C::StaticClass() {                                         \
-    static const TClassInfo Info = TClassBuilder<C, P>(#C).Build(); \
-    static const TClass Class = FinishClassInfo(Info);              \
-    return Class;                                                   \
+#define SIMPLE_CLASS(C)                                        \
+  TClass C::StaticClass() {                                    \
+    static const TClassInfo Info = TClassBuilder<C>().Build(); \
+    return &Info;                                              \
   }
-SIMPLE_CLASS(TRegA, TDataObject)
-SIMPLE_CLASS(TRegB, TRegA)
-SIMPLE_CLASS(TRegC, TDataObject)
-SIMPLE_CLASS(TRegD, TDataObject)
+SIMPLE_CLASS(TRegA)
+SIMPLE_CLASS(TRegB)
+SIMPLE_CLASS(TRegC)
+SIMPLE_CLASS(TRegD)
 
 std::vector<TClass> Registered() {
   return {DataClassList->begin(), DataClassList->end()};

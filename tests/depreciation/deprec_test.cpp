@@ -13,14 +13,14 @@ namespace {
 
 // A slip kind derived from the depreciation slip, as an application might add.
 class TYearEndSlip : public TDeprecSlip {
-  KIV_CLASS(TYearEndSlip)
+  KIV_CLASS(TYearEndSlip, TDeprecSlip)
  public:
   explicit TYearEndSlip(TComponent* AOwner) : TDeprecSlip(AOwner) {}
 };
 
 // Another slip kind that bears the depreciation slip's name, to make the unit's start fail.
 class TNameThief : public TSlip {
-  KIV_CLASS(TNameThief)
+  KIV_CLASS(TNameThief, TSlip)
  public:
   explicit TNameThief(TComponent* AOwner) : TSlip(AOwner) {}
 };
@@ -35,15 +35,13 @@ class TLooseDepreciation : public TDepreciation {
 }  // namespace
 
 TClass TYearEndSlip::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TYearEndSlip, TDeprecSlip>("TYearEndSlip").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TYearEndSlip>().Build();
+  return &Info;
 }
 
 TClass TNameThief::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TNameThief, TSlip>("TDeprecSlip").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TNameThief>("TDeprecSlip").Build();
+  return &Info;
 }
 
 namespace {

@@ -22,7 +22,7 @@ namespace {
 
 // A component that logs what happens to it.
 class TProbe : public TComponent {
-  KIV_CLASS(TProbe)
+  KIV_CLASS(TProbe, TComponent)
  public:
   explicit TProbe(TComponent* AOwner) : TComponent(AOwner) {}
   std::function<void(TComponent*, TOperation)> OnNotify;
@@ -38,9 +38,8 @@ class TProbe : public TComponent {
   }
 };
 TClass TProbe::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TProbe, TComponent>("TProbe").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TProbe>().Build();
+  return &Info;
 }
 
 // A named probe owned by Owner.
@@ -51,7 +50,7 @@ TProbe* Probe(TComponent* Owner, const char* Name) {
 }
 
 class TShape : public TComponent {
-  KIV_CLASS(TShape)
+  KIV_CLASS(TShape, TComponent)
  public:
   explicit TShape(TComponent* AOwner) : TComponent(AOwner) {}
   int32_t FWidth = 0;
@@ -72,7 +71,7 @@ class TShape : public TComponent {
   void ClickHandler(TObject*) { Log.push_back("clicked"); }
 };
 TClass TShape::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TShape, TComponent>("TShape")
+  static const TClassInfo Info = TClassBuilder<TShape>()
                                      .Property("Width", &TShape::FWidth, &TShape::SetWidth)
                                      .Default(0)
                                      .Property("Color", &TShape::FColor)
@@ -87,24 +86,22 @@ TClass TShape::StaticClass() {
                                      .ReadOnly("Area", &TShape::GetArea)
                                      .Method("ClickHandler", &TShape::ClickHandler)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 // Inherits everything and redeclares Color with a descriptor of its own.
 class TSquare : public TShape {
-  KIV_CLASS(TSquare)
+  KIV_CLASS(TSquare, TShape)
  public:
   explicit TSquare(TComponent* AOwner) : TShape(AOwner) {}
 };
 TClass TSquare::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TSquare, TShape>("TSquare")
+  static const TClassInfo Info = TClassBuilder<TSquare>()
                                      .Property("Color", &TSquare::FColor)
                                      .Default(clBlue)
                                      .Property("Side", &TSquare::FWidth)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 std::vector<std::string> Names(TClass C) {
@@ -473,7 +470,7 @@ TEST_F(ClassesTest, DesigningIsInheritedByOwnedComponents) {
 }
 
 class TItem : public TCollectionItem {
-  KIV_CLASS(TItem)
+  KIV_CLASS(TItem, TCollectionItem)
  public:
   explicit TItem(TCollection* C) : TCollectionItem(C) {}
   String FText;
@@ -486,10 +483,8 @@ class TItem : public TCollectionItem {
   }
 };
 TClass TItem::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TItem, TCollectionItem>("TItem").Property("Text", &TItem::FText).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TItem>().Property("Text", &TItem::FText).Build();
+  return &Info;
 }
 
 class TCountingCollection : public TCollection {

@@ -46,13 +46,12 @@ String TStNode::FailLoaded;
 String TStNode::FreeInLoaded;
 
 TClass TStInner::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStInner, TPersistent>("TStInner")
+  static const TClassInfo Info = TClassBuilder<TStInner>()
                                      .Property("Level", &TStInner::FLevel)
                                      .Default(0)
                                      .Property("Link", &TStInner::FLink)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TStNote::TStNote() : FInner(new TStInner) {}
@@ -61,14 +60,13 @@ void TStNote::Destroy() {
   TPersistent::Destroy();
 }
 TClass TStNote::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStNote, TPersistent>("TStNote")
+  static const TClassInfo Info = TClassBuilder<TStNote>()
                                      .Property("Text", &TStNote::FText)
                                      .Property("Count", &TStNote::FCount)
                                      .Default(0)
                                      .Property("Inner", &TStNote::FInner)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 void TStLine::Destroy() {
@@ -76,14 +74,13 @@ void TStLine::Destroy() {
   TCollectionItem::Destroy();
 }
 TClass TStLine::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStLine, TCollectionItem>("TStLine")
+  static const TClassInfo Info = TClassBuilder<TStLine>()
                                      .Property("Caption", &TStLine::FCaption)
                                      .Property("Amount", &TStLine::FAmount)
                                      .Property("Target", &TStLine::FTarget)
                                      .Property("Inner", &TStLine::FInner)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TStNode::TStNode(TComponent* AOwner)
@@ -122,7 +119,7 @@ void TStNode::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   for (int I = 0; I < GetComponentCount(); ++I) Proc(ComponentAt(I));
 }
 TClass TStNode::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStNode, TComponent>("TStNode")
+  static const TClassInfo Info = TClassBuilder<TStNode>()
                                      .Property("Int", &TStNode::FInt)
                                      .Default(0)
                                      .Property("Small", &TStNode::FSmall)
@@ -159,12 +156,11 @@ TClass TStNode::StaticClass() {
                                      .Stored(false)
                                      .ReadOnly("Area", &TStNode::GetArea)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TStPlain::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStPlain, TComponent>("TStPlain")
+  static const TClassInfo Info = TClassBuilder<TStPlain>()
                                      .Property("Code", &TStPlain::FCode)
                                      .Property("DataName", &TStPlain::FDataName)
                                      .Property("Value", &TStPlain::FValue)
@@ -172,15 +168,13 @@ TClass TStPlain::StaticClass() {
                                      .Property("Amount", &TStPlain::FAmount)
                                      .Property("Date", &TStPlain::FDate)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TStRoot::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TStRoot, TStNode>("TStRoot").Method("PingHandler", &TStRoot::PingHandler).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+      TClassBuilder<TStRoot>().Method("PingHandler", &TStRoot::PingHandler).Build();
+  return &Info;
 }
 
 void StreamsTest::SetUp() {

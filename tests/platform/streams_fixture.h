@@ -18,14 +18,14 @@ const TTypeInfo* TypeInfoFor(TypeTag<TStAnswer>);
 class TStNode;
 
 class TStInner : public TPersistent {
-  KIV_CLASS(TStInner)
+  KIV_CLASS(TStInner, TPersistent)
  public:
   int16_t FLevel = 0;
   TStNode* FLink = nullptr;  // a reference held two objects deep
 };
 
 class TStNote : public TPersistent {
-  KIV_CLASS(TStNote)
+  KIV_CLASS(TStNote, TPersistent)
  public:
   TStNote();
   void Destroy() override;
@@ -35,7 +35,7 @@ class TStNote : public TPersistent {
 };
 
 class TStLine : public TCollectionItem {
-  KIV_CLASS(TStLine)
+  KIV_CLASS(TStLine, TCollectionItem)
  public:
   explicit TStLine(TCollection* C) : TCollectionItem(C), FInner(new TStInner) {}
   void Destroy() override;
@@ -46,7 +46,7 @@ class TStLine : public TCollectionItem {
 };
 
 class TStNode : public TComponent {
-  KIV_CLASS(TStNode)
+  KIV_CLASS(TStNode, TComponent)
  public:
   explicit TStNode(TComponent* AOwner);
   void Destroy() override;
@@ -92,7 +92,7 @@ class TStNode : public TComponent {
 
 // A leaf with a few plain values, like an account.
 class TStPlain : public TComponent {
-  KIV_CLASS(TStPlain)
+  KIV_CLASS(TStPlain, TComponent)
  public:
   explicit TStPlain(TComponent* AOwner) : TComponent(AOwner) {}
   String FCode;
@@ -104,7 +104,7 @@ class TStPlain : public TComponent {
 
 // A root class that publishes an event handler.
 class TStRoot : public TStNode {
-  KIV_CLASS(TStRoot)
+  KIV_CLASS(TStRoot, TStNode)
  public:
   explicit TStRoot(TComponent* AOwner) : TStNode(AOwner) {}
   void PingHandler(TObject*) { ++Pings; }
