@@ -111,16 +111,6 @@ void SplitDigits(int64_t Scaled, String& Int, String& Frac) {
   Frac.insert(0, 4 - Frac.size(), '0');
 }
 
-String Group(const String& Int, char Sep) {
-  String R;
-  size_t Lead = Int.size() % 3;
-  for (size_t I = 0; I < Int.size(); ++I) {
-    if (I && (I - Lead) % 3 == 0) R += Sep;
-    R += Int[I];
-  }
-  return R;
-}
-
 struct TSection {
   String Prefix, Suffix;
   int IntZeros = 0;   // "0" placeholders before the point
@@ -190,7 +180,7 @@ String FormatSection(const TSection& S, Currency Value, bool WithSign) {
   while (int(Frac.size()) > S.FracZeros && !Frac.empty() && Frac.back() == '0') Frac.pop_back();
   if (Int == "0" && S.IntZeros == 0) Int.clear();
   if (int(Int.size()) < S.IntZeros) Int.insert(0, size_t(S.IntZeros) - Int.size(), '0');
-  if (S.Grouping) Int = Group(Int, FormatSettings.ThousandSeparator);
+  if (S.Grouping) Int = GroupDigits(Int, FormatSettings.ThousandSeparator);
   String R = S.Prefix;
   if (WithSign && Back < 0) R += '-';
   R += Int;

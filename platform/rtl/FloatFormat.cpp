@@ -158,15 +158,7 @@ String FixedFormat(Extended Value, int Precision, int Digits, char Dec, char Tho
   if (Negative && Int.find_first_not_of('0') == String::npos && Frac.find_first_not_of('0') == String::npos)
     Negative = false;
   String R = Negative ? "-" : "";
-  if (Thousands) {
-    size_t Lead = Int.size() % 3;
-    for (size_t I = 0; I < Int.size(); ++I) {
-      if (I && (I - Lead) % 3 == 0) R += Thousands;
-      R += Int[I];
-    }
-  } else {
-    R += Int;
-  }
+  R += Thousands ? GroupDigits(Int, Thousands) : Int;
   if (Digits > 0) {
     R += Dec;
     R += Frac;

@@ -281,6 +281,17 @@ String LowerCase(std::string_view S) {
   return R;
 }
 
+String GroupDigits(std::string_view Digits, char Separator) {
+  String R;
+  R.reserve(Digits.size() + Digits.size() / 3);
+  for (size_t I = 0; I < Digits.size(); ++I) {
+    // A separator goes before each digit that has a multiple of three digits after it.
+    if (I > 0 && (Digits.size() - I) % 3 == 0) R += Separator;
+    R += Digits[I];
+  }
+  return R;
+}
+
 String Trim(std::string_view S) {
   size_t B = 0, E = S.size();
   while (B < E && static_cast<unsigned char>(S[B]) <= ' ') ++B;

@@ -170,6 +170,8 @@ template <class... A>
 void FmtStr(String& Result, const String& Fmt, const A&... Args) {
   Result = Format(Fmt, Args...);
 }
+// A run of digits grouped in threes from the right: "1234567" with ',' gives "1,234,567".
+String GroupDigits(std::string_view Digits, char Separator);
 
 // --- Text -------------------------------------------------------------------------------------
 // ASCII letters compared without regard to case; other bytes compared as they are.

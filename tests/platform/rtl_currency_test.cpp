@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "platform/rtl/Currency.h"
 
@@ -10,6 +12,26 @@ namespace {
 
 Currency C(const char* S) {
   return StrToCurr(S);
+}
+
+struct SettingsGuard {
+  ~SettingsGuard() { FormatSettings.Reset(); }
+};
+
+// A whole number grouped in thousands, worked out by division rather than by walking digits.
+String Grouped(uint64_t Whole, char Sep) {
+  if (Whole < 1000) return std::to_string(Whole);
+  String Low = std::to_string(Whole % 1000);
+  return Grouped(Whole / 1000, Sep) + Sep + String(3 - Low.size(), '0') + Low;
+}
+
+// Whole parts of N digits: ascending digits, a one and zeros, all nines (capped at the largest a
+// Currency holds).
+std::vector<uint64_t> WholesOfDigits(int N, uint64_t Max) {
+  uint64_t Ten = 1;
+  for (int I = 1; I < N; ++I) Ten *= 10;
+  uint64_t Ascending = std::stoull(std::string("123456789012345678").substr(0, size_t(N)));
+  return {Ascending, Ten, std::min(Ten * 10 - 1, Max)};
 }
 
 TEST(RtlCurrency, FormatCurrRoundsHalvesToEven) {
@@ -23,6 +45,10 @@ TEST(RtlCurrency, FormatCurrRoundsHalvesToEven) {
       {"-0.5", "0"},
       {"0", "0"},
       {"999.5", "1,000"},
+      {"96976", "96,976"},
+      {"90", "90"},
+      {"10000", "10,000"},
+      {"-12345678901", "-12,345,678,901"},
       {"-922337203685477.5808", "-922,337,203,685,478"},
   };
   for (const auto& [Value, Text] : Cases) EXPECT_EQ(FormatCurr("0,", C(Value)), Text) << Value;
@@ -51,6 +77,30 @@ TEST(RtlCurrency, FormatCurrPatterns) {
   };
   for (const auto& K : Cases)
     EXPECT_EQ(FormatCurr(K.Format, C(K.Value)), K.Text) << K.Format << " " << K.Value;
+}
+
+// Every count of whole digits a Currency can have, both signs, with and without a fraction, under
+// each separator.
+TEST(RtlCurrency, FormatCurrGroupsEveryCountOfWholeDigits) {
+  SettingsGuard G;
+  const uint64_t Max = uint64_t(std::numeric_limits<int64_t>::max() / Currency::Scale);
+  const std::pair<char, char> Separators[] = {{',', '.'}, {'.', ','}, {' ', ','}};
+  for (const auto& [Thousands, Decimal] : Separators) {
+    FormatSettings.ThousandSeparator = Thousands;
+    FormatSettings.DecimalSeparator = Decimal;
+    for (int N = 1; N <= 15; ++N)
+      for (uint64_t Whole : WholesOfDigits(N, Max))
+        for (int Sign : {1, -1}) {
+          SCOPED_TRACE(testing::Message() << Sign * int64_t(Whole) << " '" << Thousands << "'");
+          const String Text = (Sign < 0 ? "-" : "") + Grouped(Whole, Thousands);
+          const int64_t Scaled = Sign * int64_t(Whole) * Currency::Scale;
+          const Currency WithFraction = Currency::FromScaled(Scaled + Sign * 2500);  // .25
+          EXPECT_EQ(FormatCurr("0,", Currency::FromScaled(Scaled)), Text);
+          EXPECT_EQ(FormatCurr("0,", WithFraction), Text);
+          EXPECT_EQ(FormatCurr("#,##0.00", WithFraction), Text + Decimal + "25");
+          EXPECT_EQ(FormatCurr("0", WithFraction), (Sign < 0 ? "-" : "") + std::to_string(Whole));
+        }
+  }
 }
 
 TEST(RtlCurrency, FormatCurrUsesSettingsSeparators) {

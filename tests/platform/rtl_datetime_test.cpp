@@ -99,6 +99,14 @@ TEST(RtlDateTime, Text) {
   EXPECT_EQ(DateTimeToStr(TDateTime(36527.75)), "2000/01/02 18:00:00");
   EXPECT_EQ(DateTimeToStr(TDateTime(36527 + EncodeTime(9, 5, 7, 0).Value)), "2000/01/02 9:05:07");
   EXPECT_EQ(DateTimeToStr(TDateTime(0)), "1899/12/30");
+  // Before day 0 the time of day still counts forward from midnight.
+  EXPECT_EQ(DateTimeToStr(TDateTime(-1.25)), "1899/12/29 6:00:00");
+  // Years of every count of digits: "yyyy" pads to four, "yy" keeps the last two.
+  const std::pair<int, const char*> Years[] = {
+      {1, "0001/03/04 01"}, {42, "0042/03/04 42"}, {999, "0999/03/04 99"}, {9999, "9999/03/04 99"}};
+  for (const auto& [Year, Text] : Years)
+    EXPECT_EQ(DateTimeToStr(EncodeDate(Year, 3, 4)) + " " + FormatDateTime("yy", EncodeDate(Year, 3, 4)),
+              Text);
   EXPECT_EQ(TimeToStr(TDateTime(0.5)), "12:00:00");
   EXPECT_EQ(FormatDateTime(FormatSettings.LongDateFormat, TDateTime(36527)), "2000年1月2日");
   EXPECT_EQ(FormatDateTime("yy-m-d hh:nn \"at\" h:mm", TDateTime(36527.75)), "00-1-2 18:00 at 18:00");

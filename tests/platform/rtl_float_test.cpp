@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "platform/rtl/SysUtils.h"
 
@@ -72,6 +74,38 @@ TEST(RtlFloat, OtherFormats) {
   EXPECT_EQ(FloatToStrF(1234.56, ffExponent, 4, 2), "1.235E+03");
   EXPECT_EQ(FloatToStrF(0.125, ffGeneral, 2, 0), "0.12");  // an exact binary tie goes to even
   EXPECT_EQ(FloatToStrF(-1234.5, ffCurrency, 15, 0), "-\\1,234");
+}
+
+// A whole number grouped in thousands, worked out by division rather than by walking digits.
+String Grouped(uint64_t Whole, char Sep) {
+  if (Whole < 1000) return std::to_string(Whole);
+  String Low = std::to_string(Whole % 1000);
+  return Grouped(Whole / 1000, Sep) + Sep + String(3 - Low.size(), '0') + Low;
+}
+
+// Every count of whole digits the fixed notation shows at 18 significant digits, both signs, with
+// and without decimals, under each separator.
+TEST(RtlFloat, NumberFormatGroupsEveryCountOfWholeDigits) {
+  SettingsGuard G;
+  const std::pair<char, char> Separators[] = {{',', '.'}, {'.', ','}, {' ', ','}};
+  for (const auto& [Thousands, Decimal] : Separators) {
+    FormatSettings.ThousandSeparator = Thousands;
+    FormatSettings.DecimalSeparator = Decimal;
+    uint64_t Ten = 1;
+    for (int N = 1; N <= 18; ++N, Ten *= 10) {
+      uint64_t Ascending = std::stoull(std::string("123456789012345678").substr(0, size_t(N)));
+      for (uint64_t Whole : {Ascending, Ten, Ten * 10 - 1})
+        for (int Sign : {1, -1}) {
+          SCOPED_TRACE(testing::Message() << Sign * int64_t(Whole) << " '" << Thousands << "'");
+          const String Text = (Sign < 0 ? "-" : "") + Grouped(Whole, Thousands);
+          const Extended Value = Sign * Extended(Whole);  // exact: at most 60 bits
+          EXPECT_EQ(FloatToStrF(Value, ffNumber, 18, 0), Text);
+          if (N <= 16) {  // two decimals still within the 18 digits
+            EXPECT_EQ(FloatToStrF(Value + Sign * 0.25L, ffNumber, 18, 2), Text + Decimal + "25");
+          }
+        }
+    }
+  }
 }
 
 TEST(RtlFloat, StrToFloatAccepts) {

@@ -31,6 +31,24 @@ TEST(KivtoolOutput, AmountsAreExactDecimals) {
     EXPECT_EQ(PlainAmount(Currency::FromScaled(C.Scaled)), C.Plain) << C.Scaled;
     EXPECT_EQ(GroupedAmount(Currency::FromScaled(C.Scaled)), C.Grouped) << C.Scaled;
   }
+  // Every count of whole digits an amount can have, both signs, with and without a fraction.
+  uint64_t Whole = 0;
+  for (int N = 1; N <= 15; ++N) {
+    Whole = Whole * 10 + uint64_t(N % 10);  // 1, 12, 123 ... 123456789012345
+    String Digits = std::to_string(Whole), Grouped;
+    for (size_t I = 0; I < Digits.size(); ++I) {
+      if (I > 0 && (Digits.size() - I) % 3 == 0) Grouped += ',';
+      Grouped += Digits[I];
+    }
+    for (int Sign : {1, -1})
+      for (int64_t Frac : {0, 5000}) {
+        Currency V = Currency::FromScaled(Sign * (int64_t(Whole) * 10000 + Frac));
+        String Tail = Frac ? ".5" : "";
+        String Minus = Sign < 0 ? "-" : "";
+        EXPECT_EQ(PlainAmount(V), Minus + Digits + Tail);
+        EXPECT_EQ(GroupedAmount(V), Minus + Grouped + Tail);
+      }
+  }
 }
 
 TEST(KivtoolOutput, DatesAreIsoDays) {
