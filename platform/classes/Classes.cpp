@@ -115,6 +115,12 @@ TClass GetClass(std::string_view ClassName) {
   auto It = ClassRegistry().find(ClassName);
   return It == ClassRegistry().end() ? nullptr : It->second;
 }
+std::vector<TClass> GetRegisteredClasses() {
+  std::vector<TClass> Result;
+  Result.reserve(ClassRegistry().size());
+  for (const auto& [Name, Class] : ClassRegistry()) Result.push_back(Class);
+  return Result;
+}
 TClass FindClass(std::string_view ClassName) {
   TClass C = GetClass(ClassName);
   if (!C) throw EClassNotFound(Format(RtlMsg::ClassNotFound, String(ClassName)));

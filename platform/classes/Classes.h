@@ -164,6 +164,8 @@ void RegisterClasses(std::initializer_list<TClass> Classes);
 void UnRegisterClass(TClass Class);
 TClass GetClass(std::string_view ClassName);   // null when unknown
 TClass FindClass(std::string_view ClassName);  // EClassNotFound "ｸﾗｽ %s が見つかりません"
+// Every class registered, in no particular order (what a designer sweeps when a package goes).
+std::vector<TClass> GetRegisteredClasses();
 
 // --- TPersistent -----------------------------------------------------------------------------
 class TPersistent : public TObject {

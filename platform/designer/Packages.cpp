@@ -1,0 +1,112 @@
+// Loading and unloading design-time packages with the dynamic loader.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+
+#include "platform/designer/DesignerImpl.h"
+
+TDesignPackage*& TPackageLoader::Registering() {
+  static TDesignPackage* Package = nullptr;
+  return Package;
+}
+std::vector<TDesignPackage*>& TPackageLoader::Loaded() {
+  static std::vector<TDesignPackage*> Packages;
+  return Packages;
+}
+bool TPackageLoader::InImage(const TDesignPackage* Package, const void* Address) {
+  Dl_info Info;
+  return Package->FImageBase && dladdr(Address, &Info) && Info.dli_fbase == Package->FImageBase;
+}
+
+std::string_view TDesignPackage::FindResource(const String& Name) const {
+  if (!FResource) return {};
+  size_t Size = 0;
+  const char* Data = FResource(Name.c_str(), &Size);
+  return Data ? std::string_view(Data, Size) : std::string_view();
+}
+
+namespace {
+// Sets the package whose registrations are being made for the length of a scope.
+class TRegisteringScope {
+ public:
+  explicit TRegisteringScope(TDesignPackage* Package) : FSaved(TPackageLoader::Registering()) {
+    TPackageLoader::Registering() = Package;
+  }
+  ~TRegisteringScope() { TPackageLoader::Registering() = FSaved; }
+
+ private:
+  TDesignPackage* FSaved;
+};
+
+String LoaderError() {
+  const char* E = dlerror();
+  return E ? String(E) : String();
+}
+}  // namespace
+
+TDesignPackage* TPackageLoader::Load(const String& FileName) {
+  auto Package = std::make_unique<TDesignPackage>();
+  TPackageLoader::Loaded();  // built before any package, so it outlives them all at exit
+  // Units that register while the package opens (its start) register for the package.
+  void* Handle;
+  {
+    TRegisteringScope Scope(Package.get());
+    dlerror();
+    Handle = dlopen(FileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) {
+      RemoveRegistrationsOf(Package.get());
+      throw EPackageError(Format(DesignMsg::CannotLoadPackage, FileName, LoaderError()));
+    }
+  }
+  for (TDesignPackage* P : TPackageLoader::Loaded())
+    if (P->FHandle == Handle) {
+      dlclose(Handle);  // the loader counted this opening; the package stays as it was
+      return P;
+    }
+  Package->FFileName = FileName;
+  Package->FHandle = Handle;
+  auto Register = reinterpret_cast<TPackageRegisterProc>(dlsym(Handle, PackageRegisterSymbol));
+  Package->FResource = reinterpret_cast<TPackageResourceProc>(dlsym(Handle, PackageResourceSymbol));
+  // The image's dynamic section lies in it, whatever the package exports.
+  link_map* Map = nullptr;
+  Dl_info Info;
+  if (dlinfo(Handle, RTLD_DI_LINKMAP, &Map) == 0 && Map && dladdr(Map->l_ld, &Info))
+    Package->FImageBase = Info.dli_fbase;
+  auto Fail = [&](const String& Message) {
+    RemoveRegistrationsOf(Package.get());
+    dlclose(Handle);
+    throw EPackageError(Message);
+  };
+  if (!Register) Fail(Format(DesignMsg::NoRegisterProc, FileName, String(PackageRegisterSymbol)));
+  try {
+    TRegisteringScope Scope(Package.get());
+    Register();
+  } catch (const std::exception& E) {
+    Fail(Format(DesignMsg::RegisterFailed, FileName, String(E.what())));
+  }
+  TPackageLoader::Loaded().push_back(Package.get());
+  return Package.release();
+}
+
+void TPackageLoader::Unload(TDesignPackage* Package) {
+  auto& Loaded = TPackageLoader::Loaded();
+  auto It = std::find(Loaded.begin(), Loaded.end(), Package);
+  if (It == Loaded.end()) return;
+  Loaded.erase(It);
+  // Everything that points into the image goes while the image is still there; closing it then
+  // runs the stop of its units.
+  RemoveRegistrationsOf(Package);
+  dlclose(Package->FHandle);
+  delete Package;
+}
+
+TDesignPackage* LoadDesignPackage(const String& FileName) {
+  return TPackageLoader::Load(FileName);
+}
+void UnloadDesignPackage(TDesignPackage* Package) {
+  TPackageLoader::Unload(Package);
+}
+std::vector<TDesignPackage*> LoadedDesignPackages() {
+  return TPackageLoader::Loaded();
+}

@@ -1,0 +1,117 @@
+// A small design-time package for the designer's tests: two components on two pages, an editor,
+// a bitmap, and a unit whose start registers classes (one of which its stop forgets). Built three
+// ways: as it is, with a registration that fails half way, and without a registration procedure.
+#include <cstring>
+
+#include "platform/designer/Designer.h"
+
+class TTestGadget : public TComponent {
+  KIV_CLASS(TTestGadget)
+ public:
+  explicit TTestGadget(TComponent* AOwner) : TComponent(AOwner) {}
+  String Caption;
+  TComponent* Buddy = nullptr;
+};
+
+class TTestWidget : public TTestGadget {
+  KIV_CLASS(TTestWidget)
+ public:
+  using TTestGadget::TTestGadget;
+};
+
+class TTestHelper : public TComponent {
+  KIV_CLASS(TTestHelper)
+ public:
+  using TComponent::TComponent;
+};
+
+class TTestForgotten : public TComponent {
+  KIV_CLASS(TTestForgotten)
+ public:
+  using TComponent::TComponent;
+};
+
+class TCaptionProperty : public TStringProperty {
+  KIV_CLASS(TCaptionProperty)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  void GetValues(const TGetStrProc& Proc) override;
+};
+
+TClass TTestGadget::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestGadget, TComponent>("TTestGadget")
+                                     .Property("Caption", &TTestGadget::Caption)
+                                     .Property("Buddy", &TTestGadget::Buddy)
+                                     .Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+TClass TTestWidget::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestWidget, TTestGadget>("TTestWidget").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+TClass TTestHelper::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestHelper, TComponent>("TTestHelper").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+TClass TTestForgotten::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestForgotten, TComponent>("TTestForgotten").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+TClass TCaptionProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TCaptionProperty, TStringProperty>("TCaptionProperty").Build();
+  static const TClass Class = FinishClassInfo(Info);
+  return Class;
+}
+TPropertyAttributes TCaptionProperty::GetAttributes() {
+  return {paValueList};
+}
+void TCaptionProperty::GetValues(const TGetStrProc& Proc) {
+  Proc("One");
+  Proc("Two");
+}
+
+namespace {
+int RegisterCount = 0;
+
+// The unit: its start registers two classes for streaming, its stop unregisters only one.
+struct TTestPackageUnit {
+  TTestPackageUnit() { RegisterClasses({TTestHelper::StaticClass(), TTestForgotten::StaticClass()}); }
+  ~TTestPackageUnit() { UnRegisterClass(TTestHelper::StaticClass()); }
+};
+TTestPackageUnit Unit;
+
+const char* const GadgetRows[] = {
+    "kkkk",
+    "kwwk",
+    "kbbk",
+    "kkkk",
+};
+}  // namespace
+
+extern "C" int TestPackageRegisterCount() {
+  return RegisterCount;
+}
+
+#ifndef KIV_TEST_PACKAGE_NO_REGISTER
+extern "C" void KivPackageRegister() {
+  ++RegisterCount;
+  RegisterComponents("Test", {TTestGadget::StaticClass(), TTestWidget::StaticClass()});
+  RegisterPropertyEditor(TypeInfoOf<String>(), TTestGadget::StaticClass(), "Caption",
+                         TCaptionProperty::StaticClass());
+#ifdef KIV_TEST_PACKAGE_FAILS
+  RegisterComponents("Test", {TPersistent::StaticClass()});  // not a component: refused
+#endif
+  RegisterComponents("Samples", {TTestWidget::StaticClass()});
+}
+#endif
+
+extern "C" const char* KivPackageResource(const char* Name, size_t* Size) {
+  static const String Gadget = MakeBitmap16(GadgetRows);
+  if (std::strcmp(Name, "TTESTGADGET") != 0) return nullptr;
+  *Size = Gadget.size();
+  return Gadget.data();
+}
