@@ -78,7 +78,7 @@ class TDesigner {
 // registered with RegisterPropertyEditor and created by CreatePropertyEditor; an editor lives
 // while the designer shows the property.
 class TPropertyEditor : public TObject {
-  KIV_CLASS(TPropertyEditor)
+  KIV_CLASS(TPropertyEditor, TObject)
  public:
   TPropertyEditor() = default;
 
@@ -120,7 +120,7 @@ class TPropertyEditor : public TObject {
 
 // A text-valued property, typed as it is.
 class TStringProperty : public TPropertyEditor {
-  KIV_CLASS(TStringProperty)
+  KIV_CLASS(TStringProperty, TPropertyEditor)
  public:
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
@@ -130,7 +130,7 @@ class TStringProperty : public TPropertyEditor {
 // A reference to a component, shown and typed by the designer's name for it, with the root's
 // components of the property's class as the drop-down list.
 class TComponentProperty : public TPropertyEditor {
-  KIV_CLASS(TComponentProperty)
+  KIV_CLASS(TComponentProperty, TPropertyEditor)
  public:
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;

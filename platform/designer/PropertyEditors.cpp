@@ -42,9 +42,8 @@ void TDesigner::GetComponentNames(TClass Class, const TGetStrProc& Proc) {
 
 // --- TPropertyEditor ---------------------------------------------------------------------------
 TClass TPropertyEditor::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPropertyEditor, TObject>("TPropertyEditor").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TPropertyEditor>().Build();
+  return &Info;
 }
 
 TPersistent* TPropertyEditor::GetComponent(int Index) const {
@@ -94,9 +93,8 @@ void TPropertyEditor::Edit() {}
 
 // --- TStringProperty ---------------------------------------------------------------------------
 TClass TStringProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStringProperty, TPropertyEditor>("TStringProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TStringProperty>().Build();
+  return &Info;
 }
 
 TPropertyAttributes TStringProperty::GetAttributes() {
@@ -111,10 +109,8 @@ void TStringProperty::SetValue(const String& Value) {
 
 // --- TComponentProperty ------------------------------------------------------------------------
 TClass TComponentProperty::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TComponentProperty, TPropertyEditor>("TComponentProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TComponentProperty>().Build();
+  return &Info;
 }
 
 TPropertyAttributes TComponentProperty::GetAttributes() {

@@ -7,7 +7,7 @@
 namespace {
 
 class TBase : public TComponent {
-  KIV_CLASS(TBase)
+  KIV_CLASS(TBase, TComponent)
  public:
   using TComponent::TComponent;
   String Text, Title;
@@ -16,62 +16,55 @@ class TBase : public TComponent {
   int32_t Count = 0;
 };
 class TDerived : public TBase {
-  KIV_CLASS(TDerived)
+  KIV_CLASS(TDerived, TBase)
  public:
   using TBase::TBase;
 };
 class TOther : public TComponent {
-  KIV_CLASS(TOther)
+  KIV_CLASS(TOther, TComponent)
  public:
   using TComponent::TComponent;
   String Text, Title;
 };
 class TAbstractThing : public TComponent {
-  KIV_CLASS(TAbstractThing)
+  KIV_CLASS(TAbstractThing, TComponent)
  public:
   using TComponent::TComponent;
   virtual void Must() = 0;
 };
 
 TClass TBase::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBase, TComponent>("TBase")
+  static const TClassInfo Info = TClassBuilder<TBase>()
                                      .Property("Text", &TBase::Text)
                                      .Property("Title", &TBase::Title)
                                      .Property("Ref", &TBase::Ref)
                                      .Property("Peer", &TBase::Peer)
                                      .Property("Count", &TBase::Count)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 TClass TDerived::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDerived, TBase>("TDerived").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TDerived>().Build();
+  return &Info;
 }
 TClass TOther::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TOther, TComponent>("TOther")
-                                     .Property("Text", &TOther::Text)
-                                     .Property("Title", &TOther::Title)
-                                     .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info =
+      TClassBuilder<TOther>().Property("Text", &TOther::Text).Property("Title", &TOther::Title).Build();
+  return &Info;
 }
 TClass TAbstractThing::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TAbstractThing, TComponent>("TAbstractThing").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TAbstractThing>().Build();
+  return &Info;
 }
 
 // Editors that differ only by class, so a test sees which registration won.
-#define TEST_EDITOR(Name, Base)                                              \
-  class Name : public Base {                                                 \
-    KIV_CLASS(Name)                                                          \
-  };                                                                         \
-  TClass Name::StaticClass() {                                               \
-    static const TClassInfo Info = TClassBuilder<Name, Base>(#Name).Build(); \
-    static const TClass Class = FinishClassInfo(Info);                       \
-    return Class;                                                            \
+#define TEST_EDITOR(Name, Base)                                   \
+  class Name : public Base {                                      \
+    KIV_CLASS(Name, Base)                                         \
+  };                                                              \
+  TClass Name::StaticClass() {                                    \
+    static const TClassInfo Info = TClassBuilder<Name>().Build(); \
+    return &Info;                                                 \
   }
 TEST_EDITOR(TEdAllOfBase, TStringProperty)
 TEST_EDITOR(TEdTitleAnywhere, TStringProperty)

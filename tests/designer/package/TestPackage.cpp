@@ -6,7 +6,7 @@
 #include "platform/designer/Designer.h"
 
 class TTestGadget : public TComponent {
-  KIV_CLASS(TTestGadget)
+  KIV_CLASS(TTestGadget, TComponent)
  public:
   explicit TTestGadget(TComponent* AOwner) : TComponent(AOwner) {}
   String Caption;
@@ -14,57 +14,52 @@ class TTestGadget : public TComponent {
 };
 
 class TTestWidget : public TTestGadget {
-  KIV_CLASS(TTestWidget)
+  KIV_CLASS(TTestWidget, TTestGadget)
  public:
   using TTestGadget::TTestGadget;
 };
 
 class TTestHelper : public TComponent {
-  KIV_CLASS(TTestHelper)
+  KIV_CLASS(TTestHelper, TComponent)
  public:
   using TComponent::TComponent;
 };
 
 class TTestForgotten : public TComponent {
-  KIV_CLASS(TTestForgotten)
+  KIV_CLASS(TTestForgotten, TComponent)
  public:
   using TComponent::TComponent;
 };
 
 class TCaptionProperty : public TStringProperty {
-  KIV_CLASS(TCaptionProperty)
+  KIV_CLASS(TCaptionProperty, TStringProperty)
  public:
   TPropertyAttributes GetAttributes() override;
   void GetValues(const TGetStrProc& Proc) override;
 };
 
 TClass TTestGadget::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestGadget, TComponent>("TTestGadget")
+  static const TClassInfo Info = TClassBuilder<TTestGadget>()
                                      .Property("Caption", &TTestGadget::Caption)
                                      .Property("Buddy", &TTestGadget::Buddy)
                                      .Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  return &Info;
 }
 TClass TTestWidget::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestWidget, TTestGadget>("TTestWidget").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TTestWidget>().Build();
+  return &Info;
 }
 TClass TTestHelper::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestHelper, TComponent>("TTestHelper").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TTestHelper>().Build();
+  return &Info;
 }
 TClass TTestForgotten::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestForgotten, TComponent>("TTestForgotten").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TTestForgotten>().Build();
+  return &Info;
 }
 TClass TCaptionProperty::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCaptionProperty, TStringProperty>("TCaptionProperty").Build();
-  static const TClass Class = FinishClassInfo(Info);
-  return Class;
+  static const TClassInfo Info = TClassBuilder<TCaptionProperty>().Build();
+  return &Info;
 }
 TPropertyAttributes TCaptionProperty::GetAttributes() {
   return {paValueList};
