@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD SOURCE: installs the build into a fresh prefix, checks the installed
+# headers, builds examples/ against the prefix with find_package (never the build tree), and runs
+# the installed programs and the examples from there, then once more after moving the prefix.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kiv-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() {
+  echo "install_test: $*" >&2
+  exit 1
+}
+step() { echo "-- $*"; }
+
+step "install into $prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+
+inc=$prefix/include/kiv
+step "public headers under $inc"
+for h in platform/classes/Classes.h platform/streams/Streams.h core/DataObj.h binding/Kiv.h \
+  accounting/FiscCls.h depreciation/Deprec.h; do
+  [ -f "$inc/$h" ] || fail "$h is not installed"
+done
+# Each header compiles alone with nothing but the prefix on the include path: a public header that
+# reaches for an internal one, or for Qt, fails here as it would in an application.
+check_header() { # HEADER INCLUDE-DIR LOG-DIR
+  local log=$3/$(echo "$1" | tr / _).log
+  printf '#include "%s"\n' "$1" | ${CXX:-c++} -std=c++20 -fsyntax-only -Wall -Wextra -I"$2" -x c++ - 2>"$log" ||
+    { cat "$log"; echo "install_test: $1 does not compile on its own" >&2; return 1; }
+}
+export -f check_header
+(cd "$inc" && find . -name '*.h' -printf '%P\n') | sort |
+  xargs -P 4 -I{} bash -c 'check_header "$@"' _ {} "$inc" "$work" ||
+  fail "public headers must compile with nothing but the prefix on the include path"
+
+export CMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+configure() { # DIR SOURCE [ARGS...]
+  local dir=$1 src=$2
+  shift 2
+  cmake -S "$src" -B "$dir" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$dir.log" 2>&1 ||
+    { cat "$dir.log"; fail "configuring $src against the prefix failed"; }
+  local found
+  found=$(sed -n 's/^Kiv_DIR:PATH=//p' "$dir/CMakeCache.txt")
+  case $found in
+    "$prefix"/*) ;;
+    *) fail "$src found Kiv in '$found', not in the prefix" ;;
+  esac
+  cmake --build "$dir" >>"$dir.log" 2>&1 || { cat "$dir.log"; fail "building $src failed"; }
+}
+
+step "examples/ against the prefix"
+configure "$work/examples" "$source/examples"
+step "a headless application builds where Qt cannot be found"
+configure "$work/headless" "$source/examples/balances" -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON
+
+# The programs and the examples load the prefix's libraries, not the build tree's.
+for exe in "$prefix/bin/kivtool" "$work/examples/balances/balances"; do
+  libs=$(ldd "$exe")
+  echo "$libs" | grep -q "libFisc.so.* => $prefix/" || fail "$exe does not load libFisc from the prefix: $libs"
+  ! echo "$libs" | grep -q "$build" || fail "$exe loads a library from the build tree: $libs"
+done
+
+run_from() { # PREFIX
+  local p=$1
+  "$p/bin/kivtool" --help >"$work/help.txt" || fail "$p/bin/kivtool --help failed"
+  grep -q '^usage: kivtool' "$work/help.txt" || fail "kivtool --help printed no usage"
+  "$p/bin/kivtool" sample "$work/book.kiv" --slips 40 --seed 5 >/dev/null
+  "$p/bin/kivtool" check "$work/book.kiv" >/dev/null || fail "the sample book made from $p does not check"
+}
+
+step "installed programs run from the prefix"
+run_from "$prefix"
+"$work/examples/balances/balances" "$work/book.kiv" >"$work/balances.txt" || fail "balances failed"
+"$work/headless/balances" "$work/book.kiv" | cmp -s - "$work/balances.txt" ||
+  fail "the two builds of balances print different lists"
+# The asset group, then its accounts, each with the number of its journal lines.
+head -1 "$work/balances.txt" | grep -q $'^資産\t' || fail "balances did not start with the asset group: $(head -3 "$work/balances.txt")"
+grep -q $'^  現金\t[0-9,-]*\t[1-9][0-9]*$' "$work/balances.txt" ||
+  fail "balances shows no cash account with journal lines: $(cat "$work/balances.txt")"
+
+step "the prefix still runs once moved"
+mv "$prefix" "$work/moved"
+run_from "$work/moved"
+
+echo "install_test: passed"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# package_test.sh BUILD SOURCE: makes the Debian packages of the build with cpack, checks each
+# package's dependencies and contents, unpacks them all into one folder and runs the programs
+# from there, as they run once installed.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kiv-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "package_test: $*" >&2
+  exit 1
+}
+step() { echo "-- $*"; }
+
+step "cpack -G DEB"
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+release=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_RELEASE "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+full=$version-$release
+arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+lib=./usr/lib/$multiarch
+
+packages=(kiv kiv-dev)
+ui=no
+if compgen -G "$build/lib/libKivUi.so*" >/dev/null; then
+  ui=yes
+  packages+=(kiv-ui kiv-ui-dev)
+fi
+
+deb() { echo "$work/out/${1}_${full}_$arch.deb"; }
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+contents() { dpkg-deb -c "$(deb "$1")" | awk '{print $6}'; }
+has() { # PACKAGE REGEX...: each pattern matches a path of the package
+  local p=$1 list
+  shift
+  list=$(contents "$p")
+  for re in "$@"; do
+    echo "$list" | grep -Eq "^$re\$" || fail "$p has no path matching $re"
+  done
+}
+lacks() { # PACKAGE REGEX: no path of the package matches
+  local hit
+  hit=$(contents "$1" | grep -E "$2" || true)
+  [ -z "$hit" ] || fail "$1 must not hold: $hit"
+}
+depends_on() { # PACKAGE DEPENDENCY...
+  local d
+  d=$(field "$1" Depends)
+  for want in "${@:2}"; do
+    echo "$d" | tr ',' '\n' | sed 's/^ *//' | grep -Fxq "$want" ||
+      echo "$d" | tr ',' '\n' | sed 's/^ *//;s/ (.*//' | grep -Fxq "$want" ||
+      fail "$1 does not depend on $want: $d"
+  done
+}
+
+for p in "${packages[@]}"; do
+  [ -f "$(deb "$p")" ] || { ls "$work/out"; fail "no package $p"; }
+done
+made=$(cd "$work/out" && ls *.deb | wc -l)
+[ "$made" -eq ${#packages[@]} ] || fail "cpack made $made packages, expected ${packages[*]}"
+
+step "dependencies"
+depends_on kiv libc6 libstdc++6
+! field kiv Depends | grep -qi qt || fail "the headless package depends on Qt: $(field kiv Depends)"
+depends_on kiv-dev "kiv (= $full)"
+if [ $ui = yes ]; then
+  depends_on kiv-ui "kiv (= $full)" libqt6widgets6 libqt6gui6 libqt6core6 fonts-ipafont-gothic
+  depends_on kiv-ui-dev "kiv-ui (= $full)" "kiv-dev (= $full)" qt6-base-dev
+fi
+
+step "contents"
+has kiv ./usr/bin/kivtool "$lib/libKivPlatform\.so\.$version" "$lib/libKivCore\.so\.$version" \
+  "$lib/libFisc\.so\.$version"
+lacks kiv '^\./usr/include/|\.so$|/cmake/'
+has kiv-dev ./usr/include/kiv/core/DataObj\.h ./usr/include/kiv/binding/Kiv\.h \
+  ./usr/include/kiv/accounting/FiscCls\.h "$lib/cmake/Kiv/KivConfig\.cmake" \
+  "$lib/cmake/Kiv/KivTargets\.cmake" "$lib/libKivCore\.so"
+lacks kiv-dev '\.so\.|^\./usr/bin/|Internal\.h$|Impl\.h$|/internal/|/include/kiv/tools/'
+if [ $ui = yes ]; then
+  has kiv-ui "$lib/libKivUi\.so\.$version" "$lib/libKivControls\.so\.$version"
+  lacks kiv-ui '^\./usr/include/|\.so$|/cmake/'
+  has kiv-ui-dev "$lib/cmake/Kiv/KivUiTargets\.cmake" "$lib/libKivUi\.so"
+  lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internal\.h$|Impl\.h$|/internal/'
+fi
+# dpkg refuses to install two packages that hold the same file.
+for p in "${packages[@]}"; do contents "$p" | grep -v '/$'; done | sort | uniq -d >"$work/twice"
+[ ! -s "$work/twice" ] || fail "files in more than one package: $(cat "$work/twice")"
+
+step "programs run from the unpacked packages"
+root=$work/root
+for p in "${packages[@]}"; do dpkg-deb -x "$(deb "$p")" "$root"; done
+"$root/usr/bin/kivtool" --help | grep -q '^usage: kivtool' || fail "the packaged kivtool --help failed"
+ldd "$root/usr/bin/kivtool" | grep -q "libFisc.so.$version => $root/" ||
+  fail "the packaged kivtool does not load the packaged libraries: $(ldd "$root/usr/bin/kivtool")"
+
+echo "package_test: passed"
