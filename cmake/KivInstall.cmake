@@ -6,7 +6,7 @@
 # application writes #include "core/DataObj.h" against an installed prefix exactly as the tree does.
 #
 # Four install components, one Debian package each:
-#   Runtime         kiv          headless libraries and kivtool; needs no Qt
+#   Runtime         kiv          headless libraries (the designer's interface too) and kivtool
 #   Development     kiv-dev      their headers, the package configuration, the unversioned links
 #   Ui              kiv-ui       window layer, bound controls, designer and its plug-in, the browser
 #   UiDevelopment   kiv-ui-dev   headers and exported targets of the window layer and the controls
@@ -34,8 +34,8 @@ file(RELATIVE_PATH _kiv_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_
 file(RELATIVE_PATH _kiv_plugin_to_lib "/${KIV_INSTALL_PLUGINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 
 # Library target, exported name (Kiv::<name>) and the pair of components it belongs to.
-set(_kiv_headless_libraries KivPlatform Platform KivCore Core Fisc Fisc)
-set(_kiv_ui_libraries KivUi Ui KivDesigner Designer KivControls Controls)
+set(_kiv_headless_libraries KivPlatform Platform KivDesigner Designer KivCore Core Fisc Fisc)
+set(_kiv_ui_libraries KivUi Ui KivControls Controls)
 
 # Installs one library with its public headers: the headers of every folder that holds its sources.
 function(kiv_install_library target export_name export_set runtime_component dev_component)

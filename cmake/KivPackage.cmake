@@ -24,13 +24,13 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME kiv)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-    "Kiv runtime: platform, data objects, selectors and the bookkeeping model\nThe headless libraries of the Kiv framework (KivPlatform, KivCore, Fisc) and kivtool, which\nconverts, inspects, reports on and checks books without a window.")
+    "Kiv runtime: platform, data objects, selectors and the bookkeeping model\nThe headless libraries of the Kiv framework (KivPlatform, KivDesigner, KivCore, Fisc) and kivtool, which\nconverts, inspects, reports on and checks books without a window.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME kiv-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS Runtime)
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-    "Kiv development files for headless applications\nHeaders under /usr/include/kiv and the CMake package: find_package(Kiv REQUIRED) gives\nKiv::Platform, Kiv::Core and Kiv::Fisc.")
+    "Kiv development files for headless applications\nHeaders under /usr/include/kiv and the CMake package: find_package(Kiv REQUIRED) gives\nKiv::Platform, Kiv::Designer, Kiv::Core and Kiv::Fisc.")
 
 set(CPACK_DEBIAN_UI_PACKAGE_NAME kiv-ui)
 set(CPACK_DEBIAN_UI_PACKAGE_SECTION x11)
@@ -47,6 +47,6 @@ set(CPACK_COMPONENT_UIDEVELOPMENT_DEPENDS Ui Development)
 # The exported window targets find Qt 6 Widgets' CMake package.
 set(CPACK_DEBIAN_UIDEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev")
 set(CPACK_COMPONENT_UIDEVELOPMENT_DESCRIPTION
-    "Kiv development files for window applications\nHeaders of the window layer and the bound controls, and the CMake targets Kiv::Ui,\nKiv::Designer and Kiv::Controls.")
+    "Kiv development files for window applications\nHeaders of the window layer and the bound controls, and the CMake targets Kiv::Ui and\nKiv::Controls.")
 
 include(CPack)

@@ -20,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 inc=$prefix/include/kiv
 step "public headers under $inc"
 for h in platform/classes/Classes.h platform/streams/Streams.h core/DataObj.h binding/Kiv.h \
-  accounting/FiscCls.h depreciation/Deprec.h; do
+  accounting/FiscCls.h depreciation/Deprec.h platform/designer/Designer.h; do
   [ -f "$inc/$h" ] || fail "$h is not installed"
 done
 # Each header compiles alone with nothing but the prefix on the include path: a public header that

@@ -71,7 +71,7 @@ fi
 
 step "contents"
 has kiv ./usr/bin/kivtool "$lib/libKivPlatform\.so\.$version" "$lib/libKivCore\.so\.$version" \
-  "$lib/libFisc\.so\.$version"
+  "$lib/libFisc\.so\.$version" "$lib/libKivDesigner\.so\.$version"
 lacks kiv '^\./usr/include/|\.so$|/cmake/'
 has kiv-dev ./usr/include/kiv/core/DataObj\.h ./usr/include/kiv/binding/Kiv\.h \
   ./usr/include/kiv/accounting/FiscCls\.h "$lib/cmake/Kiv/KivConfig\.cmake" \
