@@ -26,6 +26,17 @@ struct TReader::TLocalFixup {
   TCollectionItem* Item;
 };
 
+struct TReader::TDottedFixup {
+  TComponent* Instance;  // null once dealt with or forgotten
+  TObject* Target;
+  PPropInfo Prop;
+  TCollectionItem* Item;
+  const char* Name;
+  uint32_t Size;
+  uint32_t ObjIndex;
+  std::string_view Text() const { return {Name, Size}; }
+};
+
 // The part of the reader that works on the global list.
 struct TStreamsImpl {
   // Drops a pending reference; its component loses the fixup mark once nothing of it waits.
@@ -33,6 +44,10 @@ struct TStreamsImpl {
   static void RetryPending(TReader* Current);
   static void RemoveSerial(uint64_t Serial);
   static void RemoveLocal(TComponent* Instance);
+  static void RemoveDottedOfRoot(TComponent* Root, const String& RootName);
+  static size_t DottedCount();
+  // Whether a reader still holds a reference of Instance that it has not dealt with.
+  static bool HasLocal(TComponent* Instance);
   // The head of the chain of a component's pending references.
   static uint32_t& PendingHead(TComponent* C) { return C->FPendingHead; }
 };
@@ -157,17 +172,42 @@ void TStreamsImpl::Release(uint32_t Slot) {
   TComponent* Instance = L.Items[Slot].Instance;
   if (!Instance) return;
   L.Kill(Slot);
-  if (PendingHead(Instance) != NoSlot) return;
-  for (TReader* R : ActiveReaders())
-    for (const TReader::TLocalFixup& F : R->FFixups)
-      if (F.Instance == Instance) return;
+  if (PendingHead(Instance) != NoSlot || HasLocal(Instance)) return;
   TReader::SetFixupFlag(Instance, false);
+}
+
+bool TStreamsImpl::HasLocal(TComponent* Instance) {
+  for (TReader* R : ActiveReaders()) {
+    for (const TReader::TLocalFixup& F : R->FFixups)
+      if (F.Instance == Instance) return true;
+    for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
+      if (R->FDotted[I].Instance == Instance) return true;
+  }
+  return false;
+}
+
+void TStreamsImpl::RemoveDottedOfRoot(TComponent* Root, const String& RootName) {
+  for (TReader* R : ActiveReaders()) {
+    if (R->FRoot != Root || R->FDottedLive == 0) continue;
+    for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I) {
+      TReader::TDottedFixup& F = R->FDotted[I];
+      if (F.Instance && (RootName.empty() || SameText(FirstSegment(F.Text()), RootName))) R->DropDotted(F);
+    }
+  }
+}
+
+size_t TStreamsImpl::DottedCount() {
+  size_t N = 0;
+  for (TReader* R : ActiveReaders()) N += R->FDottedLive;
+  return N;
 }
 
 void TStreamsImpl::RetryPending(TReader* Current) {
   TPendingList& L = Pending();
   if (L.PassDepth > 0) {
-    // A reference being assigned started another read; its retry joins the running pass.
+    // A reference being assigned started another read; its retry joins the running pass, which
+    // finds its references in the global list.
+    if (Current) Current->MoveDottedToPending();
     L.Again = true;
     return;
   }
@@ -229,9 +269,12 @@ void TStreamsImpl::RetryPending(TReader* Current) {
         }
       }
     };
+    // The stream's own dotted references first, from where it recorded them; those whose first
+    // segment names nothing yet join the global list, where the sweeps below look at them again.
+    if (Current) Current->ResolveDotted(First);
     do {
       L.Again = false;
-      if (Current) Sweep(true);
+      if (Current && !First) Sweep(true);
       if (First) break;
       Sweep(false);
     } while (L.Again);
@@ -253,6 +296,9 @@ void TStreamsImpl::RemoveLocal(TComponent* Instance) {
     F.erase(std::remove_if(F.begin(), F.end(),
                            [&](const TReader::TLocalFixup& X) { return X.Instance == Instance; }),
             F.end());
+    if (R->FDottedLive == 0) continue;
+    for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
+      if (R->FDotted[I].Instance == Instance) R->DropDotted(R->FDotted[I]);
   }
 }
 
@@ -265,6 +311,13 @@ void RemoveFixupReferences(TComponent* Root, const String& RootName) {
   auto Matches = [&](const TPending& P) {
     return RootName.empty() || SameText(FirstSegment(P.Name), RootName);
   };
+  if (!ActiveReaders().empty()) {
+    if (Root) {
+      TStreamsImpl::RemoveDottedOfRoot(Root, RootName);
+    } else {
+      for (TReader* R : ActiveReaders()) TStreamsImpl::RemoveDottedOfRoot(R->Root(), RootName);
+    }
+  }
   if (Root) {
     if (L.HeadR.empty()) return;  // every data object asks as it goes, mostly with nothing pending
     auto It = L.HeadR.find(Root);
@@ -281,7 +334,7 @@ void RemoveFixupReferences(TComponent* Root, const String& RootName) {
 }
 
 size_t PendingFixupCount() {
-  return Pending().Live;
+  return Pending().Live + TStreamsImpl::DottedCount();
 }
 
 void ForgetLoadedComponent(TComponent* Component) {
@@ -334,6 +387,11 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {
 }
 
 TReader::~TReader() {
+  // A reader used without ReadRootComponent leaves its dotted references to the global retry.
+  if (FDottedLive) try {
+      MoveDottedToPending();
+    } catch (...) {
+    }
   auto& Readers = ActiveReaders();
   Readers.erase(std::remove(Readers.begin(), Readers.end(), this), Readers.end());
   try {
@@ -620,6 +678,9 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 
 void TReader::Cleanup() {
   FFixups.clear();
+  FDotted.clear();
+  FDottedNames.clear();
+  FDottedNext = FDottedLive = 0;
   TStreamsImpl::RemoveSerial(FSerial);
   std::unordered_set<TComponent*> Made;
   for (auto& E : FLoaded) {
@@ -840,13 +901,20 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
           return Assign([&] { SetObjectProp(Instance, Prop, nullptr); });
         }
         if (T != vaIdent && T != vaFalse && T != vaTrue) return Bad();
-        String Name;
-        try {
-          Name = ReadIdent();
-        } catch (const EEncodingError& E) {
-          return void(Error(E.Message()));
+        if (T == vaIdent) {
+          // CP932 has no trail byte '.', so the raw bytes tell a dotted name as well as the text.
+          ReadValue();
+          std::string_view Raw = ReadStr();
+          if (Raw.find('.') != std::string_view::npos) return RecordDotted(Instance, Prop, Raw);
+          String Name;
+          try {
+            Name = Cp932Decode(Raw);
+          } catch (const EEncodingError& E) {
+            return void(Error(E.Message()));
+          }
+          return RecordReference(Instance, Prop, std::move(Name));
         }
-        return RecordReference(Instance, Prop, std::move(Name));
+        return RecordReference(Instance, Prop, ReadIdent());
       }
       if (Class && Class->InheritsFrom(TCollection::StaticClass()) && T == vaCollection) {
         auto* Coll = static_cast<TCollection*>(GetObjectProp(Instance, Prop));
@@ -900,8 +968,11 @@ void CollectHolders(TCollection* Collection, std::unordered_set<const TObject*>&
 void RemoveFixupsInside(TCollectionItem* Item) {
   if (!Item->HasFixups()) return;
   Item->SetHasFixups(false);
-  for (TReader* R : ActiveReaders())
+  for (TReader* R : ActiveReaders()) {
     std::erase_if(R->FFixups, [Item](const TReader::TLocalFixup& F) { return F.Item == Item; });
+    for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
+      if (R->FDotted[I].Instance && R->FDotted[I].Item == Item) R->DropDotted(R->FDotted[I]);
+  }
   TPendingList& L = Pending();
   for (size_t S = 0; S < L.Items.size(); ++S)
     if (L.Items[S].Instance && L.Items[S].Item == Item) TStreamsImpl::Release(uint32_t(S));
@@ -918,8 +989,11 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
       // go first, in one pass over the list rather than the pass each item's end would make.
       std::unordered_set<const TObject*> Gone;
       CollectHolders(Collection, Gone, 0);
-      for (TReader* R : ActiveReaders())
+      for (TReader* R : ActiveReaders()) {
         std::erase_if(R->FFixups, [&](const TLocalFixup& F) { return Gone.count(F.Target) > 0; });
+        for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
+          if (R->FDotted[I].Instance && Gone.count(R->FDotted[I].Target)) R->DropDotted(R->FDotted[I]);
+      }
       TPendingList& L = Pending();
       for (size_t I = 0; I < L.Items.size(); ++I)
         if (L.Items[I].Instance && Gone.count(L.Items[I].Target)) TStreamsImpl::Release(uint32_t(I));
@@ -958,6 +1032,94 @@ void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
   else
     Pending().Add({Instance, Target, Prop, FRoot, std::move(Name), FSerial, FCurIndex, FCurItem});
   if (FCurItem) FCurItem->SetHasFixups(true);
+}
+
+void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name) {
+  TComponent* Instance =
+      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component : DynCast<TComponent>(Target);
+  if (!Instance) return;
+  bool Ascii = true;
+  for (char C : Name) Ascii &= uint8_t(C) < 0x80;
+  if (!Ascii) {
+    // Decoded text is kept by the reader; ASCII reads the same in both, so stays a view.
+    try {
+      FDottedNames.push_back(Cp932Decode(Name));
+    } catch (const EEncodingError& E) {
+      return void(Error(E.Message()));
+    }
+    Name = FDottedNames.back();
+  }
+  SetFixupFlag(Instance, true);
+  FDotted.push_back({Instance, Target, Prop, FCurItem, Name.data(), uint32_t(Name.size()), FCurIndex});
+  ++FDottedLive;
+  if (FCurItem) FCurItem->SetHasFixups(true);
+}
+
+void TReader::DropDotted(TDottedFixup& F) {
+  if (!F.Instance) return;
+  F.Instance = nullptr;
+  --FDottedLive;
+}
+
+void TReader::MoveDottedToPending() {
+  for (; FDottedNext < FDotted.size(); ++FDottedNext) {
+    TDottedFixup& F = FDotted[FDottedNext];
+    if (!F.Instance) continue;
+    TComponent* Instance = F.Instance;
+    DropDotted(F);
+    Pending().Add({Instance, F.Target, F.Prop, FRoot, String(F.Text()), FSerial, F.ObjIndex, F.Item});
+  }
+}
+
+void TReader::ResolveDotted(std::exception_ptr& First) {
+  String Head;  // one buffer for every first segment: the lookup takes a string
+  for (; FDottedNext < FDotted.size(); ++FDottedNext) {
+    size_t I = FDottedNext;
+    if (!FDotted[I].Instance) continue;
+    std::string_view Name = FDotted[I].Text();
+    size_t Dot = Name.find('.');
+    Head.assign(Name.data(), Dot);
+    TComponent* Found = FindGlobalComponent(Head);
+    TDottedFixup& F = FDotted[I];
+    if (!F.Instance) continue;  // the lookup destroyed its holder
+    if (!Found) {
+      TObject* Held = nullptr;
+      try {
+        Held = GetObjectProp(F.Target, F.Prop);
+      } catch (...) {
+      }
+      TComponent* Instance = F.Instance;
+      DropDotted(F);
+      if (!Held)
+        Pending().Add({Instance, F.Target, F.Prop, FRoot, String(Name), FSerial, F.ObjIndex, F.Item});
+      continue;
+    }
+    // The references that follow mostly name objects of the same owner: start fetching theirs,
+    // so that the lookups overlap instead of each waiting for memory.
+    auto Ahead = [&](size_t J, bool Component) {
+      if (J >= FDotted.size() || !FDotted[J].Instance) return;
+      std::string_view Next = FDotted[J].Text();
+      if (size_t D = Next.find('.'); D != std::string_view::npos)
+        Found->PrefetchName(Next.substr(D + 1), Component);
+    };
+    Ahead(I + 16, false);
+    Ahead(I + 8, true);
+    std::string_view Rest = Name.substr(Dot + 1);
+    TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
+    TObject* Target = F.Target;
+    PPropInfo Prop = F.Prop;
+    uint32_t ObjIndex = F.ObjIndex;
+    DropDotted(F);
+    try {
+      AssignReference(Target, Prop, Ref, ObjIndex);
+    } catch (const Exception&) {
+      if (!First) First = std::current_exception();
+    }
+  }
+  FDotted.clear();
+  FDotted.shrink_to_fit();
+  FDottedNames.clear();
+  FDottedNext = 0;
 }
 
 void TReader::AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -221,6 +223,7 @@ class TReader {
  private:
   struct TLoadedEntry;
   struct TLocalFixup;
+  struct TDottedFixup;
   friend struct TStreamsImpl;
   void ReadProperty(TPersistent* Instance, int Depth);
   void ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth);
@@ -233,6 +236,10 @@ class TReader {
   static void SetFixupFlag(TComponent* Instance, bool On) { Instance->SetStateFlag(csFixups, On); }
   static void SetReadingFlags(TComponent* Instance, bool On);
   void RecordReference(TObject* Target, PPropInfo Prop, String Name);
+  void RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name);
+  void ResolveDotted(std::exception_ptr& First);
+  void MoveDottedToPending();
+  void DropDotted(TDottedFixup& F);
   void ResolveLocal();
   void Cleanup();
   const uint8_t* Need(size_t Count);
@@ -256,6 +263,13 @@ class TReader {
   // reader is active, so that its entry can be forgotten.
   std::unique_ptr<std::unordered_map<TComponent*, size_t>> FLoadedIndex;
   std::vector<TLocalFixup> FFixups;
+  // This stream's dotted references, kept here until the stream's own pass over them: their names
+  // are views of the bytes being read (or of FDottedNames when decoding changed them), so a large
+  // read records each in a few words instead of a string in the global list.
+  std::vector<TDottedFixup> FDotted;
+  std::deque<String> FDottedNames;
+  size_t FDottedNext = 0;  // entries before it have been dealt with
+  size_t FDottedLive = 0;
   void ForgetLoaded(TComponent* Component);
   friend void ForgetLoadedComponent(TComponent* Component);
   friend void RemoveFixupsInside(TCollectionItem* Item);

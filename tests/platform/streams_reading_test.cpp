@@ -234,6 +234,26 @@ TEST_F(StreamsTest, AComponentFreedInLoadedIsForgottenByTheReader) {
   EXPECT_EQ(TStNode::LoadLog, (std::vector<String>{"R", "A", "C"}));
 }
 
+// The dotted references a stream makes to its own objects wait with the reader until its retry: one
+// whose holder is freed in Loaded goes with it, the others are assigned, and nothing stays pending.
+TEST_F(StreamsTest, ADottedReferenceOfAComponentFreedInLoadedGoesWithIt) {
+  std::string Bytes = Stream(NodeRecord("R", "",
+                                        NodeRecord("A", Short("Ref") + "\x07" + Short("R.C")) +
+                                            NodeRecord("B", Short("Ref") + "\x07" + Short("R.A")) +
+                                            NodeRecord("C", Short("Ref") + "\x07" + Short("r.Owner"))));
+  TStNode::FreeInLoaded = "B";
+  auto* Root = static_cast<TStNode*>(ReadBytes(Bytes));
+  TStNode::FreeInLoaded.clear();
+  ASSERT_EQ(Root->GetComponentCount(), 2);
+  auto* A = static_cast<TStNode*>(Root->FindComponent("A"));
+  auto* C = static_cast<TStNode*>(Root->FindComponent("C"));
+  EXPECT_EQ(A->FRef, C);
+  EXPECT_EQ(C->FRef, Root);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  EXPECT_FALSE(A->InState(csFixups) || C->InState(csFixups));
+  Root->Destroy();
+}
+
 // --- References across streams --------------------------------------------------------------
 // The global lookup sees every live node, as it sees every data object: a root is found while its
 // own stream is still being read.
