@@ -7,6 +7,7 @@
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
@@ -369,7 +370,8 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {
   FStreamStart = Stream.Position();
   if (auto* Mem = dynamic_cast<TMemoryStream*>(&Stream)) {
     // Read in place.
-    auto* Base = static_cast<const uint8_t*>(Mem->Memory());
+    FMem = Mem;
+    auto* Base = static_cast<const uint8_t*>(std::as_const(*Mem).Memory());
     int64_t Size = Mem->Size();
     int64_t Pos = std::min(FStreamStart, Size);
     FStart = Base + Pos;
@@ -382,6 +384,7 @@ TReader::TReader(TStream& Stream) : FStream(Stream) {
     FEnd = FStart + FOwnBuffer.size();
   }
   FCur = FStart;
+  FForgetAt = FStart;
   FSerial = ++NextSerial;
   ActiveReaders().push_back(this);
 }
@@ -403,6 +406,20 @@ TReader::~TReader() {
 void TReader::SetReadingFlags(TComponent* Instance, bool On) {
   Instance->SetStateFlag(csLoading, On);
   Instance->SetStateFlag(csReading, On);
+}
+
+void TReader::ForgetRead(const uint8_t* Upto) {
+  // A mapped file's bytes behind the reader go back to the file cache as it moves on, so that a
+  // large read does not hold the whole file as well as the tree; a view of them still reads the
+  // same, fetched again. Done every few megabytes, a little behind.
+  constexpr size_t Step = size_t(16) << 20, Margin = size_t(1) << 20;
+  if (Upto < FStart || Upto > FEnd) return;
+  size_t Offset = size_t(Upto - FStart);
+  if (Offset > FForgotten + Margin) {
+    FMem->Forget(FStreamStart + int64_t(FForgotten), int64_t(Offset - Margin - FForgotten));
+    FForgotten = Offset - Margin;
+  }
+  FForgetAt = Upto + std::min(Step, size_t(FEnd - Upto));
 }
 
 void TReader::ReadError() {
@@ -714,6 +731,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     Flags = *Need(1) & 0x0F;
     if (Flags & ffChildPos) ChildPos = ReadInteger();
   }
+  if (FMem && FCur >= FForgetAt) ForgetRead(FCur);
   std::string_view ClassName = ReadStr();
   String Name = Cp932Decode(ReadStr());
   CheckDepth(FObjectDepth + 1);
@@ -1072,11 +1090,15 @@ void TReader::MoveDottedToPending() {
 }
 
 void TReader::ResolveDotted(std::exception_ptr& First) {
-  String Head;  // one buffer for every first segment: the lookup takes a string
+  String Head;         // one buffer for every first segment: the lookup takes a string
+  FForgetAt = FStart;  // the names come again in stream order
+  FForgotten = 0;
   for (; FDottedNext < FDotted.size(); ++FDottedNext) {
     size_t I = FDottedNext;
     if (!FDotted[I].Instance) continue;
     std::string_view Name = FDotted[I].Text();
+    if (FMem && reinterpret_cast<const uint8_t*>(Name.data()) >= FForgetAt)
+      ForgetRead(reinterpret_cast<const uint8_t*>(Name.data()));
     size_t Dot = Name.find('.');
     Head.assign(Name.data(), Dot);
     TComponent* Found = FindGlobalComponent(Head);

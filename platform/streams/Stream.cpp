@@ -1,6 +1,7 @@
 // Byte streams: the base stream's buffer and component operations, memory streams with atomic saving,
 // file streams, and the 16-bit resource wrapper around a component stream.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,8 +100,31 @@ TComponent* TStream::ReadComponentRes(TComponent* Instance) {
 }
 
 // --- TMemoryStream ----------------------------------------------------------------------------
+void TMemoryStream::TBlock::Release() {
+  if (Mapped)
+    ::munmap(Data, Capacity);
+  else
+    std::free(Data);
+  Data = nullptr;
+  Size = Capacity = 0;
+  Mapped = Written = false;
+}
+
 void TMemoryStream::TBlock::Reserve(size_t NewCapacity) {
   if (NewCapacity <= Capacity) return;
+  if (Mapped) {
+    // A mapping cannot grow: its bytes move into the heap.
+    auto* Own = static_cast<char*>(std::malloc(NewCapacity));
+    if (!Own) throw std::bad_alloc();
+    std::memcpy(Own, Data, Size);
+    size_t Keep = Size;
+    Release();
+    Data = Own;
+    Size = Keep;
+    Capacity = NewCapacity;
+    AdviseHugePages(Data, Capacity);
+    return;
+  }
   auto* Grown = static_cast<char*>(std::realloc(Data, NewCapacity));
   if (!Grown) throw std::bad_alloc();
   Data = Grown;
@@ -112,6 +136,8 @@ void TMemoryStream::TBlock::Swap(TBlock& Other) noexcept {
   std::swap(Data, Other.Data);
   std::swap(Size, Other.Size);
   std::swap(Capacity, Other.Capacity);
+  std::swap(Mapped, Other.Mapped);
+  std::swap(Written, Other.Written);
 }
 
 TMemoryStream::TMemoryStream(std::string_view Bytes) {
@@ -136,6 +162,7 @@ int64_t TMemoryStream::Write(const void* Buffer, int64_t Count) {
   if (End > FData.Capacity) FData.Reserve(std::max(End, FData.Capacity * 2));
   // A position sought beyond the end leaves a gap of zeros.
   if (Pos > FData.Size) std::memset(FData.Data + FData.Size, 0, Pos - FData.Size);
+  FData.Written = true;
   std::memcpy(FData.Data + Pos, Buffer, size_t(Count));
   FData.Size = std::max(FData.Size, End);
   FPosition += Count;
@@ -154,6 +181,7 @@ void TMemoryStream::SetSize(int64_t NewSize) {
   if (NewSize < 0) throw EStreamError(StreamMsg::InvalidSeek);
   size_t N = size_t(NewSize);
   FData.Reserve(N);
+  FData.Written = true;
   if (N > FData.Size) std::memset(FData.Data + FData.Size, 0, N - FData.Size);
   FData.Size = N;
   if (FPosition > NewSize) FPosition = NewSize;
@@ -173,6 +201,22 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
     throw EFOpenError(Format(RtlMsg::FOpenError, FileName));
   }
   TBlock Data;
+  // Reading a large file would have the system zero fresh memory and copy every byte into it; a
+  // private mapping shares the pages of the file cache instead.
+  constexpr off_t MapFrom = off_t(1) << 20;
+  if (St.st_size >= MapFrom && uint64_t(St.st_size) <= SIZE_MAX) {
+    void* Map = ::mmap(nullptr, size_t(St.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, Fd, 0);
+    if (Map != MAP_FAILED) {
+      ::close(Fd);
+      ::madvise(Map, size_t(St.st_size), MADV_SEQUENTIAL);
+      Data.Data = static_cast<char*>(Map);
+      Data.Size = Data.Capacity = size_t(St.st_size);
+      Data.Mapped = true;
+      FData.Swap(Data);
+      FPosition = 0;
+      return;
+    }
+  }
   try {
     Data.Reserve(size_t(St.st_size));
     char Probe[4096];
@@ -198,6 +242,14 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
   ::close(Fd);
   FData.Swap(Data);
   FPosition = 0;
+}
+
+void TMemoryStream::Forget(int64_t Pos, int64_t Count) {
+  if (!FData.Mapped || FData.Written || Pos < 0 || Count <= 0) return;
+  const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
+  size_t From = (size_t(Pos) + Page - 1) / Page * Page;
+  size_t To = std::min(size_t(Pos) + size_t(Count), FData.Size) / Page * Page;
+  if (To > From) ::madvise(FData.Data + From, To - From, MADV_DONTNEED);
 }
 
 void TMemoryStream::LoadFromStream(TStream& Stream) {

@@ -80,13 +80,23 @@ class TMemoryStream : public TStream {
   void SetSize(int64_t NewSize) override;
   void Clear();
 
-  void* Memory() { return FData.Data; }
+  // Bytes written through the pointer are this stream's own: the stream then forgets nothing.
+  void* Memory() {
+    FData.Written = true;
+    return FData.Data;
+  }
   const void* Memory() const { return FData.Data; }
   // The whole content as bytes.
   std::string_view Bytes() const { return {FData.Data, FData.Size}; }
 
   // Replaces the content by the whole file; position 0. Failure: EFOpenError "ﾌｧｲﾙ %s を開けません".
+  // A large file is mapped instead of copied: its bytes come from the system's file cache, and the
+  // first write to a page makes it this stream's own.
   void LoadFromFile(const String& FileName);
+  // Gives back the memory of the whole pages among Count bytes from Pos, for a file loaded by
+  // mapping and never written to: they read the same when asked again, taken afresh from the
+  // file. Otherwise nothing.
+  void Forget(int64_t Pos, int64_t Count);
   void LoadFromStream(TStream& Stream);
   // Writes the whole content atomically: a temporary file in the same folder, flushed, then renamed
   // over FileName. On any failure the old file is untouched, the temporary file removed, and
@@ -101,10 +111,13 @@ class TMemoryStream : public TStream {
     char* Data = nullptr;
     size_t Size = 0;
     size_t Capacity = 0;
+    bool Mapped = false;   // a private mapping of a file, not a heap block
+    bool Written = false;  // some page of the mapping may be this stream's own
     TBlock() = default;
     TBlock(const TBlock&) = delete;
     TBlock& operator=(const TBlock&) = delete;
-    ~TBlock() { std::free(Data); }
+    ~TBlock() { Release(); }
+    void Release();
     void Reserve(size_t NewCapacity);  // std::bad_alloc when out of memory
     void Swap(TBlock& Other) noexcept;
   };
@@ -243,9 +256,13 @@ class TReader {
   void ResolveLocal();
   void Cleanup();
   const uint8_t* Need(size_t Count);
+  void ForgetRead(const uint8_t* Upto);
   [[noreturn]] void ReadError();
 
   TStream& FStream;
+  TMemoryStream* FMem = nullptr;       // the stream read in place, if it is one
+  const uint8_t* FForgetAt = nullptr;  // where the next look at forgetting is due
+  size_t FForgotten = 0;               // the bytes before it were given back
   std::string FOwnBuffer;
   const uint8_t* FStart = nullptr;
   const uint8_t* FCur = nullptr;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
@@ -22,7 +23,7 @@ struct TInput {
   int64_t From;
   explicit TInput(TStream& S) : Stream(S), From(S.Position()) {
     if (auto* Mem = dynamic_cast<TMemoryStream*>(&S)) {
-      auto* Base = static_cast<const char*>(Mem->Memory());
+      auto* Base = static_cast<const char*>(std::as_const(*Mem).Memory());
       int64_t Size = Mem->Size();
       Start = Base + std::min(From, Size);
       End = Base + Size;
