@@ -142,6 +142,35 @@ TEST_F(StreamsFiles, AFailedSaveLeavesTheOldFile) {
   P->Destroy();
 }
 
+// A large file is loaded by mapping it: the stream's own writes and growth stay its own, forgetting
+// the pages it has read keeps their bytes, and the file on disk never changes.
+TEST_F(StreamsFiles, ALargeFileLoadedByMappingStaysTheStreamsOwn) {
+  std::string Bytes(3 << 20, '\0');
+  for (size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = char('a' + I % 23);
+  std::string Path = Dir + "/large.bin";
+  scratch::Spit(Path, Bytes);
+  TMemoryStream S;
+  S.LoadFromFile(Path);
+  ASSERT_EQ(S.Bytes(), Bytes);
+  S.Forget(0, S.Size());
+  EXPECT_EQ(S.Bytes(), Bytes);  // read again from the file
+  S.SetPosition(5);
+  S.WriteBuffer("XYZ", 3);
+  S.Forget(0, S.Size());  // written to: nothing is given back
+  std::string Expected = Bytes;
+  Expected.replace(5, 3, "XYZ");
+  EXPECT_EQ(S.Bytes(), Expected);
+  S.Seek(0, soEnd);
+  S.WriteBuffer("tail", 4);  // grows out of the mapping
+  EXPECT_EQ(S.Bytes(), Expected + "tail");
+  EXPECT_EQ(Slurp(Path), Bytes);
+  // Read in place by a reader: the bytes are what the file holds.
+  TMemoryStream T;
+  T.LoadFromFile(Path);
+  EXPECT_EQ(ErrorOf([&] { T.ReadComponent(nullptr); }), RtlMsg::InvalidImage);
+  EXPECT_EQ(T.Bytes(), Bytes);
+}
+
 TEST_F(StreamsFiles, FileStream) {
   std::string Path = Dir + "/raw";
   {
