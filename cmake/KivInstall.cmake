@@ -26,7 +26,7 @@ set(KIV_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}/kiv/plugins")
 set(KIV_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/kiv")
 
 # Headers that only the libraries' own sources include: left out of the install.
-set(KIV_INTERNAL_HEADER_REGEX "(/internal/|Internals?\\.h$|Impl\\.h$)")
+set(KIV_INTERNAL_HEADER_REGEX "(/internal/|Internals?\\.h$|Impl\\.h$|Private\\.h$)")
 
 # Installed programs and libraries find the libraries through paths relative to themselves, so a
 # prefix can be moved, or a package unpacked anywhere, and still run.

@@ -76,12 +76,12 @@ lacks kiv '^\./usr/include/|\.so$|/cmake/'
 has kiv-dev ./usr/include/kiv/core/DataObj\.h ./usr/include/kiv/binding/Kiv\.h \
   ./usr/include/kiv/accounting/FiscCls\.h "$lib/cmake/Kiv/KivConfig\.cmake" \
   "$lib/cmake/Kiv/KivTargets\.cmake" "$lib/libKivCore\.so"
-lacks kiv-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|/internal/|/include/kiv/tools/'
+lacks kiv-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/|/include/kiv/tools/'
 if [ $ui = yes ]; then
   has kiv-ui "$lib/libKivUi\.so\.$version" "$lib/libKivControls\.so\.$version"
   lacks kiv-ui '^\./usr/include/|\.so$|/cmake/'
   has kiv-ui-dev "$lib/cmake/Kiv/KivUiTargets\.cmake" "$lib/libKivUi\.so"
-  lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|/internal/'
+  lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/'
 fi
 # dpkg refuses to install two packages that hold the same file.
 for p in "${packages[@]}"; do contents "$p" | grep -v '/$'; done | sort | uniq -d >"$work/twice"
