@@ -6,7 +6,8 @@
 
 // --- TDesigner ---------------------------------------------------------------------------------
 String TDesigner::GetComponentName(TComponent* Component) {
-  if (!Component) return {};
+  // An unnamed component (a journal line) has no name to show or to type.
+  if (!Component || Component->Name().empty()) return {};
   TComponent* Owner = Component->Owner();
   if (Component == FRoot || Owner == FRoot || !Owner || Owner->Name().empty()) return Component->Name();
   return Owner->Name() + "." + Component->Name();

@@ -282,6 +282,8 @@ TEST(ComponentPropertyEditor, ShowsAndTakesNamesOfComponentsOfItsClass) {
   Ref->SetValue("Form1");
   EXPECT_EQ(M.B->Ref, M.Root);
   EXPECT_EQ(Ref->GetValue(), "Form1");
+  M.B->Ref = new TOther(M.Elsewhere);  // unnamed: nothing to show, not "Module2."
+  EXPECT_EQ(Ref->GetValue(), "");
 }
 
 }  // namespace
