@@ -121,7 +121,9 @@ if(TARGET KivDesign)
   set_target_properties(KivDesign PROPERTIES INSTALL_RPATH "$ORIGIN/${_kiv_plugin_to_lib}")
   install(TARGETS KivDesign LIBRARY DESTINATION ${KIV_INSTALL_PLUGINDIR} COMPONENT Ui)
 endif()
+# The browser reads its book from share/kiv beside its program's folder.
 if(TARGET LedgerBrowser)
+  install(FILES ${PROJECT_SOURCE_DIR}/sample/SampleBook.kiv DESTINATION ${KIV_INSTALL_DATADIR} COMPONENT Ui)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/ledgerbrowser.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Ui)
 endif()
