@@ -164,6 +164,15 @@ class TEvent {
   }
   // The published method and object, when the event is bound to one (else both null).
   TMethod Method() const { return FImpl ? FImpl->Method : TMethod{}; }
+  // The object the event calls on, and the same call on another object: what lets a reader keep
+  // a handler bound to each of a million objects as one handler and each object's address.
+  void* Data() const { return FData; }
+  bool SameCall(const TEvent& Other) const { return FImpl == Other.FImpl; }
+  TEvent On(void* Data) const {
+    TEvent E = *this;
+    E.FData = Data;
+    return E;
+  }
 
  private:
   struct Impl {

@@ -12,12 +12,6 @@
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
-struct TReader::TLoadedEntry {
-  TComponent* Component;
-  TReaderError Handler;  // the error handler in force while the object's properties were read
-  bool Constructed;
-};
-
 struct TReader::TLocalFixup {
   TComponent* Instance;
   TObject* Target;
@@ -25,17 +19,6 @@ struct TReader::TLocalFixup {
   String Name;
   uint32_t ObjIndex;
   TCollectionItem* Item;
-};
-
-struct TReader::TDottedFixup {
-  TComponent* Instance;  // null once dealt with or forgotten
-  TObject* Target;
-  PPropInfo Prop;
-  TCollectionItem* Item;
-  const char* Name;
-  uint32_t Size;
-  uint32_t ObjIndex;
-  std::string_view Text() const { return {Name, Size}; }
 };
 
 // The part of the reader that works on the global list.
@@ -443,7 +426,13 @@ bool TReader::Error(const String& Message) {
 bool TReader::ReportAt(uint32_t ObjIndex, const String& Message) {
   if (ObjIndex >= FLoaded.size()) return Error(Message);
   TReaderError Saved = OnError;
-  OnError = FLoaded[ObjIndex].Handler;
+  const TLoadedEntry& E = FLoaded[ObjIndex];
+  if (E.Handler == TLoadedEntry::NoHandler)
+    OnError = {};
+  else if (E.OnComponent)
+    OnError = FHandlers[E.Handler].On(E.Component);
+  else
+    OnError = FHandlers[E.Handler];
   try {
     Error(Message);
   } catch (...) {
@@ -663,10 +652,10 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     std::string_view StoredName = ReadStr();
     if (Root) {
       FRoot = Root;
-      FLoaded.push_back({Root, {}, false});
+      FLoaded.push_back({Root, TLoadedEntry::NoHandler, false});
     } else {
       FRoot = Construct(ClassName, nullptr);
-      FLoaded.push_back({FRoot, {}, true});
+      FLoaded.push_back({FRoot, TLoadedEntry::NoHandler, true});
     }
     SetReadingFlags(FRoot, true);
     FRoot->SetName(Cp932Decode(StoredName));
@@ -688,7 +677,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     throw;
   }
   TComponent* Result = FRoot;
-  FLoaded.clear();
+  decltype(FLoaded)().swap(FLoaded);
+  FHandlers.clear();
   FLoadedIndex.reset();
   return Result;
 }
@@ -719,7 +709,8 @@ void TReader::Cleanup() {
     } catch (...) {
     }
   }
-  FLoaded.clear();
+  decltype(FLoaded)().swap(FLoaded);
+  FHandlers.clear();
   FLoadedIndex.reset();
   FRoot = nullptr;
 }
@@ -744,7 +735,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     Constructed = true;
   }
   auto Index = uint32_t(FLoaded.size());
-  FLoaded.push_back({Result, {}, Constructed});
+  FLoaded.push_back({Result, TLoadedEntry::NoHandler, Constructed});
   if (FLoadedIndex) FLoadedIndex->emplace(Result, Index);
   SetReadingFlags(Result, true);
   if (Result->Name() != Name) Result->SetName(Name);
@@ -757,9 +748,26 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   return Result;
 }
 
+void TReader::KeepHandler(TLoadedEntry& E) {
+  E.OnComponent = false;
+  if (!OnError) {
+    E.Handler = TLoadedEntry::NoHandler;
+    return;
+  }
+  E.OnComponent = OnError.Data() == E.Component;
+  if (!FHandlers.empty()) {
+    const TReaderError& Last = FHandlers.back();
+    if (Last.SameCall(OnError) && (E.OnComponent || Last.Data() == OnError.Data())) {
+      E.Handler = uint32_t(FHandlers.size() - 1);
+      return;
+    }
+  }
+  FHandlers.push_back(OnError);
+  E.Handler = uint32_t(FHandlers.size() - 1);
+}
+
 void TReader::ReadData(TComponent* Instance) {
-  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance)
-    FLoaded[FCurIndex].Handler = OnError;
+  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance) KeepHandler(FLoaded[FCurIndex]);
   while (!EndOfList()) ReadProperty(Instance, FObjectDepth);
   ReadListEnd();
   TRestore<TComponent*> SaveOwner(FOwner);

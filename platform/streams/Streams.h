@@ -234,9 +234,26 @@ class TReader {
   void SkipValue();
 
  private:
-  struct TLoadedEntry;
+  struct TLoadedEntry {
+    TComponent* Component;
+    // The error handler in force while the object's properties were read: FHandlers[Handler], on
+    // the component itself when OnComponent (a data object installs its own method for itself).
+    uint32_t Handler = NoHandler;
+    bool Constructed;
+    bool OnComponent = false;
+    static constexpr uint32_t NoHandler = UINT32_MAX;
+  };
   struct TLocalFixup;
-  struct TDottedFixup;
+  struct TDottedFixup {
+    TComponent* Instance;  // null once dealt with or forgotten
+    TObject* Target;
+    PPropInfo Prop;
+    TCollectionItem* Item;
+    const char* Name;
+    uint32_t Size;
+    uint32_t ObjIndex;
+    std::string_view Text() const { return {Name, Size}; }
+  };
   friend struct TStreamsImpl;
   void ReadProperty(TPersistent* Instance, int Depth);
   void ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth);
@@ -275,7 +292,9 @@ class TReader {
   uint32_t FCurIndex = 0;
   TCollectionItem* FCurItem = nullptr;  // the innermost item whose properties are being read
   uint64_t FSerial = 0;
-  std::vector<TLoadedEntry> FLoaded;
+  std::vector<TLoadedEntry, TBlockAllocator<TLoadedEntry>> FLoaded;
+  std::vector<TReaderError> FHandlers;  // the distinct handlers the entries of FLoaded name
+  void KeepHandler(TLoadedEntry& E);
   // Where each component stands in FLoaded; built only when a component is destroyed while this
   // reader is active, so that its entry can be forgotten.
   std::unique_ptr<std::unordered_map<TComponent*, size_t>> FLoadedIndex;
@@ -283,7 +302,7 @@ class TReader {
   // This stream's dotted references, kept here until the stream's own pass over them: their names
   // are views of the bytes being read (or of FDottedNames when decoding changed them), so a large
   // read records each in a few words instead of a string in the global list.
-  std::vector<TDottedFixup> FDotted;
+  std::vector<TDottedFixup, TBlockAllocator<TDottedFixup>> FDotted;
   std::deque<String> FDottedNames;
   size_t FDottedNext = 0;  // entries before it have been dealt with
   size_t FDottedLive = 0;
