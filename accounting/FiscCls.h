@@ -107,8 +107,8 @@ class TFiscSubject : public TDataObject {
 
   Currency CarriedValue() const { return FCarriedValue; }
   void SetCarriedValue(Currency Value) { FCarriedValue = Value; }
-  const String& Code() const { return FCode; }
-  void SetCode(const String& Value) { FCode = Value; }
+  const String& Code() const;
+  void SetCode(const String& Value);
 
  protected:
   ~TFiscSubject() override = default;
@@ -121,7 +121,8 @@ class TFiscSubject : public TDataObject {
   // First, so that it can sit in the tail of the data object.
   int32_t FOtherChildren = -1;
   Currency FCarriedValue;
-  String FCode;
+  // Held apart: the journal lines, most subjects of a book, have none.
+  std::unique_ptr<String> FCode;
 };
 
 // The account kinds. Each fixes its side and its explanation.

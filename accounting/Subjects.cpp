@@ -20,9 +20,23 @@ TClass TFiscSubject::StaticClass() {
                                      .ReadOnly("CrValue", &TFiscSubject::GetCrValue)
                                      .ReadOnly("Date", &TFiscSubject::GetDate)
                                      .Property("CarriedValue", &TFiscSubject::FCarriedValue)
-                                     .Property("Code", &TFiscSubject::FCode)
+                                     .Property("Code", &TFiscSubject::Code, &TFiscSubject::SetCode)
                                      .Build();
   return &Info;
+}
+
+const String& TFiscSubject::Code() const {
+  static const String Empty;
+  return FCode ? *FCode : Empty;
+}
+
+void TFiscSubject::SetCode(const String& Value) {
+  if (Value.empty())
+    FCode.reset();
+  else if (FCode)
+    *FCode = Value;
+  else
+    FCode = std::make_unique<String>(Value);
 }
 
 TFiscSubject::TFiscSubject(TComponent* AOwner) : TDataObject(AOwner) {}

@@ -533,26 +533,39 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
 }
 
 void TComponentArray::Add(TComponent* C) {
-  uint32_t N = Count();
-  if (!FBlock || N == FBlock->Capacity) {
-    uint32_t Capacity = N ? N * 2 : 2;
-    auto* Block = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TComponent*)));
-    Block->Count = N;
-    Block->Capacity = Capacity;
-    if (N) std::memcpy(reinterpret_cast<TComponent**>(Block + 1), Items(), N * sizeof(TComponent*));
-    ::operator delete(FBlock);
-    FBlock = Block;
+  static_assert(alignof(TComponent) > 1, "a component's address leaves the low bit free");
+  if (!FBits) {
+    FBits = reinterpret_cast<uintptr_t>(C) | 1;
+    return;
   }
-  Items()[FBlock->Count++] = C;
+  uint32_t N = Count();
+  if (One() || N == Block()->Capacity) {
+    uint32_t Capacity = N < 2 ? 4 : N * 2;
+    auto* New = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TComponent*)));
+    New->Count = N;
+    New->Capacity = Capacity;
+    auto** To = reinterpret_cast<TComponent**>(New + 1);
+    if (One())
+      To[0] = Single();
+    else
+      std::memcpy(To, Items(), N * sizeof(TComponent*));
+    Clear();
+    FBits = reinterpret_cast<uintptr_t>(New);
+  }
+  Items()[Block()->Count++] = C;
 }
 void TComponentArray::Delete(uint32_t I) {
+  if (One()) {
+    FBits = 0;
+    return;
+  }
   TComponent** P = Items();
-  std::memmove(P + I, P + I + 1, (FBlock->Count - I - 1) * sizeof(TComponent*));
-  --FBlock->Count;
+  std::memmove(P + I, P + I + 1, (Block()->Count - I - 1) * sizeof(TComponent*));
+  --Block()->Count;
 }
 void TComponentArray::Clear() {
-  ::operator delete(FBlock);
-  FBlock = nullptr;
+  if (FBits && !One()) ::operator delete(Block());
+  FBits = 0;
 }
 
 // Free notification is kept in both directions in one list: whoever of the two goes first tells

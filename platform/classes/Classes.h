@@ -205,17 +205,19 @@ const TTypeInfo* ComponentNameTypeInfo();  // "TComponentName"
 
 // A short list of components in one allocation, its count and capacity at the head of the block:
 // what a component keeps for free notification, half the allocations of a vector behind a pointer.
+// A list of one holds the component in place of the block (its address marked in the low bit),
+// as most components that take part know one other: a journal line its slip.
 class TComponentArray {
  public:
   TComponentArray() = default;
-  ~TComponentArray() { ::operator delete(FBlock); }
+  ~TComponentArray() { Clear(); }
   TComponentArray(const TComponentArray&) = delete;
   TComponentArray& operator=(const TComponentArray&) = delete;
 
-  bool Empty() const { return !FBlock || FBlock->Count == 0; }
-  uint32_t Count() const { return FBlock ? FBlock->Count : 0; }
-  TComponent* operator[](uint32_t I) const { return Items()[I]; }
-  TComponent* Last() const { return Items()[FBlock->Count - 1]; }
+  bool Empty() const { return Count() == 0; }
+  uint32_t Count() const { return !FBits ? 0 : One() ? 1 : Block()->Count; }
+  TComponent* operator[](uint32_t I) const { return One() ? Single() : Items()[I]; }
+  TComponent* Last() const { return One() ? Single() : Items()[Block()->Count - 1]; }
   void Add(TComponent* C);
   void Delete(uint32_t I);  // keeps the order
   void Clear();
@@ -224,8 +226,11 @@ class TComponentArray {
   struct THead {
     uint32_t Count, Capacity;
   };
-  TComponent** Items() const { return reinterpret_cast<TComponent**>(FBlock + 1); }
-  THead* FBlock = nullptr;
+  bool One() const { return FBits & 1; }
+  TComponent* Single() const { return reinterpret_cast<TComponent*>(FBits & ~uintptr_t(1)); }
+  THead* Block() const { return reinterpret_cast<THead*>(FBits); }
+  TComponent** Items() const { return reinterpret_cast<TComponent**>(Block() + 1); }
+  uintptr_t FBits = 0;
 };
 
 class TComponent : public TPersistent {
