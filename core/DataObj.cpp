@@ -315,7 +315,6 @@ void TDataObject::Destroy() {
 }
 
 void TDataObject::PrefetchForDestroy() const {
-  TComponent::PrefetchForDestroy();
   if (FSerial && ObjectIndex) ObjectIndex->PrefetchSlot(this);
 }
 

@@ -118,10 +118,10 @@ class TDataObject : public TComponent {
 
  protected:
   ~TDataObject() override;
-  void PrefetchForDestroy() const override;
 
  private:
   friend struct TDataObjectIndex;
+  void PrefetchForDestroy() const override;  // its slot in the global lookup's index
   // The deny-delete referrer list and the change handler, allocated when first needed.
   struct TExtra {
     std::vector<TDataObject*> Referrers;
@@ -144,6 +144,10 @@ class TDataObject : public TComponent {
   TDataObject* FSamePrev = nullptr;
   TDataObject* FSameNext = nullptr;
 };
+// A book holds millions of journal lines: a data object with the allocator's header stays within
+// the 128-byte class, which is also what freeing a tree fetches ahead of each object.
+static_assert(sizeof(TDataObject) + sizeof(size_t) <= 128,
+              "a data object fits the allocator's 128-byte class");
 
 // One registered reference constraint; owned by ConstraintList, without a name.
 class TConstraint : public TComponent {

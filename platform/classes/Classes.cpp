@@ -5,6 +5,8 @@
 #include <exception>
 #include <unordered_map>
 
+#include "platform/classes/ClassesInternals.h"
+
 // --- Class descriptions ------------------------------------------------------------------------
 bool TClassInfo::InheritsFrom(TClass Base) const {
   for (TClass C = this; C; C = C->Parent)
@@ -149,11 +151,72 @@ String TPersistent::GetNamePath() {
 }
 
 // --- TComponent -------------------------------------------------------------------------------
+// The free-notification list: a short list of components in one allocation, its count and
+// capacity at the head of the block, half the allocations of a vector behind a pointer. A list of
+// one holds the component in place of the block (its address marked in the low bit), as most
+// components that take part know one other: a journal line its slip.
+struct ClassesImpl::TNotifyBlock {
+  uint32_t Count, Capacity;
+};
+namespace {
+class TNotifyList {
+ public:
+  explicit TNotifyList(uintptr_t& Bits) : FBits(Bits) {}
+  bool Empty() const { return Count() == 0; }
+  uint32_t Count() const { return !FBits ? 0 : One() ? 1 : Block()->Count; }
+  TComponent* operator[](uint32_t I) const { return One() ? Single() : Items()[I]; }
+  TComponent* Last() const { return One() ? Single() : Items()[Block()->Count - 1]; }
+  void Add(TComponent* C) {
+    static_assert(alignof(TComponent) > 1, "a component's address leaves the low bit free");
+    if (!FBits) {
+      FBits = reinterpret_cast<uintptr_t>(C) | 1;
+      return;
+    }
+    uint32_t N = Count();
+    if (One() || N == Block()->Capacity) {
+      uint32_t Capacity = N < 2 ? 4 : N * 2;
+      auto* New = static_cast<ClassesImpl::TNotifyBlock*>(
+          ::operator new(sizeof(ClassesImpl::TNotifyBlock) + Capacity * sizeof(TComponent*)));
+      New->Count = N;
+      New->Capacity = Capacity;
+      auto** To = reinterpret_cast<TComponent**>(New + 1);
+      if (One())
+        To[0] = Single();
+      else
+        std::memcpy(To, Items(), N * sizeof(TComponent*));
+      Clear();
+      FBits = reinterpret_cast<uintptr_t>(New);
+    }
+    Items()[Block()->Count++] = C;
+  }
+  void Delete(uint32_t I) {  // keeps the order
+    if (One()) {
+      FBits = 0;
+      return;
+    }
+    TComponent** P = Items();
+    std::memmove(P + I, P + I + 1, (Block()->Count - I - 1) * sizeof(TComponent*));
+    --Block()->Count;
+  }
+  void Clear() {
+    if (FBits && !One()) ::operator delete(Block());
+    FBits = 0;
+  }
+
+ private:
+  bool One() const { return FBits & 1; }
+  TComponent* Single() const { return reinterpret_cast<TComponent*>(FBits & ~uintptr_t(1)); }
+  ClassesImpl::TNotifyBlock* Block() const { return reinterpret_cast<ClassesImpl::TNotifyBlock*>(FBits); }
+  TComponent** Items() const { return reinterpret_cast<TComponent**>(Block() + 1); }
+  uintptr_t& FBits;
+};
+}  // namespace
+
 // The owned components by name, ignoring case, for owners of up to millions of components (a
 // book's slip folder): open addressing with linear probing over slots that keep each name's hash,
 // so a large owner costs two words a component and no allocation per name. Removal shifts the
 // following run back instead of leaving tombstones.
-struct TComponent::TNameIndex {
+struct TOwnedList::TNameIndex {
   struct TSlot {
     TComponent* Component = nullptr;  // null: empty
     uint32_t Hash = 0;
@@ -168,7 +231,8 @@ struct TComponent::TNameIndex {
   size_t Home(uint32_t Hash) const { return Hash & Mask(); }
   size_t Probe(std::string_view Name, uint32_t Hash) const {
     size_t I = Home(Hash);
-    while (Slots[I].Component && !(Slots[I].Hash == Hash && SameText(Slots[I].Component->FName, Name)))
+    while (Slots[I].Component &&
+           !(Slots[I].Hash == Hash && SameText(TClassesInternals::NameOf(Slots[I].Component), Name)))
       I = (I + 1) & Mask();
     return I;
   }
@@ -187,8 +251,9 @@ struct TComponent::TNameIndex {
   // The first component of a name keeps the entry, as names are unique among an owner's.
   void Add(TComponent* C) {
     if ((Used + 1) * 2 > Slots.size()) Grow();
-    uint32_t Hash = HashOf(C->FName);
-    size_t I = Probe(C->FName, Hash);
+    const String& Name = TClassesInternals::NameOf(C);
+    uint32_t Hash = HashOf(Name);
+    size_t I = Probe(Name, Hash);
     if (Slots[I].Component) return;
     Slots[I] = {C, Hash};
     ++Used;
@@ -196,7 +261,7 @@ struct TComponent::TNameIndex {
   void Remove(TComponent* C) {
     if (Slots.empty()) return;
     // The component itself is looked for, so no name is read on the way.
-    size_t I = Home(HashOf(C->FName));
+    size_t I = Home(HashOf(TClassesInternals::NameOf(C)));
     while (Slots[I].Component && Slots[I].Component != C) I = (I + 1) & Mask();
     if (!Slots[I].Component) return;
     for (size_t J = (I + 1) & Mask(); Slots[J].Component; J = (J + 1) & Mask()) {
@@ -223,24 +288,24 @@ struct TComponent::TNameIndex {
 };
 static constexpr size_t NameIndexThreshold = 32;
 
-TComponent::TOwnedList::TOwnedList() = default;
-TComponent::TOwnedList::~TOwnedList() = default;
-void TComponent::TOwnedList::CloseHoles() {
+TOwnedList::TOwnedList() = default;
+TOwnedList::~TOwnedList() = default;
+void TOwnedList::CloseHoles() {
   size_t Out = 0;
   for (TComponent* C : Items)
     if (C) {
-      C->FOwnedIndex = uint32_t(Out);
+      TClassesInternals::OwnedIndex(C) = uint32_t(Out);
       Items[Out++] = C;
     }
   Items.resize(Out);
   Holes = 0;
 }
-void TComponent::TOwnedList::Add(TComponent* C) {
-  C->FOwnedIndex = uint32_t(Items.size());
+void TOwnedList::Add(TComponent* C) {
+  TClassesInternals::OwnedIndex(C) = uint32_t(Items.size());
   Items.push_back(C);
 }
-void TComponent::TOwnedList::Take(TComponent* C) {
-  size_t I = C->FOwnedIndex;
+void TOwnedList::Take(TComponent* C) {
+  size_t I = TClassesInternals::OwnedIndex(C);
   if (I >= Items.size() || Items[I] != C) {
     auto It = std::find(Items.rbegin(), Items.rend(), C);
     if (It == Items.rend()) return;
@@ -255,7 +320,7 @@ void TComponent::TOwnedList::Take(TComponent* C) {
   Items.pop_back();
   DropTrailingHoles();
 }
-void TComponent::TOwnedList::DropTrailingHoles() {
+void TOwnedList::DropTrailingHoles() {
   while (!Items.empty() && !Items.back()) {
     Items.pop_back();
     --Holes;
@@ -265,7 +330,7 @@ void TComponent::TOwnedList::DropTrailingHoles() {
 // ones a few places before it are fetched: every line of its first 128 bytes with the allocator's
 // header before them (a data object spans up to three lines, and its own fields sit at the end),
 // and a little later what its destruction reaches far away (the name's block, an index entry).
-void TComponent::TOwnedList::PrefetchBeforeLast() const {
+void TOwnedList::PrefetchBeforeLast() const {
   constexpr size_t Distance = 4;
   const size_t N = Items.size();
   if (N > 2 * Distance && Items[N - 1 - 2 * Distance]) {
@@ -274,23 +339,30 @@ void TComponent::TOwnedList::PrefetchBeforeLast() const {
     __builtin_prefetch(P + 56);
     __builtin_prefetch(P + 119);
   }
-  if (N > Distance && Items[N - 1 - Distance]) Items[N - 1 - Distance]->PrefetchForDestroy();
+  if (N > Distance && Items[N - 1 - Distance]) TClassesInternals::PrefetchForDestroy(Items[N - 1 - Distance]);
 }
-void TComponent::PrefetchForDestroy() const {
+void TClassesInternals::PrefetchForDestroy(const TComponent* C) {
   // The allocator reads the block's header, just before the characters, when the name is freed.
-  __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(FName.data()) - sizeof(size_t)), 1);
+  __builtin_prefetch(reinterpret_cast<const void*>(uintptr_t(C->FName.data()) - sizeof(size_t)), 1);
+  C->PrefetchForDestroy();
 }
-TComponent* TComponent::TOwnedList::Last() {
+void ClassesImpl::TOwnedListDelete::operator()(TOwnedItems* List) const {
+  delete static_cast<TOwnedList*>(List);
+}
+void TComponent::CloseOwnedHoles() const {
+  TClassesInternals::Owned(this)->CloseHoles();
+}
+TComponent* TOwnedList::Last() {
   DropTrailingHoles();
   return Items.empty() ? nullptr : Items.back();
 }
-void TComponent::TOwnedList::IndexAdd(TComponent* C) {
-  if (Index && !C->FName.empty()) Index->Add(C);
+void TOwnedList::IndexAdd(TComponent* C) {
+  if (Index && !TClassesInternals::NameOf(C).empty()) Index->Add(C);
 }
-void TComponent::TOwnedList::IndexRemove(TComponent* C) {
-  if (Index && !C->FName.empty()) Index->Remove(C);
+void TOwnedList::IndexRemove(TComponent* C) {
+  if (Index && !TClassesInternals::NameOf(C).empty()) Index->Remove(C);
 }
-void TComponent::TOwnedList::BuildIndex() {
+void TOwnedList::BuildIndex() {
   Index = std::make_unique<TNameIndex>();
   for (TComponent* C : Items)
     if (C) IndexAdd(C);
@@ -327,13 +399,16 @@ TClass TComponent::StaticClass() {
   return &Info;
 }
 
+using Internals = TClassesInternals;
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
 
 // Only a constructor that failed half-way gets here with an owner: leave its list quietly.
 TComponent::~TComponent() {
-  if (FOwner) FOwner->Remove(this);
+  if (FOwner) Internals::Remove(FOwner, this);
+  TNotifyList(FFreeNotifies).Clear();
 }
 
 TPersistent* TComponent::GetOwner() {
@@ -349,30 +424,31 @@ void TComponent::Destroy() {
   if (InState(csFixups)) RemoveFixupsOfInstance(this);
   ForgetLoadedComponent(this);
   // Tell the registrants, the last one first; each may unregister others while it runs.
-  while (!FFreeNotifies.Empty()) {
-    TComponent* C = FFreeNotifies.Last();
-    FFreeNotifies.Delete(FFreeNotifies.Count() - 1);
-    C->RemoveNotification(this);
+  TNotifyList Notifies(FFreeNotifies);
+  while (!Notifies.Empty()) {
+    TComponent* C = Notifies.Last();
+    Notifies.Delete(Notifies.Count() - 1);
+    Internals::RemoveNotification(C, this);
     try {
       C->Notification(this, opRemove);
     } catch (...) {
       Keep();
     }
   }
-  FFreeNotifies.Clear();
+  Notifies.Clear();
   try {
     DestroyComponents();
   } catch (...) {
     Keep();
   }
   if (FOwner && FOwner->InState(csDestroying)) {
-    FOwner->Remove(this);  // quietly, as DestroyComponents does
+    Internals::Remove(FOwner, this);  // quietly, as DestroyComponents does
   } else if (FOwner) {
     try {
       FOwner->RemoveComponent(this);
     } catch (...) {
       Keep();
-      if (FOwner) FOwner->Remove(this);
+      if (FOwner) Internals::Remove(FOwner, this);
     }
   }
   FOwned.reset();
@@ -402,12 +478,12 @@ TComponentState TComponent::ComponentState() const {
 void TComponent::DestroyComponents() {
   std::exception_ptr Error;
   // The last one first, looking at the list afresh each time: a teardown may destroy siblings.
-  while (TComponent* C = FOwned ? FOwned->Last() : nullptr) {
+  while (TComponent* C = FOwned ? Internals::Owned(this)->Last() : nullptr) {
     // An owner that is going away detaches quietly: telling every sibling of every removal would
     // make freeing a tree quadratic, and the siblings are about to go as well.
     if (InState(csDestroying)) {
-      FOwned->PrefetchBeforeLast();
-      Remove(C);
+      Internals::Owned(this)->PrefetchBeforeLast();
+      Internals::Remove(this, C);
     } else {
       RemoveComponent(C);
     }
@@ -427,7 +503,7 @@ void TComponent::SetName(const String& NewName) {
     FOwner->ValidateRename(this, FName, NewName);
   else
     ValidateRename(nullptr, FName, NewName);
-  ChangeName(NewName);
+  Internals::ChangeName(this, NewName);
 }
 
 void TComponent::ValidateRename(TComponent* Component, const String& CurName, const String& NewName) {
@@ -437,28 +513,28 @@ void TComponent::ValidateRename(TComponent* Component, const String& CurName, co
   }
 }
 
-void TComponent::ChangeName(const String& NewName) {
-  TOwnedList* List = FOwner ? FOwner->FOwned.get() : nullptr;
-  if (List) List->IndexRemove(this);
-  FName = NewName;
-  if (List) List->IndexAdd(this);
+void TClassesInternals::ChangeName(TComponent* C, const String& NewName) {
+  TOwnedList* List = C->FOwner ? Owned(C->FOwner) : nullptr;
+  if (List) List->IndexRemove(C);
+  C->FName = NewName;
+  if (List) List->IndexAdd(C);
 }
 
 TComponent* TComponent::GetComponent(int Index) const {
   if (Index < 0 || Index >= GetComponentCount()) ListIndexError(Index);
-  return FOwned->Compact()[size_t(Index)];
+  return Internals::Owned(this)->Compact()[size_t(Index)];
 }
 
 int TComponent::GetComponentIndex() const {
   if (!FOwner || !FOwner->FOwned) return -1;
-  const auto& Items = FOwner->FOwned->Compact();
+  const auto& Items = Internals::Owned(FOwner)->Compact();
   if (FOwnedIndex < Items.size() && Items[FOwnedIndex] == this) return int(FOwnedIndex);
   return -1;
 }
 
 void TComponent::SetComponentIndex(int Index) {
   if (!FOwner) return;
-  auto& Items = FOwner->FOwned->Compact();
+  auto& Items = Internals::Owned(FOwner)->Compact();
   int Count = int(Items.size());
   Index = std::clamp(Index, 0, Count - 1);
   int Cur = GetComponentIndex();
@@ -471,15 +547,16 @@ void TComponent::SetComponentIndex(int Index) {
 
 TComponent* TComponent::FindComponent(std::string_view Name) const {
   if (Name.empty() || !FOwned) return nullptr;
-  if (!FOwned->Index && FOwned->Count() >= NameIndexThreshold) FOwned->BuildIndex();
-  if (FOwned->Index) return FOwned->Index->Find(Name);
-  for (TComponent* C : FOwned->Items)
+  TOwnedList* List = Internals::Owned(this);
+  if (!List->Index && List->Count() >= NameIndexThreshold) List->BuildIndex();
+  if (List->Index) return List->Index->Find(Name);
+  for (TComponent* C : List->Items)
     if (C && SameText(C->FName, Name)) return C;
   return nullptr;
 }
 
-void TComponent::PrefetchName(std::string_view Name, bool Component) const {
-  if (FOwned && FOwned->Index) FOwned->Index->Prefetch(Name, Component);
+void TClassesInternals::PrefetchName(const TComponent* Owner, std::string_view Name, bool Component) {
+  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(Name, Component);
 }
 
 void TComponent::InsertComponent(TComponent* Component) {
@@ -492,109 +569,77 @@ void TComponent::InsertComponent(TComponent* Component) {
   ValidateRename(Component, String(), Component->FName);
   // A component lives in one owner's list only: two would destroy it twice.
   if (Component->FOwner) Component->FOwner->RemoveComponent(Component);
-  Insert(Component);
+  Internals::Insert(this, Component);
   if (InState(csDesigning)) Component->SetDesigning(true);
   Notification(Component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* Component) {
   if (!Component || Component->FOwner != this) return;
-  Remove(Component);
+  Internals::Remove(this, Component);
   Notification(Component, opRemove);
 }
 
-void TComponent::Insert(TComponent* Component) {
-  if (!FOwned) FOwned = std::make_unique<TOwnedList>();
-  FOwned->Add(Component);
-  Component->FOwner = this;
-  FOwned->IndexAdd(Component);
+void TClassesInternals::Insert(TComponent* Owner, TComponent* Component) {
+  if (!Owner->FOwned) Owner->FOwned.reset(new TOwnedList());
+  TOwnedList* List = Owned(Owner);
+  List->Add(Component);
+  Component->FOwner = Owner;
+  List->IndexAdd(Component);
 }
 
-void TComponent::Remove(TComponent* Component) {
-  const bool Going = InState(csDestroying);
+void TClassesInternals::Remove(TComponent* Owner, TComponent* Component) {
+  const bool Going = Owner->InState(csDestroying);
   // A component leaving an owner that is going away stays marked as it was through its owner.
   if (Going) Component->FState.Include(csDestroying);
   Component->FOwner = nullptr;
-  if (!FOwned) return;
+  TOwnedList* List = Owned(Owner);
+  if (!List) return;
   // An owner that is going loses all it owns: its index goes at once rather than name by name,
   // and comes back only if a teardown looks a name up.
   if (Going)
-    FOwned->Index.reset();
+    List->Index.reset();
   else
-    FOwned->IndexRemove(Component);
-  FOwned->Take(Component);
+    List->IndexRemove(Component);
+  List->Take(Component);
 }
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
-  SetStateFlag(csDesigning, Value);
+  Internals::SetState(this, csDesigning, Value);
   if (SetChildren && FOwned)
     for (TComponent* C : FOwned->Items)
       if (C) C->SetDesigning(Value, true);
-}
-
-void TComponentArray::Add(TComponent* C) {
-  static_assert(alignof(TComponent) > 1, "a component's address leaves the low bit free");
-  if (!FBits) {
-    FBits = reinterpret_cast<uintptr_t>(C) | 1;
-    return;
-  }
-  uint32_t N = Count();
-  if (One() || N == Block()->Capacity) {
-    uint32_t Capacity = N < 2 ? 4 : N * 2;
-    auto* New = static_cast<THead*>(::operator new(sizeof(THead) + Capacity * sizeof(TComponent*)));
-    New->Count = N;
-    New->Capacity = Capacity;
-    auto** To = reinterpret_cast<TComponent**>(New + 1);
-    if (One())
-      To[0] = Single();
-    else
-      std::memcpy(To, Items(), N * sizeof(TComponent*));
-    Clear();
-    FBits = reinterpret_cast<uintptr_t>(New);
-  }
-  Items()[Block()->Count++] = C;
-}
-void TComponentArray::Delete(uint32_t I) {
-  if (One()) {
-    FBits = 0;
-    return;
-  }
-  TComponent** P = Items();
-  std::memmove(P + I, P + I + 1, (Block()->Count - I - 1) * sizeof(TComponent*));
-  --Block()->Count;
-}
-void TComponentArray::Clear() {
-  if (FBits && !One()) ::operator delete(Block());
-  FBits = 0;
 }
 
 // Free notification is kept in both directions in one list: whoever of the two goes first tells
 // (or forgets) the other, so no list ever holds a destroyed component.
 void TComponent::FreeNotification(TComponent* Component) {
   if (!Component || Component == this) return;
-  for (uint32_t I = FFreeNotifies.Count(); I-- > 0;)
-    if (FFreeNotifies[I] == Component) return;
-  FFreeNotifies.Add(Component);
+  TNotifyList Notifies(FFreeNotifies);
+  for (uint32_t I = Notifies.Count(); I-- > 0;)
+    if (Notifies[I] == Component) return;
+  Notifies.Add(Component);
   FState.Include(csFreeNotification);
   Component->FreeNotification(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* Component) {
   if (!Component) return;
-  RemoveNotification(Component);
-  Component->RemoveNotification(this);
+  Internals::RemoveNotification(this, Component);
+  Internals::RemoveNotification(Component, this);
 }
 
-void TComponent::RemoveNotification(TComponent* Component) {
-  if (FFreeNotifies.Empty()) return;
-  for (uint32_t I = FFreeNotifies.Count(); I-- > 0;)
-    if (FFreeNotifies[I] == Component) {
-      FFreeNotifies.Delete(I);
+void TClassesInternals::RemoveNotification(TComponent* C, TComponent* Component) {
+  TNotifyList Notifies(C->FFreeNotifies);
+  if (Notifies.Empty()) return;
+  for (uint32_t I = Notifies.Count(); I-- > 0;)
+    if (Notifies[I] == Component) {
+      Notifies.Delete(I);
       break;
     }
-  if (FFreeNotifies.Empty()) {
-    FFreeNotifies.Clear();
-    FState.Exclude(csFreeNotification);
+  if (Notifies.Empty()) {
+    Notifies.Clear();
+    C->FState.Exclude(csFreeNotification);
   }
 }
 

@@ -203,35 +203,18 @@ const TTypeInfo* TypeInfoFor(TypeTag<TComponentStateFlag>);
 const TTypeInfo* TypeInfoFor(TypeTag<TOperation>);
 const TTypeInfo* ComponentNameTypeInfo();  // "TComponentName"
 
-// A short list of components in one allocation, its count and capacity at the head of the block:
-// what a component keeps for free notification, half the allocations of a vector behind a pointer.
-// A list of one holds the component in place of the block (its address marked in the low bit),
-// as most components that take part know one other: a journal line its slip.
-class TComponentArray {
- public:
-  TComponentArray() = default;
-  ~TComponentArray() { Clear(); }
-  TComponentArray(const TComponentArray&) = delete;
-  TComponentArray& operator=(const TComponentArray&) = delete;
-
-  bool Empty() const { return Count() == 0; }
-  uint32_t Count() const { return !FBits ? 0 : One() ? 1 : Block()->Count; }
-  TComponent* operator[](uint32_t I) const { return One() ? Single() : Items()[I]; }
-  TComponent* Last() const { return One() ? Single() : Items()[Block()->Count - 1]; }
-  void Add(TComponent* C);
-  void Delete(uint32_t I);  // keeps the order
-  void Clear();
-
- private:
-  struct THead {
-    uint32_t Count, Capacity;
-  };
-  bool One() const { return FBits & 1; }
-  TComponent* Single() const { return reinterpret_cast<TComponent*>(FBits & ~uintptr_t(1)); }
-  THead* Block() const { return reinterpret_cast<THead*>(FBits); }
-  TComponent** Items() const { return reinterpret_cast<TComponent**>(Block() + 1); }
-  uintptr_t FBits = 0;
+namespace ClassesImpl {
+// The owned components in order, null for a hole: what the inline accessors below read. How the
+// holes are filled and names indexed is internal (ClassesInternals.h).
+struct TOwnedItems {
+  std::vector<TComponent*, TBlockAllocator<TComponent*>> Items;
+  size_t Holes = 0;
 };
+struct TOwnedListDelete {
+  void operator()(TOwnedItems* List) const;
+};
+struct TNotifyBlock;
+}  // namespace ClassesImpl
 
 class TComponent : public TPersistent {
   KIV_CLASS(TComponent, TPersistent)
@@ -251,17 +234,16 @@ class TComponent : public TPersistent {
   int32_t Tag() const { return FTag; }
   void SetTag(int32_t Value) { FTag = Value; }
 
-  int GetComponentCount() const { return FOwned ? int(FOwned->Count()) : 0; }
+  int GetComponentCount() const { return FOwned ? int(FOwned->Items.size() - FOwned->Holes) : 0; }
   TComponent* GetComponent(int Index) const;  // EListError out of range
-  TComponent* ComponentAt(int Index) const { return FOwned->Compact()[size_t(Index)]; }  // unchecked
+  TComponent* ComponentAt(int Index) const {  // unchecked
+    if (FOwned->Holes) CloseOwnedHoles();
+    return FOwned->Items[size_t(Index)];
+  }
   int GetComponentIndex() const;
   void SetComponentIndex(int Index);
   // Owned component of that name, ignoring ASCII case; null for an empty name or none.
   TComponent* FindComponent(std::string_view Name) const;
-  // Starts fetching what FindComponent(Name) reads, so that a caller with other work to do does
-  // not wait for those cache misses: first the index slot, then (Component true, a little later,
-  // once the slot is at hand) the component it names.
-  void PrefetchName(std::string_view Name, bool Component = false) const;
   void InsertComponent(TComponent* Component);
   void RemoveComponent(TComponent* Component);
   void DestroyComponents();
@@ -304,10 +286,6 @@ class TComponent : public TPersistent {
   ~TComponent() override;
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
-  // Called a few steps before an owner that is going away destroys this component: it starts
-  // fetching what the destruction reaches far into memory for (the name's block; in a derived
-  // class, an index entry), so that the waits of consecutive siblings overlap.
-  virtual void PrefetchForDestroy() const;
   void SetStateFlag(TComponentStateFlag Flag, bool On) {
     if (On)
       FState.Include(Flag);
@@ -316,70 +294,35 @@ class TComponent : public TPersistent {
   }
 
  private:
-  friend class TReader;
-  friend class TWriter;
-  friend struct TStreamsImpl;
-  struct TNameIndex;
-  // The owned components in order. A component leaving from the middle leaves a hole, filled in
-  // by the next look at positions, so that taking many components out of a long list (the slips
-  // of an account from the slip folder) is linear rather than quadratic.
-  struct TOwnedList {
-    using TItems = std::vector<TComponent*, TBlockAllocator<TComponent*>>;
-    TItems Items;  // null: a hole
-    size_t Holes = 0;
-    std::unique_ptr<TNameIndex> Index;
-    TOwnedList();
-    ~TOwnedList();
-    size_t Count() const { return Items.size() - Holes; }
-    // The list without holes; each component's FOwnedIndex is its place.
-    TItems& Compact() {
-      if (Holes) CloseHoles();
-      return Items;
-    }
-    void CloseHoles();
-    void Add(TComponent* C);
-    void Take(TComponent* C);
-    TComponent* Last();  // null when empty
-    void PrefetchBeforeLast() const;
-    void DropTrailingHoles();
-    void IndexAdd(TComponent* C);
-    void IndexRemove(TComponent* C);
-    void BuildIndex();
-  };
+  // The platform's own door to what follows (ClassesInternals.h).
+  friend struct TClassesInternals;
+  // Called a few steps before an owner that is going away destroys this component, to start
+  // fetching what a derived class's destruction reaches far into memory for.
+  virtual void PrefetchForDestroy() const {}
   bool InDestruction() const;  // marked, or owned below a marked owner
-  void Insert(TComponent* Component);
-  void Remove(TComponent* Component);
-  void ChangeName(const String& NewName);
-  void RemoveNotification(TComponent* Component);
-
-  // The state in two bytes, last of all: a derived class's small fields then fill the rest of the
-  // last eight, and a data object stays within the allocator's 128-byte class.
-  using TStateBits = TSet<TComponentStateFlag, uint16_t>;
-  static_assert(csDesignInstance < 16, "the component state fits in TStateBits");
+  void CloseOwnedHoles() const;
 
   TComponent* FOwner = nullptr;
   String FName;
-  std::unique_ptr<TOwnedList> FOwned;  // absent while nothing is owned
-  TComponentArray FFreeNotifies;       // both directions of free notification
+  std::unique_ptr<ClassesImpl::TOwnedItems, ClassesImpl::TOwnedListDelete>
+      FOwned;                   // absent while nothing is owned
+  uintptr_t FFreeNotifies = 0;  // both directions of free notification
   int32_t FTag = 0;
   int32_t FDesignInfo = 0;
-  uint32_t FOwnedIndex = 0;  // place in the owner's list (exact once the list has no holes)
-  // The latest of its pending dotted references in the streams' global list (none: UINT32_MAX);
-  // kept here, as a map beside the list would cost a cache miss per reference on large reads.
-  uint32_t FPendingHead = UINT32_MAX;
-  TStateBits FState;
+  uint32_t FOwnedIndex = 0;            // place in the owner's list (exact once the list has no holes)
+  uint32_t FPendingHead = UINT32_MAX;  // the streams' chain of its pending references
+  // Last of all, in two bytes: a derived class's small fields fill the rest of the last eight.
+  TSet<TComponentStateFlag, uint16_t> FState;
 };
-
-// Drops the pending references (see the streams) recorded for properties of Instance; called by
-// TComponent::Destroy for a component that carries csFixups. Defined with the streams.
-void RemoveFixupsOfInstance(TComponent* Instance);
-// Tells the readers at work that Component is going, so that none of them touches it again (a
-// Loaded may free a component read after it, a failed read's cleanup may cascade). Called by
-// TComponent::Destroy; defined with the streams.
-void ForgetLoadedComponent(TComponent* Component);
-// Drops the references still waiting that were recorded within Item (for it or an object inside
-// it); called by TCollectionItem::Destroy. Defined with the streams.
-void RemoveFixupsInside(TCollectionItem* Item);
+static_assert(csDesignInstance < 16, "the component state fits in two bytes");
+namespace ClassesImpl {
+struct TTailProbe : TComponent {
+  bool A, B;
+  uint32_t C;
+};
+}  // namespace ClassesImpl
+static_assert(sizeof(ClassesImpl::TTailProbe) == sizeof(TComponent),
+              "a derived class's first six bytes of small fields take no room of their own");
 
 // --- Collections -----------------------------------------------------------------------------
 class TCollectionItem : public TPersistent {
@@ -394,18 +337,16 @@ class TCollectionItem : public TPersistent {
   int ID() const { return FID; }
   virtual String GetDisplayName() { return ClassName(); }
   TPersistent* GetOwner() override;
-  // Set by the reader while references recorded within the item wait to be assigned.
-  bool HasFixups() const { return FHasFixups; }
-  void SetHasFixups(bool Value) { FHasFixups = Value; }
 
  protected:
   void Changed(bool AllItems);
 
  private:
   friend class TCollection;
+  friend struct TClassesInternals;
   TCollection* FCollection = nullptr;
   int FID = 0;
-  bool FHasFixups = false;
+  bool FHasFixups = false;  // references recorded within the item wait to be assigned
 };
 
 class TCollection : public TPersistent {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/classes/ClassesInternals.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
@@ -32,8 +33,7 @@ struct TStreamsImpl {
   static size_t DottedCount();
   // Whether a reader still holds a reference of Instance that it has not dealt with.
   static bool HasLocal(TComponent* Instance);
-  // The head of the chain of a component's pending references.
-  static uint32_t& PendingHead(TComponent* C) { return C->FPendingHead; }
+  static uint32_t& PendingHead(TComponent* C) { return TClassesInternals::PendingHead(C); }
 };
 
 // --- The global list of pending dotted references ----------------------------------------------
@@ -229,7 +229,7 @@ void TStreamsImpl::RetryPending(TReader* Current) {
           if (J >= L.Items.size() || !L.Items[J].Instance) return;
           std::string_view Next = L.Items[J].Name;
           if (size_t D = Next.find('.'); D != std::string_view::npos)
-            Found->PrefetchName(Next.substr(D + 1), Component);
+            TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Component);
         };
         Ahead(I + 16, false);
         Ahead(I + 8, true);
@@ -386,9 +386,12 @@ TReader::~TReader() {
   }
 }
 
+void TReader::SetFixupFlag(TComponent* Instance, bool On) {
+  TClassesInternals::SetState(Instance, csFixups, On);
+}
 void TReader::SetReadingFlags(TComponent* Instance, bool On) {
-  Instance->SetStateFlag(csLoading, On);
-  Instance->SetStateFlag(csReading, On);
+  TClassesInternals::SetState(Instance, csLoading, On);
+  TClassesInternals::SetState(Instance, csReading, On);
 }
 
 void TReader::ForgetRead(const uint8_t* Upto) {
@@ -663,7 +666,7 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     FOwner = FParent = FRoot;
     FRoot->ReadState(this);
     for (auto& E : FLoaded)
-      if (E.Component) E.Component->SetStateFlag(csReading, false);
+      if (E.Component) TClassesInternals::SetState(E.Component, csReading, false);
     ResolveLocal();
     // An entry is forgotten when its component goes, so each is looked at afresh.
     for (size_t I = 0; I < FLoaded.size(); ++I)
@@ -729,7 +732,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   TComponent* Result = Component;
   bool Constructed = false;
   if (!Result && (Flags & ffInherited) && FOwner) Result = FOwner->FindComponent(Name);
-  if (!Result && FOwner) FOwner->PrefetchName(Name);
+  if (!Result && FOwner) TClassesInternals::PrefetchName(FOwner, Name);
   if (!Result) {
     Result = Construct(ClassName, FOwner);
     Constructed = true;
@@ -992,8 +995,8 @@ void CollectHolders(TCollection* Collection, std::unordered_set<const TObject*>&
 }  // namespace
 
 void RemoveFixupsInside(TCollectionItem* Item) {
-  if (!Item->HasFixups()) return;
-  Item->SetHasFixups(false);
+  if (!TClassesInternals::HasFixups(Item)) return;
+  TClassesInternals::SetHasFixups(Item, false);
   for (TReader* R : ActiveReaders()) {
     std::erase_if(R->FFixups, [Item](const TReader::TLocalFixup& F) { return F.Item == Item; });
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
@@ -1024,7 +1027,8 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
       for (size_t I = 0; I < L.Items.size(); ++I)
         if (L.Items[I].Instance && Gone.count(L.Items[I].Target)) TStreamsImpl::Release(uint32_t(I));
       for (const TObject* O : Gone)
-        if (auto* Item = DynCast<TCollectionItem>(const_cast<TObject*>(O))) Item->SetHasFixups(false);
+        if (auto* Item = DynCast<TCollectionItem>(const_cast<TObject*>(O)))
+          TClassesInternals::SetHasFixups(Item, false);
     }
     Collection->Clear();
     while (!EndOfList()) {
@@ -1057,7 +1061,7 @@ void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
     FFixups.push_back({Instance, Target, Prop, std::move(Name), FCurIndex, FCurItem});
   else
     Pending().Add({Instance, Target, Prop, FRoot, std::move(Name), FSerial, FCurIndex, FCurItem});
-  if (FCurItem) FCurItem->SetHasFixups(true);
+  if (FCurItem) TClassesInternals::SetHasFixups(FCurItem, true);
 }
 
 void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name) {
@@ -1078,7 +1082,7 @@ void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Nam
   SetFixupFlag(Instance, true);
   FDotted.push_back({Instance, Target, Prop, FCurItem, Name.data(), uint32_t(Name.size()), FCurIndex});
   ++FDottedLive;
-  if (FCurItem) FCurItem->SetHasFixups(true);
+  if (FCurItem) TClassesInternals::SetHasFixups(FCurItem, true);
 }
 
 void TReader::DropDotted(TDottedFixup& F) {
@@ -1130,7 +1134,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
       if (J >= FDotted.size() || !FDotted[J].Instance) return;
       std::string_view Next = FDotted[J].Text();
       if (size_t D = Next.find('.'); D != std::string_view::npos)
-        Found->PrefetchName(Next.substr(D + 1), Component);
+        TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Component);
     };
     Ahead(I + 16, false);
     Ahead(I + 8, true);

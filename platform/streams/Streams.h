@@ -263,7 +263,7 @@ class TReader {
   void PropertyError(const String& Message, int Depth);
   bool ReportAt(uint32_t ObjIndex, const String& Message);
   void AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex);
-  static void SetFixupFlag(TComponent* Instance, bool On) { Instance->SetStateFlag(csFixups, On); }
+  static void SetFixupFlag(TComponent* Instance, bool On);
   static void SetReadingFlags(TComponent* Instance, bool On);
   void RecordReference(TObject* Target, PPropInfo Prop, String Name);
   void RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name);

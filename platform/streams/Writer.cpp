@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/classes/ClassesInternals.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
@@ -125,17 +126,17 @@ void TWriter::WriteComponent(TComponent* Component) {
   CheckDepth(FObjectDepth);
   if (!FRoot) FRoot = Component;
   bool WasWriting = Component->InState(csWriting);
-  Component->SetStateFlag(csWriting, true);
+  TClassesInternals::SetState(Component, csWriting, true);
   ++FObjectDepth;
   try {
     Component->WriteState(this);
   } catch (...) {
     --FObjectDepth;
-    Component->SetStateFlag(csWriting, WasWriting);
+    TClassesInternals::SetState(Component, csWriting, WasWriting);
     throw;
   }
   --FObjectDepth;
-  Component->SetStateFlag(csWriting, WasWriting);
+  TClassesInternals::SetState(Component, csWriting, WasWriting);
 }
 
 void TWriter::WriteData(TComponent* Instance) {
