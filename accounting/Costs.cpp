@@ -59,10 +59,10 @@ std::span<const TClass> DataClasses() {
 void Initialize() {
   RegisterSubjectClasses(
       {TInventoryProperty::StaticClass(), TBuyingCost::StaticClass(), TConsumption::StaticClass()});
-  RegisterDataClasses(DataClasses());
+  RegisterUnitDataClasses(DataClasses());
 }
 
 void Finalize() {
-  UnregisterDataClasses(DataClasses());
+  UnregisterUnitDataClasses(DataClasses());
 }
 }  // namespace Costs

@@ -64,20 +64,25 @@ void RegisterOnce(TClass Class, const char* Property, TConstraintType Type) {
 
 namespace FiscCls {
 void Initialize() {
-  RegisterDataClasses(DataClasses());
-  delete SubjectClassList;
-  SubjectClassList = new TList<TClass>();
-  RegisterOnce(TAllotNote::StaticClass(), "Slip", ctDenyDelete);
-  RegisterOnce(TSubjectRefContainer::StaticClass(), "Subject", ctCascadeDelete);
-  RegisterSubjectClasses({TFiscSubject::StaticClass(), TFiscProperty::StaticClass(), TFiscLoss::StaticClass(),
-                          TFiscDebt::StaticClass(), TFiscCapital::StaticClass(), TFiscProfit::StaticClass(),
-                          TFiscIncome::StaticClass(), TFiscPrivateCapital::StaticClass(),
-                          TFiscLedger::StaticClass()});
+  RegisterUnitDataClasses(DataClasses());
+  try {
+    delete SubjectClassList;
+    SubjectClassList = new TList<TClass>();
+    RegisterOnce(TAllotNote::StaticClass(), "Slip", ctDenyDelete);
+    RegisterOnce(TSubjectRefContainer::StaticClass(), "Subject", ctCascadeDelete);
+    RegisterSubjectClasses({TFiscSubject::StaticClass(), TFiscProperty::StaticClass(),
+                            TFiscLoss::StaticClass(), TFiscDebt::StaticClass(), TFiscCapital::StaticClass(),
+                            TFiscProfit::StaticClass(), TFiscIncome::StaticClass(),
+                            TFiscPrivateCapital::StaticClass(), TFiscLedger::StaticClass()});
+  } catch (...) {
+    Finalize();
+    throw;
+  }
 }
 
 void Finalize() {
   delete SubjectClassList;
   SubjectClassList = nullptr;
-  UnregisterDataClasses(DataClasses());
+  UnregisterUnitDataClasses(DataClasses());
 }
 }  // namespace FiscCls

@@ -209,3 +209,7 @@ namespace Kiv {
 void Initialize();
 void Finalize();
 }  // namespace Kiv
+
+// The units of KivCore, in the order they start.
+inline constexpr TUnit KivCoreUnits[] = {{"DataObj", DataObj::Initialize, DataObj::Finalize},
+                                         {"Kiv", Kiv::Initialize, Kiv::Finalize}};

@@ -132,7 +132,13 @@ void TRootSelector::SaveToFile(const String& FileName) {
 // --- Unit start and stop -----------------------------------------------------------------------
 namespace Kiv {
 void Initialize() {
-  RegisterClasses({TDataSelector::StaticClass(), TRootSelector::StaticClass()});
+  RegisterClass(TDataSelector::StaticClass());
+  try {
+    RegisterClass(TRootSelector::StaticClass());
+  } catch (...) {
+    UnRegisterClass(TDataSelector::StaticClass());
+    throw;
+  }
 }
 void Finalize() {
   UnRegisterClass(TRootSelector::StaticClass());

@@ -58,6 +58,14 @@ function(kiv_install_library target export_name export_set runtime_component dev
 
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
+  # A library built from an object library (see kiv_library) has the sources of that one too.
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<TARGET_OBJECTS:(.+)>$")
+      get_target_property(objects ${CMAKE_MATCH_1} SOURCES)
+      list(APPEND sources ${objects})
+    endif()
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "^\\$<")
   set(dirs)
   foreach(source IN LISTS sources)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}")

@@ -35,6 +35,26 @@ void UnregisterDataClasses(std::initializer_list<TClass> Classes) {
   UnregisterDataClasses(std::span<const TClass>(Classes.begin(), Classes.size()));
 }
 
+void RegisterUnitDataClasses(std::span<const TClass> Classes) {
+  size_t Done = 0;
+  try {
+    for (; Done < Classes.size(); ++Done) RegisterDataClass(Classes[Done]);
+  } catch (...) {
+    while (Done > 0) UnregisterDataClass(Classes[--Done]);
+    throw;
+  }
+}
+
+void UnregisterUnitDataClasses(std::span<const TClass> Classes) {
+  for (TClass C : Classes) {
+    if (!C) continue;
+    if (DataClassList && DataClassList->IndexOf(C) >= 0)
+      UnregisterDataClass(C);
+    else
+      UnRegisterClass(C);  // only if the name is still its own
+  }
+}
+
 bool IsClassInherits(TClass Class, TClass Base) {
   TClass Root = TObject::StaticClass();
   for (TClass C = Class; C; C = C->Parent) {

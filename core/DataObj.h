@@ -173,6 +173,12 @@ void RegisterDataClasses(std::initializer_list<TClass> Classes);
 void RegisterDataClasses(std::span<const TClass> Classes);
 void UnregisterDataClasses(std::initializer_list<TClass> Classes);
 void UnregisterDataClasses(std::span<const TClass> Classes);
+// For a unit's start and stop. Registers every class or none: when one is refused, the ones
+// registered are taken back before the error goes on.
+void RegisterUnitDataClasses(std::span<const TClass> Classes);
+// Takes back what the start registered and raises nothing: a class no longer listed is left alone,
+// and once the registry has stopped, a class leaves the class registry only.
+void UnregisterUnitDataClasses(std::span<const TClass> Classes);
 // Whether Base is Class itself or one of its ancestors below TObject.
 bool IsClassInherits(TClass Class, TClass Base);
 

@@ -231,48 +231,26 @@ TClass TDeprecSlip::StaticClass() {
 }
 
 // --- Unit start and stop -----------------------------------------------------------------------
-// The stop may be reached late at exit, after statics of this library or of KivCore are gone or the
-// registries were stopped already. So it keeps its own state in constant-initialised, trivially
-// destructible variables and the never-destroyed mode strings; the classes' type information it
-// names was built during the start and so outlives whatever static object ran the start. It runs
-// once per start, never raises, and leaves alone what is no longer registered.
 namespace {
-constinit bool UnitStarted = false;
-// Captured at start so the stop need not reach the classes' type-information statics again.
-constinit TClass UnitDataClasses[3] = {};
+std::span<const TClass> DataClasses() {
+  static const TClass Classes[] = {TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass(),
+                                   TDeprecSlip::StaticClass()};
+  return Classes;
+}
 }  // namespace
 
 namespace Deprec {
 void Initialize() {
-  const TClass Tangible = TDeprecProperty::StaticClass(), Intangible = TInvisibleProperty::StaticClass();
-  RegisterSubjectClasses({Tangible, Intangible});
-  const TClass Classes[3] = {Tangible, Intangible, TDeprecSlip::StaticClass()};
-  int Done = 0;
-  try {
-    for (; Done < 3; ++Done) RegisterDataClass(Classes[Done]);
-  } catch (...) {
-    // Another class holds one of the names: take back the ones registered, so a failed start leaves
-    // nothing for a stop to trip over.
-    while (Done > 0) UnregisterDataClass(Classes[--Done]);
-    throw;
-  }
-  for (int I = 0; I < 3; ++I) UnitDataClasses[I] = Classes[I];
+  RegisterSubjectClasses({TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass()});
+  RegisterUnitDataClasses(DataClasses());
   DeprecModeStrings[dmLinear] = "定額法";
   DeprecModeStrings[dmExp] = "定率法";
   DeprecModeStrings[dmUser] = "注参照";
-  UnitStarted = true;
 }
 
+// The subject kinds stay listed, as the model's stop leaves them.
 void Finalize() {
-  if (!UnitStarted) return;
-  UnitStarted = false;
-  for (TClass& C : UnitDataClasses) {
-    if (DataClassList && DataClassList->IndexOf(C) >= 0)
-      UnregisterDataClass(C);
-    else
-      UnRegisterClass(C);  // the data class registry went first, or someone took it out already
-    C = nullptr;
-  }
+  UnregisterUnitDataClasses(DataClasses());
   for (String& S : DeprecModeStrings) String().swap(S);
 }
 }  // namespace Deprec

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "accounting/Costs.h"
 #include "accounting/FiscCls.h"
 #include "platform/classes/Classes.h"
 
@@ -142,3 +143,8 @@ namespace Deprec {
 void Initialize();
 void Finalize();
 }  // namespace Deprec
+
+// The units of Fisc, in the order they start: the kinds of Costs and Deprec follow those of FiscCls.
+inline constexpr TUnit FiscUnits[] = {{"FiscCls", FiscCls::Initialize, FiscCls::Finalize},
+                                      {"Costs", Costs::Initialize, Costs::Finalize},
+                                      {"Deprec", Deprec::Initialize, Deprec::Finalize}};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/classes/TypInfo.h"
+#include "platform/classes/Units.h"
 
 class TObject;
 class TPersistent;
@@ -454,5 +455,8 @@ namespace Classes {
 void Initialize();
 void Finalize();
 }  // namespace Classes
+
+// The units of KivPlatform, in the order they start.
+inline constexpr TUnit PlatformUnits[] = {{"Classes", Classes::Initialize, Classes::Finalize}};
 
 #include "platform/classes/ClassBuilder.inl"
