@@ -102,22 +102,33 @@ TConstraintType TDataObject::GetConstraintType(TDataObject* Referred) {
   return GetCtType(ClassType(), GetObjectPropInfo(Referred));
 }
 
+namespace {
+constexpr unsigned KindBit(TConstraintType Type) {
+  return 1u << Type;
+}
+}  // namespace
+
+// A referrer may point to one object through several properties, each under its own constraint:
+// every one of them counts, not only the first, or a destruction would leave the others dangling.
+unsigned TDataObject::ConstraintsTo(TDataObject* Referred) {
+  TClass Class = ClassType();
+  unsigned Kinds = 0;
+  if (!Referred || !Class->HasClassProps) return Kinds;
+  for (PPropInfo P : Class->Props)
+    if (P->PropType->Kind == tkClass && GetObjectProp(this, P) == Referred)
+      Kinds |= KindBit(GetCtType(Class, P));
+  return Kinds;
+}
+
 void TDataObject::AddConstraint(TDataObject* Referrer) {
   if (!Referrer) return;
-  switch (Referrer->GetConstraintType(this)) {
-    case ctNone:
-    case ctCascadeDelete:
-      FreeNotification(Referrer);
-      break;
-    case ctDenyDelete: {
-      auto& List = Extra().Referrers;
-      if (std::find(List.begin(), List.end(), Referrer) == List.end()) List.push_back(Referrer);
-      // Free notification both ways keeps either side from holding a destroyed object: a referrer
-      // that goes first leaves the list, a referred object that is destroyed unchecked is refused.
-      FreeNotification(Referrer);
-      break;
-    }
+  if (Referrer->ConstraintsTo(this) & KindBit(ctDenyDelete)) {
+    auto& List = Extra().Referrers;
+    if (std::find(List.begin(), List.end(), Referrer) == List.end()) List.push_back(Referrer);
   }
+  // Every type is told of the destruction; free notification goes both ways, so a deny-delete
+  // referrer that goes first leaves the list, and one destroyed unchecked under it refuses late.
+  FreeNotification(Referrer);
 }
 
 void TDataObject::RemoveConstraint(TDataObject* Referrer) {
@@ -133,9 +144,17 @@ void TDataObject::RemoveConstraint(TDataObject* Referrer) {
 }
 
 void TDataObject::SetConstraintRefData(TDataObject*& Field, TDataObject* Value) {
-  if (Field) Field->RemoveConstraint(this);
-  Field = Value;  // before AddConstraint, which asks which property points to Value
+  TDataObject* Old = Field;
+  if (Old) Old->RemoveConstraint(this);
+  Field = Value;  // before AddConstraint, which asks which properties point to Value
   if (Value) Value->AddConstraint(this);
+  if (Old && Old != Value) KeepOtherReferences(Old);
+}
+
+void TDataObject::KeepOtherReferences(TDataObject* Old) {
+  // Joining a list again is for a living object: one under destruction is notifying its
+  // referrers, and each clears what points to it.
+  if (!Old->InState(csDestroying) && (ConstraintsTo(Old) & KindBit(ctDenyDelete))) Old->AddConstraint(this);
 }
 
 void TDataObject::RemoveConstraintsAll() {
@@ -151,7 +170,7 @@ void TDataObject::Free() {
     const auto& List = FExtra->Referrers;
     for (size_t I = 0; I < List.size(); ++I) {
       TDataObject* Referrer = List[I];
-      if (Referrer->GetConstraintType(this) == ctDenyDelete)
+      if (Referrer->ConstraintsTo(this) & KindBit(ctDenyDelete))
         throw EDataObjectError(ClassName() + ":" + GetOID() + "は\r\n" + Referrer->ClassName() + ":" +
                                Referrer->GetOID() + "\r\n" + DataObjMsg::CannotFree);
     }
@@ -161,8 +180,18 @@ void TDataObject::Free() {
   Destroy();
 }
 
-void TDataObject::ClearReferenceTo(TDataObject* Referred) {
-  if (PPropInfo P = GetObjectPropInfo(Referred)) SetObjectProp(this, P, nullptr);
+unsigned TDataObject::ClearReferencesTo(TDataObject* Referred, bool KeepCascades) {
+  TClass Class = ClassType();
+  unsigned Kinds = 0;
+  if (!Referred || !Class->HasClassProps) return Kinds;
+  for (PPropInfo P : Class->Props) {
+    if (P->PropType->Kind != tkClass || GetObjectProp(this, P) != Referred) continue;
+    TConstraintType Type = GetCtType(Class, P);
+    Kinds |= KindBit(Type);
+    // Through the writer, so that a writer that uses SetConstraintRefData withdraws properly.
+    if (!(KeepCascades && Type == ctCascadeDelete)) SetObjectProp(this, P, nullptr);
+  }
+  return Kinds;
 }
 
 // The referrer goes with the object it refers to. A refused Free leaves it alive: it then drops the
@@ -173,12 +202,12 @@ bool TDataObject::CascadeFree(TDataObject* Referred) {
     Free();
   } catch (...) {
     if (Scope.Watch.Gone) throw;
-    ClearReferenceTo(Referred);
+    ClearReferencesTo(Referred, false);
     if (!InState(csDestroying)) throw;
     return true;
   }
   if (Scope.Watch.Gone) return false;
-  ClearReferenceTo(Referred);  // an override of Free that kept the object
+  ClearReferencesTo(Referred, false);  // an override of Free that kept the object
   return true;
 }
 
@@ -196,20 +225,15 @@ void TDataObject::Notification(TComponent* Component, TOperation Operation) {
   }
   if (Other) {
     RemoveConstraint(Other);  // a referrer destroyed unchecked leaves the list all the same
-    switch (GetConstraintType(Other)) {
-      case ctNone:
-        ClearReferenceTo(Other);
-        break;
-      case ctCascadeDelete:
-        if (!CascadeFree(Other)) return;  // this object is gone: touch nothing
-        break;
-      case ctDenyDelete:
-        // Refused too late to stop the destruction: keep no pointer to it, then say so, unless
-        // this object is going with the same teardown.
-        ClearReferenceTo(Other);
-        if (!InState(csDestroying)) throw EConstraintError(DataObjMsg::ConstraintError);
-        break;
-    }
+    // Each property that points to it acts by its own constraint: those under none or deny-delete
+    // are cleared here, then a cascade frees this object, which leaves nothing to clear.
+    unsigned Kinds = ClearReferencesTo(Other, true);
+    if (Kinds & KindBit(ctCascadeDelete))
+      if (!CascadeFree(Other)) return;  // this object is gone: touch nothing
+    // A deny-delete reference refused too late to stop the destruction: say so, unless this
+    // object is going with the same teardown.
+    if ((Kinds & KindBit(ctDenyDelete)) && !InState(csDestroying))
+      throw EConstraintError(DataObjMsg::ConstraintError);
   }
   TComponent::Notification(Component, Operation);
 }

@@ -69,6 +69,9 @@ class TDataObject : public TComponent {
   void RemoveConstraint(TDataObject* Referrer);
   // On the referrer: the first object-valued published property whose value is Referred, or null.
   PPropInfo GetObjectPropInfo(TDataObject* Referred);
+  // On the referrer: the constraint types of all its properties that point to Referred, a bit
+  // (1 << type) for each. Freeing, refusing and clearing go by these, not by the first property.
+  unsigned ConstraintsTo(TDataObject* Referred);
   // The deny-delete referrers in the order they were recorded (the journal lines of a slip).
   int32_t GetReferrerCount() const { return FExtra ? int32_t(FExtra->Referrers.size()) : 0; }
   TDataObject* GetReferrer(int32_t Index) const { return FExtra->Referrers[size_t(Index)]; }  // unchecked
@@ -79,9 +82,11 @@ class TDataObject : public TComponent {
     if constexpr (std::is_same_v<T, TDataObject>) {
       SetConstraintRefData(Field, Value);
     } else {
-      if (Field) Field->RemoveConstraint(this);
+      T* Old = Field;
+      if (Old) Old->RemoveConstraint(this);
       Field = Value;
       if (Value) Value->AddConstraint(this);
+      if (Old && Old != Value) KeepOtherReferences(Old);
     }
   }
 
@@ -130,7 +135,11 @@ class TDataObject : public TComponent {
   };
   TExtra& Extra();
   void ReleaseExtraIfEmpty();
-  void ClearReferenceTo(TDataObject* Referred);
+  // After a reference moved away from Old: another deny-delete property may still point there.
+  void KeepOtherReferences(TDataObject* Old);
+  // Sets to none every property that points to Referred (those under ctCascadeDelete only when
+  // KeepCascades is false); answers the constraint types found, as ConstraintsTo does.
+  unsigned ClearReferencesTo(TDataObject* Referred, bool KeepCascades);
   bool CascadeFree(TDataObject* Referred);  // whether this object still lives
 
   // The small fields first: they fit behind the component's last field.

@@ -805,15 +805,109 @@ TEST_F(ReferenceTest, AReferrerDestroyedUncheckedLeavesTheListAllTheSame) {
   EXPECT_FALSE(Alive(TName));
 }
 
-TEST_F(ReferenceTest, TwoPropertiesToOneObjectAreJudgedByTheFirstDeclared) {
-  R->SetPlain(T);  // declared first, no constraint
-  R->SetDeny(T);   // judged by Plain: not recorded as a blocking referrer
-  EXPECT_EQ(R->GetConstraintType(T), ctNone);
+// A referrer that points to one object through two properties: each acts by its own constraint,
+// whichever is declared first, and none is left pointing to a destroyed object (the checked Free of
+// the referrer at the end reads every property: the sanitizer run shows a stale one).
+TEST_F(ReferenceTest, TwoPropertiesToOneObjectEachActByTheirOwnConstraint) {
+  enum TProp { pPlain, pOther, pDeny, pCascade };  // in declaration order
+  struct TCase {
+    TProp First, Second;
+    TConstraintType OtherType;  // registered for Other in this case
+    bool Free;                  // the checked Free of the target, else its unchecked Destroy
+    const char* Raises;         // "" none, "DataObject", "Constraint"
+    bool TargetSurvives, ReferrerSurvives;
+  } Cases[] = {
+      {pPlain, pOther, ctNone, true, "", false, true},
+      {pPlain, pOther, ctNone, false, "", false, true},
+      {pPlain, pDeny, ctNone, true, "DataObject", true, true},
+      {pPlain, pDeny, ctNone, false, "Constraint", false, true},
+      {pOther, pDeny, ctDenyDelete, true, "DataObject", true, true},
+      {pOther, pDeny, ctDenyDelete, false, "Constraint", false, true},
+      {pPlain, pCascade, ctNone, true, "", false, false},
+      {pPlain, pCascade, ctNone, false, "", false, false},
+      {pOther, pDeny, ctCascadeDelete, true, "DataObject", true, true},
+      {pOther, pDeny, ctCascadeDelete, false, "", false, false},
+      {pDeny, pCascade, ctNone, false, "", false, false},
+      {pOther, pCascade, ctCascadeDelete, true, "", false, false},
+  };
+  auto Field = [](TItem* I, TProp P) -> TDataObject* {
+    switch (P) {
+      case pPlain:
+        return I->FPlain;
+      case pOther:
+        return I->FOther;
+      case pDeny:
+        return I->FDeny;
+      case pCascade:
+        return I->FCascade;
+    }
+    return nullptr;
+  };
+  auto Set = [](TItem* I, TProp P, TItem* To) {
+    switch (P) {
+      case pPlain:
+        return I->SetPlain(To);
+      case pOther:
+        return I->SetOther(To);
+      case pDeny:
+        return I->SetDeny(To);
+      case pCascade:
+        return I->SetCascade(To);
+    }
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "properties " << int(C.First) << "+" << int(C.Second) << ", Other "
+                                    << int(C.OtherType) << (C.Free ? ", Free" : ", Destroy"));
+    if (C.OtherType != ctNone) RegisterConstraint(TItem::StaticClass(), "Other", C.OtherType);
+    auto* Target = new TItem(Targets);
+    auto* Referrer = new TItem(Referrers);
+    String TargetName = Target->GetOID(), ReferrerName = Referrer->GetOID();
+    Set(Referrer, C.First, Target);
+    Set(Referrer, C.Second, Target);
+    String Raised;
+    try {
+      if (C.Free)
+        Target->Free();
+      else
+        Target->Destroy();
+    } catch (const EConstraintError& E) {
+      Raised = "Constraint";
+      EXPECT_EQ(E.Message(), "参照制約エラー");
+    } catch (const EDataObjectError& E) {
+      Raised = "DataObject";
+      EXPECT_EQ(E.Message(), DenyMessage(Target, Referrer));
+    }
+    EXPECT_EQ(Raised, C.Raises);
+    EXPECT_EQ(Alive(TargetName), C.TargetSurvives);
+    EXPECT_EQ(Alive(ReferrerName), C.ReferrerSurvives);
+    if (C.ReferrerSurvives) {
+      TDataObject* Expected = C.TargetSurvives ? Target : nullptr;
+      EXPECT_EQ(Field(Referrer, C.First), Expected);
+      EXPECT_EQ(Field(Referrer, C.Second), Expected);
+      Set(Referrer, C.First, nullptr);
+      Set(Referrer, C.Second, nullptr);
+      Referrer->Free();
+    }
+    if (C.TargetSurvives) Target->Free();
+    if (C.OtherType != ctNone) UnRegisterConstraint(TItem::StaticClass(), "Other");
+  }
+}
+
+// Withdrawing one of two deny-delete references leaves the other blocking.
+TEST_F(ReferenceTest, OneOfTwoDenyReferencesStillBlocksAfterTheOtherIsWithdrawn) {
+  RegisterConstraint(TItem::StaticClass(), "Other", ctDenyDelete);
+  R->SetOther(T);
+  R->SetDeny(T);
+  EXPECT_EQ(T->GetReferrerCount(), 1);
+  R->SetDeny(nullptr);
+  EXPECT_THROW(T->Free(), EDataObjectError);
+  R->SetDeny(T);
+  R->SetOther(nullptr);
+  EXPECT_THROW(T->Free(), EDataObjectError);
+  R->SetDeny(nullptr);
+  EXPECT_EQ(T->GetReferrerCount(), 0);
   T->Free();
   EXPECT_FALSE(Alive(TName));
-  EXPECT_EQ(R->FPlain, nullptr);
-  EXPECT_NE(R->FDeny, nullptr);  // only the first property is cleared; the other keeps a stale value
-  R->FDeny = nullptr;
 }
 
 // Leaving an owner is no destruction, and the references survive it: a later destruction still acts.
