@@ -58,9 +58,21 @@ void TRootSelector::SetParentSelector(TCustomDataSelector* Value) {
   if (Value) throw EKivComponentError(KivMsg::NoParent);
 }
 
-// Checked: a deny-delete reference to the root refuses, and then nothing changes.
+// Checked: a deny-delete reference to the root refuses, and then nothing changes. One to an
+// object deeper down refuses only from inside the destruction, once the tree is gone: the selectors
+// below and their controls are shown the loss before the refusal leaves, as after a failed load.
 void TRootSelector::FreeTree() {
-  FData->Free();
+  TDataObject* Root = FData;
+  try {
+    Root->Free();
+  } catch (...) {
+    if (FData == Root) throw;  // refused before anything changed
+    try {
+      NotifyUpdate();
+    } catch (...) {  // the refusal is the error the caller must get, not a handler's
+    }
+    throw;
+  }
   AssignData(nullptr);  // normally done already by the root's free notification
 }
 

@@ -433,6 +433,35 @@ TEST_F(RootChain, ARefusedFreeOfTheOldTreeKeepsEverything) {
   Outside->Destroy();
 }
 
+// A deny-delete reference from outside to an object inside the tree does not stop its Free: the
+// tree goes and the refusal comes out of its destruction. The selectors below are shown the loss
+// before the error leaves, whether a load or the deactivation freed the tree.
+TEST_F(RootChain, ATreeFreedUnderALateRefusalRunsThePass) {
+  for (bool ByLoad : {true, false}) {
+    SCOPED_TRACE(ByLoad ? "load" : "deactivation");
+    Root->SetActive(true);
+    Hold();
+    auto* Outside = new TRsBook(nullptr);
+    auto* Lock = new TRsLock(Outside);
+    Lock->SetTarget(Leaf->Data());
+    try {
+      if (ByLoad)
+        Root->LoadFromFile(Path("book.kiv"));
+      else
+        Root->SetActive(false);
+      ADD_FAILURE() << "no refusal";
+    } catch (const EConstraintError& E) {
+      EXPECT_EQ(E.Message(), "参照制約エラー");
+    }
+    EXPECT_EQ(Root->Data(), nullptr);
+    EXPECT_EQ(Lock->FTarget, nullptr);
+    ExpectEmptyBelow();
+    EXPECT_EQ(Shown, (std::vector<String>{"", "", ""}));
+    Outside->Destroy();
+    Root->SetActive(false);
+  }
+}
+
 TEST_F(RootSelector, MissingFilesParentsAndSavingWithoutData) {
   // A missing file, or none named, is told, not raised; the selector is active without data.
   for (const String& Name : {String(), Path("missing.kiv")}) {
