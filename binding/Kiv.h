@@ -50,6 +50,10 @@ using TForEachProc = TEvent<TDataObject*>;
 // dropped at once and never read again. Dropping runs no pass, because the notification arrives in
 // the middle of a teardown; whoever destroyed the object starts the pass (DeleteObject, the root
 // selector).
+//
+// A handler called from a pass (a change event, a link, the filter) may destroy the selector or a
+// link: the pass stops at a selector that is gone, does not call a link that is gone, and goes on
+// with the rest of the chain.
 class TCustomDataSelector : public TComponent {
   KIV_CLASS(TCustomDataSelector, TComponent)
  public:

@@ -27,6 +27,30 @@ class TFreeWatch : public TComponent {
  private:
   TComponent* FWatched;
 };
+
+// The selectors whose pass or walk is running, innermost first. Any handler it calls may destroy
+// the selector (a button that closes its form or frees a module): the selector's destruction marks
+// the watches that name it, and the call stops there without touching it again.
+struct TSelectorWatch {
+  const TCustomDataSelector* Selector;
+  TSelectorWatch* Prev;
+  bool Gone = false;
+};
+TSelectorWatch* SelectorWatches = nullptr;
+
+class TSelectorWatchScope {
+ public:
+  explicit TSelectorWatchScope(const TCustomDataSelector* Selector) : FWatch{Selector, SelectorWatches} {
+    SelectorWatches = &FWatch;
+  }
+  ~TSelectorWatchScope() { SelectorWatches = FWatch.Prev; }
+  TSelectorWatchScope(const TSelectorWatchScope&) = delete;
+  TSelectorWatchScope& operator=(const TSelectorWatchScope&) = delete;
+  bool Gone() const { return FWatch.Gone; }
+
+ private:
+  TSelectorWatch FWatch;
+};
 }  // namespace
 
 const TTypeInfo* TypeInfoFor(TypeTag<TStartPosition>) {
@@ -58,6 +82,8 @@ TClass TDataSelector::StaticClass() {
 TCustomDataSelector::TCustomDataSelector(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TCustomDataSelector::DetachAll() {
+  for (TSelectorWatch* W = SelectorWatches; W; W = W->Prev)
+    if (W->Selector == this) W->Gone = true;
   Destroying();
   // Each link and child leaves the list by itself; the last one first.
   while (FViewLinks.Count() > 0) {
@@ -159,11 +185,33 @@ bool TCustomDataSelector::ValidateData() {
 
 void TCustomDataSelector::DataChanged() {
   if (InState(csDestroying)) return;
-  if (!ValidateData() && FParentSelector && !FParentSelector->ValidateData()) AssignData(nullptr);
-  if (OnDataChange) OnDataChange(this);
-  // By index with the count read afresh: a handler may attach or detach links and selectors.
-  for (int I = 0; I < FViewLinks.Count(); ++I) FViewLinks[I]->DataChanged();
-  for (int I = 0; I < FChildSelectors.Count(); ++I) FChildSelectors[I]->DataChanged();
+  // Each handler below may destroy this selector: then the pass stops here.
+  TSelectorWatchScope Watch(this);
+  bool Valid = ValidateData();
+  if (Watch.Gone()) return;
+  if (!Valid) {
+    bool ParentValid = !FParentSelector || FParentSelector->ValidateData();
+    if (Watch.Gone()) return;
+    if (!ParentValid) AssignData(nullptr);
+  }
+  if (OnDataChange) {
+    OnDataChange(this);
+    if (Watch.Gone()) return;
+  }
+  // By index with the count read afresh: a handler may attach or detach links and selectors. One
+  // that left during its own call has its successor at the same index now.
+  for (int I = 0; I < FViewLinks.Count();) {
+    TDataViewLink* Link = FViewLinks[I];
+    Link->DataChanged();
+    if (Watch.Gone()) return;
+    if (I < FViewLinks.Count() && FViewLinks[I] == Link) ++I;
+  }
+  for (int I = 0; I < FChildSelectors.Count();) {
+    TCustomDataSelector* Child = FChildSelectors[I];
+    Child->DataChanged();
+    if (Watch.Gone()) return;
+    if (I < FChildSelectors.Count() && FChildSelectors[I] == Child) ++I;
+  }
 }
 
 // --- Selection and navigation ------------------------------------------------------------------
@@ -177,12 +225,15 @@ bool TCustomDataSelector::SelectItem(TDataObject* Item) {
 // The first accepted object owned by the parent's data, from index From in steps of Step; the
 // current data when none is accepted.
 TDataObject* TCustomDataSelector::Scan(int From, int Step) {
+  TSelectorWatchScope Watch(this);
   for (int I = From;; I += Step) {
     TDataObject* Parent = FParentSelector ? FParentSelector->FData : nullptr;
     // The filter may change the tree: look at the list afresh on every step.
     if (!Parent || I < 0 || I >= Parent->GetDataCount()) return FData;
     auto* Item = DynCast<TDataObject>(Parent->ComponentAt(I));
-    if (Item && SelectItem(Item)) return Item;
+    bool Accepted = Item && SelectItem(Item);
+    if (Watch.Gone()) return nullptr;  // the filter destroyed this selector
+    if (Accepted) return Item;
   }
 }
 
@@ -209,35 +260,47 @@ TDataObject* TCustomDataSelector::GetPrev() {
 }
 
 void TCustomDataSelector::GetStartPosition() {
+  TSelectorWatchScope Watch(this);  // the filter runs while the object is found
+  TDataObject* Found = nullptr;
   switch (FStartPosition) {
     case spFirst:
-      SetData(GetFirst());
+      Found = GetFirst();
       break;
     case spPrev:
-      SetData(GetPrev());
+      Found = GetPrev();
       break;
     case spNext:
-      SetData(GetNext());
+      Found = GetNext();
       break;
     case spLast:
-      SetData(GetLast());
+      Found = GetLast();
       break;
   }
+  if (!Watch.Gone()) SetData(Found);
 }
 
 void TCustomDataSelector::ForEach(const TForEachProc& Proc) {
   // The procedure may free objects, the data included: ask for it afresh on every step, and stay
   // at the same index when the object there went, so its successor is not skipped.
+  TSelectorWatchScope Watch(this);  // and destroy this selector
   for (int I = 0; FData && I < FData->GetDataCount();) {
     auto* Item = DynCast<TDataObject>(FData->ComponentAt(I));
-    if (Item && SelectItem(Item)) Proc(Item);
+    bool Accepted = Item && SelectItem(Item);
+    if (Watch.Gone()) return;
+    if (Accepted) {
+      Proc(Item);
+      if (Watch.Gone()) return;
+    }
     if (FData && I < FData->GetDataCount() && FData->ComponentAt(I) == Item) ++I;
   }
 }
 
 void TCustomDataSelector::DeleteObject() {
+  TSelectorWatchScope Watch(this);  // the filter runs while the neighbour is found
   TDataObject* Next = GetNext();
+  if (Watch.Gone()) return;
   if (Next == FData) Next = GetPrev();
+  if (Watch.Gone()) return;
   if (Next == FData) Next = nullptr;
   if (FData) {
     auto* Watch = new TFreeWatch(Next);

@@ -160,7 +160,11 @@ class TEvent {
   explicit operator bool() const { return FImpl != nullptr; }
   bool Assigned() const { return FImpl != nullptr; }
   void operator()(Args... A) const {
-    if (FImpl) FImpl->Fn(FData, std::forward<Args>(A)...);
+    if (!FImpl) return;
+    // The handler may destroy the object that holds this event (a button that closes its form):
+    // the callable stays alive until it returns.
+    std::shared_ptr<const Impl> Running = FImpl;
+    Running->Fn(FData, std::forward<Args>(A)...);
   }
   // The published method and object, when the event is bound to one (else both null).
   TMethod Method() const { return FImpl ? FImpl->Method : TMethod{}; }

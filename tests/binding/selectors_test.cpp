@@ -2,6 +2,7 @@
 // go of data that is destroyed under it.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "binding/Kiv.h"
@@ -119,6 +120,104 @@ TEST_F(Selectors, PassRunsTopDownThroughEventsLinksAndChildren) {
   Low->SetData(B);
   EXPECT_EQ(Log, Want);
   for (TDataViewLink* L : Links) L->Destroy();
+}
+
+// A handler that destroys a selector or a link while a pass or a walk runs: what is gone is not
+// touched again (the sanitizer run shows a read of it), its own teardown detaches as it always
+// does, and the pass still reaches everything after it.
+TEST_F(Selectors, HandlersThatDestroyTheirSelectorOrLinkEndThePassCleanly) {
+  struct TCase {
+    const char* Name;
+    const char* Trigger;  // the handler that destroys: a selector's event, a link, "Mid.filter", "Mid.each"
+    const char* Victim;   // "Mid" or "Mid.link1"
+    std::vector<String> Want;
+  } Cases[] = {
+      {"a change event destroys its selector",
+       "Mid",
+       "Mid",
+       {"Top", "Top.link", "Mid", "Mid.link2", "Mid.link1", "Low", "Low.link", "Side", "Side.link"}},
+      {"a link destroys its selector",
+       "Mid.link1",
+       "Mid",
+       {"Top", "Top.link", "Mid", "Mid.link1", "Mid.link2", "Mid.link1", "Low", "Low.link", "Side",
+        "Side.link"}},
+      {"a link destroys itself",
+       "Mid.link1",
+       "Mid.link1",
+       {"Top", "Top.link", "Mid", "Mid.link1", "Mid.link2", "Low", "Low.link", "Side", "Side.link"}},
+      {"a child's change event destroys its parent",
+       "Low",
+       "Mid",
+       {"Top", "Top.link", "Mid", "Mid.link1", "Mid.link2", "Low", "Mid.link2", "Mid.link1", "Low",
+        "Low.link", "Low.link", "Side", "Side.link"}},
+      {"the filter destroys its selector",
+       "Mid.filter",
+       "Mid",
+       {"Top", "Top.link", "Mid.link2", "Mid.link1", "Low", "Low.link", "Side", "Side.link"}},
+      {"a for-each procedure destroys its selector",
+       "Mid.each",
+       "Mid",
+       {"a", "Mid.link2", "Mid.link1", "Low", "Low.link"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* Owner = new TComponent(nullptr);
+    std::map<String, TDataSelector*> Sel;
+    Sel["Top"] = NewSelector(Owner, "Top");
+    Sel["Top"]->SetData(Tree);
+    Sel["Mid"] = NewSelector(Owner, "Mid", Sel["Top"]);
+    Sel["Mid"]->SetData(Folder);
+    Sel["Low"] = NewSelector(Owner, "Low", Sel["Mid"]);
+    Sel["Low"]->SetData(A);
+    Sel["Side"] = NewSelector(Owner, "Side", Sel["Top"]);
+    std::map<String, TDataViewLink*> Links;
+    auto Act = [&](const String& Tag) {
+      if (Tag != C.Trigger) return;
+      if (auto It = Sel.find(C.Victim); It != Sel.end() && It->second) {
+        TDataSelector* Victim = It->second;
+        It->second = nullptr;
+        Victim->Destroy();
+      } else if (auto L = Links.find(C.Victim); L != Links.end() && L->second) {
+        TDataViewLink* Victim = L->second;
+        L->second = nullptr;
+        Victim->Destroy();
+      }
+    };
+    for (const char* Name : {"Top", "Mid", "Low", "Side"}) {
+      TDataSelector* S = Sel[Name];
+      S->OnDataChange = [&Act, Tag = String(Name)](TObject*) {
+        Log.push_back(Tag);
+        Act(Tag);
+      };
+      for (const char* Suffix : S->Name() == "Mid" ? std::vector<const char*>{".link1", ".link2"}
+                                                   : std::vector<const char*>{".link"}) {
+        String Tag = S->Name() + Suffix;
+        auto* L = new TGridDataViewLink(nullptr);
+        L->SetSelector(S);
+        L->OnDataChange = [&Act, Tag](TObject*) {
+          Log.push_back(Tag);
+          Act(Tag);
+        };
+        Links[Tag] = L;
+      }
+    }
+    Sel["Mid"]->OnFilterItem = [&Act](TObject*, TObject*, bool&) { Act("Mid.filter"); };
+    Log.clear();
+    if (String(C.Trigger) == "Mid.each")
+      Sel["Mid"]->ForEach([&Act](TDataObject* D) {
+        Log.push_back(D->DataName());
+        Act("Mid.each");
+      });
+    else
+      Sel["Top"]->NotifyUpdate();
+    EXPECT_EQ(Log, C.Want);
+    bool SelectorGoes = String(C.Victim) == "Mid";
+    EXPECT_EQ(Sel["Mid"] == nullptr, SelectorGoes);
+    EXPECT_EQ(Owner->GetComponentCount(), SelectorGoes ? 3 : 4);
+    for (auto& [Tag, L] : Links)
+      if (L) L->Destroy();
+    Owner->Destroy();
+  }
 }
 
 TEST_F(Selectors, ParentChain) {
