@@ -83,7 +83,7 @@ void TStream::WriteComponentRes(const String& ResName, TComponent* Instance) {
   SetPosition(End);
 }
 
-void TStream::ReadResHeader() {
+int64_t TStream::ReadResHeader() {
   uint8_t Head[3];
   if (Read(Head, 3) != 3 || Head[0] != 0xFF || Head[1] != 10 || Head[2] != 0)
     throw EReadError(RtlMsg::InvalidImage);
@@ -92,11 +92,29 @@ void TStream::ReadResHeader() {
   while (B != 0);
   uint8_t Rest[6];
   ReadBuffer(Rest, 6);
+  int64_t Length = 0;
+  for (int I = 0; I < 4; ++I) Length |= int64_t(Rest[2 + I]) << (8 * I);
+  // A resource longer than what is left of the stream ends early.
+  if (Length > Size() - Position()) throw EReadError(RtlMsg::ReadError);
+  return Length;
+}
+
+void TStream::CheckWholeResource(int64_t Length, int64_t Start) {
+  if (Length != Size() - Start) throw EReadError(RtlMsg::InvalidImage);
 }
 
 TComponent* TStream::ReadComponentRes(TComponent* Instance) {
-  ReadResHeader();
-  return ReadComponent(Instance);
+  int64_t Length = ReadResHeader();
+  int64_t Start = Position();
+  // The stream holds one resource, and its component stream fills it: a length that cuts the
+  // stream short, or bytes after it (junk, a second resource), cannot be a data file.
+  CheckWholeResource(Length, Start);
+  TComponent* Read = ReadComponent(Instance);
+  if (Position() != Start + Length) {
+    if (!Instance) Read->Destroy();
+    throw EReadError(RtlMsg::InvalidImage);
+  }
+  return Read;
 }
 
 // --- TMemoryStream ----------------------------------------------------------------------------

@@ -59,11 +59,16 @@ class TStream {
   // the root by its stored class name (FindClass, then its virtual constructor, no owner).
   TComponent* ReadComponent(TComponent* Instance);
   void WriteComponent(TComponent* Instance);
-  // The same stream inside the 16-bit resource wrapper.
+  // The same stream inside the 16-bit resource wrapper. The stream holds exactly one resource from
+  // its position, and the component stream fills it: a length that disagrees with the stream
+  // raises EReadError, and nothing read is kept.
   TComponent* ReadComponentRes(TComponent* Instance);
   void WriteComponentRes(const String& ResName, TComponent* Instance);
-  // The resource header alone: checks 0xFF and type 10, skips the name, flags and length.
-  void ReadResHeader();
+  // The resource header alone: checks 0xFF and type 10, skips the name and flags, and answers the
+  // length of the resource that follows; a length beyond the end of the stream raises EReadError.
+  int64_t ReadResHeader();
+  // EReadError "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ" unless a resource of Length bytes from Start ends the stream.
+  void CheckWholeResource(int64_t Length, int64_t Start);
 };
 
 // A stream over a growable block of memory.
@@ -371,7 +376,8 @@ TComponent* ReadComponentResFile(const String& FileName, TComponent* Instance);
 // whole of Input from its position). Text is CP932 like the binary form: bytes pass through.
 void ObjectBinaryToText(TStream& Input, TStream& Output);
 void ObjectTextToBinary(TStream& Input, TStream& Output);
-// The resource form to text (the header is checked and skipped).
+// The resource form to text: the header is checked and skipped, and the stream must hold exactly
+// one resource, as ReadComponentRes takes it.
 void ObjectResourceToText(TStream& Input, TStream& Output);
 
 // --- Pending references -----------------------------------------------------------------------

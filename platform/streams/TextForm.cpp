@@ -682,6 +682,9 @@ void ObjectTextToBinary(TStream& Input, TStream& Output) {
 }
 
 void ObjectResourceToText(TStream& Input, TStream& Output) {
-  Input.ReadResHeader();
+  int64_t Length = Input.ReadResHeader();
+  int64_t Start = Input.Position();
+  Input.CheckWholeResource(Length, Start);
   ObjectBinaryToText(Input, Output);
+  if (Input.Position() != Start + Length) throw EReadError(RtlMsg::InvalidImage);
 }

@@ -84,6 +84,46 @@ TEST_F(StreamsTest, ResourceFormLayout) {
   }
 }
 
+// The length field must agree with the stream: the resource is the rest of the stream, and its
+// component stream fills it. Anything else is refused, and nothing read stays alive.
+TEST_F(StreamsTest, ResourceLengthIsCheckedAgainstTheStream) {
+  auto* Node = new TStNode(nullptr);
+  Node->SetName("Acc");
+  const std::string Body = WriteBytes(Node);
+  Node->Destroy();
+  const auto N = uint32_t(Body.size());
+  auto Res = [](uint32_t Length) {
+    return std::string("\xFF\x0A\x00", 3) + "X" + std::string("\0\x30\x10", 3) + Le32(Length);
+  };
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::string Message;  // empty: reads
+  } Cases[] = {
+      {"the true length", Res(N) + Body, ""},
+      {"length 0", Res(0) + Body, RtlMsg::InvalidImage},
+      {"half the stream", Res(N / 2) + Body, RtlMsg::InvalidImage},
+      {"one byte short", Res(N - 1) + Body, RtlMsg::InvalidImage},
+      {"one byte more than there is", Res(N + 1) + Body, RtlMsg::ReadError},
+      {"0xFFFFFFFF", Res(0xFFFFFFFF) + Body, RtlMsg::ReadError},
+      {"junk after the resource", Res(N) + Body + "junk", RtlMsg::InvalidImage},
+      {"a second resource", Res(N) + Body + Res(N) + Body, RtlMsg::InvalidImage},
+      {"junk inside the resource", Res(N + 4) + Body + "junk", RtlMsg::InvalidImage},
+      {"length 0 and nothing after", Res(0), RtlMsg::InvalidImage},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    int Live = TStNode::Live;
+    TMemoryStream R(C.Bytes);
+    TComponent* Read = nullptr;
+    EXPECT_EQ(ErrorOf([&] { Read = R.ReadComponentRes(nullptr); }), C.Message);
+    EXPECT_EQ(TStNode::Live, Live + (Read ? 1 : 0));
+    if (Read) Read->Destroy();
+    TMemoryStream Again(C.Bytes), Text;
+    EXPECT_EQ(ErrorOf([&] { ObjectResourceToText(Again, Text); }), C.Message);
+  }
+}
+
 TEST_F(StreamsFiles, ResourceFilesRoundTrip) {
   TStRoot* Root = MakeTree();
   std::string Path = Dir + "/book.kiv";
