@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # compare.sh [KIVTOOL]: the trial balance of sample books of 10^4, 10^5 and 10^6 slips, by kivtool
 # on the resource and the text form and by two plain-text accounting programs (ledger and hledger)
-# on the exported journal. Prints one table of wall time (best of RUNS) and peak memory (largest
-# resident set), then how the figures stand against the targets.
+# on the exported journal. The programs take turns round by round, so that a machine shared with
+# other work weighs on all of them alike. Prints one table of wall time (median and least of RUNS
+# rounds) and peak memory (largest resident set), then how the figures stand against the targets.
 #
 # Environment: RUNS (default 3), SIZES (default "10000 100000 1000000"), WORK (scratch folder,
 # default a new one under /tmp, removed at the end unless KEEP=1), LIMIT (seconds one run may
-# take, default 900; a run that takes longer or fails shows as "-" and the script goes on).
+# take, default 900; a run that takes longer or fails shows as "-" and the script goes on),
+# BEFORE (another kivtool, say an earlier build, measured on both forms beside KIVTOOL).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,33 +34,38 @@ work=${WORK:-$(mktemp -d /tmp/kiv-compare-XXXXXX)}
 mkdir -p "$work"
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
 
-# measure CMD...: runs CMD RUNS times with stdout discarded; prints "seconds kilobytes": the best
-# wall time and the largest peak resident set, as wait4 reports it for the child. A run that
-# fails or takes more than LIMIT seconds prints "- -" and ends the series.
+# measure CMD...: runs CMD once with stdout discarded; prints "seconds kilobytes": the wall time
+# and the peak resident set, as wait4 reports it for the child. A run that fails or takes more
+# than LIMIT seconds prints "- -".
 measure() {
-  python3 - "$runs" "$limit" "$@" <<'PY'
+  python3 - "$limit" "$@" <<'PY'
 import os, signal, subprocess, sys, tempfile, threading, time
-runs, limit, cmd = int(sys.argv[1]), float(sys.argv[2]), sys.argv[3:]
-best, peak = None, 0
-for _ in range(runs):
-    err = tempfile.TemporaryFile()
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
-    timer = threading.Timer(limit, lambda: os.killpg(proc.pid, signal.SIGKILL))
-    timer.start()
-    _, status, usage = os.wait4(proc.pid, 0)
-    wall = time.perf_counter() - start
-    timer.cancel()
-    if os.waitstatus_to_exitcode(status) != 0:
-        err.seek(0)
-        why = "took more than %g s" % limit if wall >= limit else \
-            "failed: " + err.read().decode(errors="replace").strip()[-300:]
-        print("compare.sh: %s %s" % (" ".join(cmd), why), file=sys.stderr)
-        print("- -")
-        sys.exit(0)
-    best = wall if best is None else min(best, wall)
-    peak = max(peak, usage.ru_maxrss)
-print("%.3f %d" % (best, peak))
+limit, cmd = float(sys.argv[1]), sys.argv[2:]
+err = tempfile.TemporaryFile()
+start = time.perf_counter()
+proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err, start_new_session=True)
+timer = threading.Timer(limit, lambda: os.killpg(proc.pid, signal.SIGKILL))
+timer.start()
+_, status, usage = os.wait4(proc.pid, 0)
+wall = time.perf_counter() - start
+timer.cancel()
+if os.waitstatus_to_exitcode(status) != 0:
+    err.seek(0)
+    why = "took more than %g s" % limit if wall >= limit else \
+        "failed: " + err.read().decode(errors="replace").strip()[-300:]
+    print("compare.sh: %s %s" % (" ".join(cmd), why), file=sys.stderr)
+    print("- -")
+else:
+    print("%.3f %d" % (wall, usage.ru_maxrss))
+PY
+}
+
+# summary T...: "median least" of the times given, "- -" when any is missing.
+summary() {
+  python3 - "$@" <<'PY'
+import statistics, sys
+v = sys.argv[1:]
+print("- -" if not v or "-" in v else "%.3f %.3f" % (statistics.median(map(float, v)), min(map(float, v))))
 PY
 }
 
@@ -73,23 +80,37 @@ timed() {
 }
 
 tools="res txt ledger hledger"
-declare -A T M
+before=${BEFORE:-}
+[ -n "$before" ] && tools="res txt res0 txt0 ledger hledger"
+declare -A T L M
 for n in $sizes; do
   book="$work/book-$n.kiv" text="$work/book-$n.txt" journal="$work/book-$n.journal"
   timed "N=$n: sample" "$kivtool" sample "$book" --slips "$n" --seed 1
   timed "N=$n: convert" "$kivtool" convert "$book" "$text"
   timed "N=$n: export-ledger" sh -c '"$1" export-ledger "$2" >"$3"' sh "$kivtool" "$book" "$journal"
+  declare -A times=()
+  for tool in $tools; do M[$tool,$n]=0; done
+  for round in $(seq "$runs"); do
+    for tool in $tools; do
+      case $tool in
+        res) cmd=("$kivtool" balance "$book") ;;
+        txt) cmd=("$kivtool" balance "$text") ;;
+        res0) cmd=("$before" balance "$book") ;;
+        txt0) cmd=("$before" balance "$text") ;;
+        ledger) cmd=(ledger --args-only -f "$journal" balance) ;;  # no init file of the user's
+        hledger) cmd=(hledger -f "$journal" balance) ;;
+      esac
+      [ "${M[$tool,$n]}" = "-" ] && continue  # failed once: not run again
+      read -r t m < <(measure "${cmd[@]}")
+      echo "compare.sh: N=$n round $round: $tool $t s" >&2
+      times[$tool]="${times[$tool]:-} $t"
+      if [ "$m" = "-" ]; then M[$tool,$n]="-"; else [ "$m" -gt "${M[$tool,$n]}" ] && M[$tool,$n]=$m; fi
+    done
+  done
   for tool in $tools; do
-    case $tool in
-      res) cmd=("$kivtool" balance "$book") ;;
-      txt) cmd=("$kivtool" balance "$text") ;;
-      ledger) cmd=(ledger --args-only -f "$journal" balance) ;;  # no init file of the user's
-      hledger) cmd=(hledger -f "$journal" balance) ;;
-    esac
-    echo "compare.sh: N=$n: $tool" >&2
-    read -r t m < <(measure "${cmd[@]}")
-    T[$tool,$n]=$t
-    M[$tool,$n]=$m
+    read -r med least < <(summary ${times[$tool]})
+    T[$tool,$n]=$med
+    L[$tool,$n]=$least
   done
   M[size,$n]="$(stat -c %s "$book") $(stat -c %s "$text") $(stat -c %s "$journal")"
 done
@@ -98,6 +119,8 @@ name() {
   case $1 in
     res) echo "kivtool balance, resource form" ;;
     txt) echo "kivtool balance, text form" ;;
+    res0) echo "BEFORE balance, resource form" ;;
+    txt0) echo "BEFORE balance, text form" ;;
     ledger) echo "ledger balance, export" ;;
     hledger) echo "hledger balance, export" ;;
   esac
@@ -107,8 +130,10 @@ name() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b <= 0) print "-"; else printf "%.1f", a / b }'; }
 
 echo
-echo "Trial balance of a sample book (best wall time of $runs runs, largest peak resident set)"
-printf '%-9s %-32s %9s %10s %11s %10s %10s\n' "slips" "program" "wall s" "peak MB" "peak B/slip" "ledger/x" "x/prev N"
+echo "Trial balance of a sample book (wall time: median and least of $runs interleaved rounds;"
+echo "largest peak resident set; the ratios are of the medians)"
+printf '%-9s %-32s %9s %9s %10s %11s %10s %10s\n' "slips" "program" "median s" "least s" "peak MB" "peak B/slip" \
+  "ledger/x" "x/prev N"
 prev=""
 for n in $sizes; do
   for tool in $tools; do
@@ -117,7 +142,7 @@ for n in $sizes; do
     [ -n "$prev" ] && step=$(ratio "$t" "${T[$tool,$prev]}")
     mb=$(awk -v k="$m" 'BEGIN { if (k == "-") print "-"; else printf "%.1f", k / 1024 }')
     per=$(awk -v k="$m" -v n="$n" 'BEGIN { if (k == "-") print "-"; else printf "%d", k * 1024 / n }')
-    printf '%-9s %-32s %9s %10s %11s %10s %10s\n' "$n" "$(name $tool)" "$t" "$mb" "$per" \
+    printf '%-9s %-32s %9s %9s %10s %11s %10s %10s\n' "$n" "$(name $tool)" "$t" "${L[$tool,$n]}" "$mb" "$per" \
       "$(ratio "${T[ledger,$n]}" "$t")" "$step"
   done
   prev=$n
