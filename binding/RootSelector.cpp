@@ -104,6 +104,7 @@ void TRootSelector::LoadFromFile(const String& FileName) {
     if (IsTextForm(FileName)) {
       TMemoryStream Binary;
       ObjectTextToBinary(File, Binary);
+      File.Clear();  // the text is not needed while the tree is read
       Binary.SetPosition(0);
       Read = Binary.ReadComponent(nullptr);
     } else {
@@ -127,15 +128,15 @@ void TRootSelector::LoadFromFile(const String& FileName) {
 
 void TRootSelector::SaveToFile(const String& FileName) {
   if (!FData) throw EKivComponentError(KivMsg::NoObject);
-  // Both forms are built in memory and written through the streams' atomic save, which replaces
-  // the old file only once the new one is complete.
+  // Both forms are written through a file that replaces the old one only once it is complete;
+  // the text is made from the binary stream as it is written.
   if (IsTextForm(FileName)) {
     TMemoryStream Binary;
     Binary.WriteComponent(FData);
     Binary.SetPosition(0);
-    TMemoryStream Text;
+    TAtomicFileStream Text(FileName);
     ObjectBinaryToText(Binary, Text);
-    Text.SaveToFile(FileName);
+    Text.Commit();
   } else {
     WriteComponentResFile(FileName, FData);
   }

@@ -285,61 +285,98 @@ void TMemoryStream::SaveToStream(TStream& Stream) const {
   Stream.WriteBuffer(FData.Data, int64_t(FData.Size));
 }
 
-// Writes a whole file so that it is either the old one or the complete new one: a temporary file
-// beside it, flushed to disk, then renamed over it.
-static void SaveBytesToFile(const String& FileName, std::string_view Data) {
-  String Target = FileName;
+void TMemoryStream::SaveToFile(const String& FileName) const {
+  TAtomicFileStream File(FileName);
+  File.WriteBuffer(FData.Data, int64_t(FData.Size));
+  File.Commit();
+}
+
+// --- TAtomicFileStream ------------------------------------------------------------------------
+TAtomicFileStream::TAtomicFileStream(const String& FileName) : FFileName(FileName), FTarget(FileName) {
   struct stat St;
   if (::lstat(FileName.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
     // Replace what the link points to, not the link.
     if (char* Real = ::realpath(FileName.c_str(), nullptr)) {
-      Target = Real;
+      FTarget = Real;
       std::free(Real);
     }
   }
-  String Dir = ExtractFilePath(Target);
-  String Base = ExtractFileName(Target);
+  String Base = ExtractFileName(FTarget);
   if (Base.size() > 200) Base.resize(200);
-  String Temp = Dir + "." + Base + ".XXXXXX";
-  int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
-  if (Fd < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
-  auto Fail = [&](auto Error) {  // the error keeps its own class
-    if (Fd >= 0) ::close(Fd);
-    ::unlink(Temp.c_str());
-    throw Error;
-  };
+  FTemp = ExtractFilePath(FTarget) + "." + Base + ".XXXXXX";
+  FHandle = ::mkostemp(FTemp.data(), O_CLOEXEC);
+  if (FHandle < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
   mode_t Mode;
-  if (::stat(Target.c_str(), &St) == 0) {
+  if (::stat(FTarget.c_str(), &St) == 0) {
     Mode = St.st_mode & 07777;
   } else {
     mode_t Mask = ::umask(0);
     ::umask(Mask);
     Mode = 0666 & ~Mask;
   }
-  ::fchmod(Fd, Mode);
-  size_t Done = 0;
-  while (Done < Data.size()) {
-    ssize_t N = ::write(Fd, Data.data() + Done, Data.size() - Done);
+  ::fchmod(FHandle, Mode);
+}
+
+TAtomicFileStream::~TAtomicFileStream() {
+  Discard();
+}
+
+void TAtomicFileStream::Discard() noexcept {
+  if (FHandle < 0) return;
+  ::close(FHandle);
+  FHandle = -1;
+  ::unlink(FTemp.c_str());
+}
+
+int64_t TAtomicFileStream::Read(void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (FHandle >= 0 && Done < Count) {
+    ssize_t N = ::read(FHandle, static_cast<char*>(Buffer) + Done, size_t(Count - Done));
     if (N < 0 && errno == EINTR) continue;
-    if (N <= 0) Fail(EWriteError(RtlMsg::WriteError));
-    Done += size_t(N);
+    if (N <= 0) break;
+    Done += N;
   }
-  if (::fsync(Fd) != 0) Fail(EWriteError(RtlMsg::WriteError));
-  int Closed = ::close(Fd);
-  Fd = -1;
-  if (Closed != 0) Fail(EWriteError(RtlMsg::WriteError));
-  if (::rename(Temp.c_str(), Target.c_str()) != 0)
-    Fail(EFCreateError(Format(RtlMsg::FCreateError, FileName)));
+  return Done;
+}
+
+int64_t TAtomicFileStream::Write(const void* Buffer, int64_t Count) {
+  int64_t Done = 0;
+  while (FHandle >= 0 && Done < Count) {
+    ssize_t N = ::write(FHandle, static_cast<const char*>(Buffer) + Done, size_t(Count - Done));
+    if (N < 0 && errno == EINTR) continue;
+    if (N <= 0) break;
+    Done += N;
+  }
+  return Done;
+}
+
+int64_t TAtomicFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+  int Whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
+  off_t Pos = FHandle < 0 ? -1 : ::lseek(FHandle, off_t(Offset), Whence);
+  if (Pos < 0) throw EStreamError(StreamMsg::InvalidSeek);
+  return int64_t(Pos);
+}
+
+void TAtomicFileStream::Commit() {
+  if (FHandle < 0) throw EWriteError(RtlMsg::WriteError);
+  bool Synced = ::fsync(FHandle) == 0;
+  int Closed = ::close(FHandle);
+  FHandle = -1;
+  if (!Synced || Closed != 0) {
+    ::unlink(FTemp.c_str());
+    throw EWriteError(RtlMsg::WriteError);
+  }
+  if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
+    ::unlink(FTemp.c_str());
+    throw EFCreateError(Format(RtlMsg::FCreateError, FFileName));
+  }
   // Make the rename itself durable; a folder that cannot be synced changes nothing about the result.
+  String Dir = ExtractFilePath(FTarget);
   int DirFd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (DirFd >= 0) {
     ::fsync(DirFd);
     ::close(DirFd);
   }
-}
-
-void TMemoryStream::SaveToFile(const String& FileName) const {
-  SaveBytesToFile(FileName, Bytes());
 }
 
 // --- TFileStream ------------------------------------------------------------------------------
@@ -394,9 +431,9 @@ void TFileStream::SetSize(int64_t NewSize) {
 
 // --- Resource files ---------------------------------------------------------------------------
 void WriteComponentResFile(const String& FileName, TComponent* Instance) {
-  TMemoryStream Stream;
-  Stream.WriteComponentRes(Instance->ClassName(), Instance);
-  Stream.SaveToFile(FileName);
+  TAtomicFileStream File(FileName);
+  File.WriteComponentRes(Instance->ClassName(), Instance);
+  File.Commit();
 }
 
 TComponent* ReadComponentResFile(const String& FileName, TComponent* Instance) {

@@ -149,6 +149,27 @@ class TFileStream : public TStream {
   int FHandle = -1;
 };
 
+// A file written whole or not at all: the bytes go to a temporary file beside FileName (beside
+// what it links to, for a symbolic link), which Commit flushes to disk and renames over it.
+// Destroyed without Commit, it leaves FileName as it was and removes the temporary file. What
+// saving writes this way is never held whole in memory. EFCreateError "ﾌｧｲﾙ %s を作成できません"
+// when the temporary file cannot be made or the rename fails, EWriteError when a write or the
+// flush fails (the stream is then of no more use).
+class TAtomicFileStream : public TStream {
+ public:
+  explicit TAtomicFileStream(const String& FileName);
+  ~TAtomicFileStream() override;
+  int64_t Read(void* Buffer, int64_t Count) override;
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+  void Commit();
+
+ private:
+  void Discard() noexcept;
+  String FFileName, FTarget, FTemp;
+  int FHandle = -1;
+};
+
 // --- The binary component stream --------------------------------------------------------------
 enum TValueType : uint8_t {
   vaNull,
@@ -367,13 +388,15 @@ class TWriter {
 };
 
 // --- Streams of components as files and text --------------------------------------------------
-// The resource form in a file, written atomically like TMemoryStream::SaveToFile; the whole file
-// is built in memory first, so an encoding error touches no file.
+// The resource form in a file, written through a TAtomicFileStream: an encoding error, or any
+// other, touches no file.
 void WriteComponentResFile(const String& FileName, TComponent* Instance);
 TComponent* ReadComponentResFile(const String& FileName, TComponent* Instance);
 
 // Binary component stream (from Input's position, one object) to the text form, and back (the
-// whole of Input from its position). Text is CP932 like the binary form: bytes pass through.
+// whole of Input from its position). Text is CP932 like the binary form: bytes pass through. The
+// output is written as it is made, a megabyte or so at a time: a conversion that fails may have
+// written part of it.
 void ObjectBinaryToText(TStream& Input, TStream& Output);
 void ObjectTextToBinary(TStream& Input, TStream& Output);
 // The resource form to text: the header is checked and skipped, and the stream must hold exactly

@@ -38,6 +38,16 @@ struct TInput {
   void Consumed(const char* P) { Stream.SetPosition(From + (P - Start)); }
 };
 
+// Where a converter's output goes as it is made.
+struct TOutput {
+  static constexpr size_t Chunk = size_t(1) << 20;
+  TStream& Stream;
+  void Spill(std::string& Out) {
+    Stream.WriteBuffer(Out.data(), int64_t(Out.size()));
+    Out.clear();
+  }
+};
+
 // --- Binary to text -----------------------------------------------------------------------------
 class TBinToText {
  public:
@@ -45,6 +55,7 @@ class TBinToText {
   const char* Cur() const { return FCur; }
   static size_t OutputEstimate(size_t InputSize) { return InputSize * 2; }  // text: about twice
   std::string Out;
+  TOutput* Sink = nullptr;
 
   void Convert() {
     if (FEnd - FCur < 4 || std::memcmp(FCur, "TPF0", 4) != 0) throw EReadError(RtlMsg::InvalidImage);
@@ -102,6 +113,7 @@ class TBinToText {
 
   void ConvertObject(int Level) {
     CheckDepth(Level);
+    if (Out.size() >= TOutput::Chunk) Sink->Spill(Out);
     uint8_t Flags = 0;
     int64_t ChildPos = -1;
     if ((Peek() & 0xF0) == 0xF0) {
@@ -297,6 +309,7 @@ class TTextToBin {
   TTextToBin(const char* P, const char* E) : FCur(P), FEnd(E) {}
   static size_t OutputEstimate(size_t InputSize) { return InputSize / 2; }  // a stream: about half
   std::string Out;
+  TOutput* Sink = nullptr;
   const char* Cur() const { return FTokenStart; }
 
   void Convert() {
@@ -491,6 +504,7 @@ class TTextToBin {
 
   void ConvertObject(int Depth) {
     CheckDepth(Depth);
+    if (Out.size() >= TOutput::Chunk) Sink->Spill(Out);
     bool Inherited = IsSymbol("inherited");
     if (!Inherited && !IsSymbol("object")) Expected("'object'");
     Next();
@@ -660,17 +674,19 @@ class TTextToBin {
 }  // namespace
 
 namespace {
-// Both directions read the input whole from its position and write the result in one piece.
+// Both directions read the input whole from its position and hand the result on as they go, at
+// an object's start once a chunk is gathered.
 template <class TConverter>
 void Convert(TStream& Input, TStream& Output) {
   TInput In(Input);
   TConverter Conv(In.Start, In.End);
-  // The output is reserved once from the input's size, on huge pages when it is large.
-  Conv.Out.reserve(TConverter::OutputEstimate(size_t(In.End - In.Start)));
-  AdviseHugePages(Conv.Out.data(), Conv.Out.capacity());
+  TOutput Sink{Output};
+  Conv.Sink = &Sink;
+  // A small output is reserved once from the input's size; a large one needs a chunk and a little.
+  Conv.Out.reserve(std::min(TConverter::OutputEstimate(size_t(In.End - In.Start)), TOutput::Chunk + 4096));
   Conv.Convert();
   In.Consumed(Conv.Cur());
-  Output.WriteBuffer(Conv.Out.data(), int64_t(Conv.Out.size()));
+  Sink.Spill(Conv.Out);
 }
 }  // namespace
 
