@@ -106,6 +106,7 @@ void TRootSelector::LoadFromFile(const String& FileName) {
       ObjectTextToBinary(File, Binary);
       File.Clear();  // the text is not needed while the tree is read
       Binary.SetPosition(0);
+      Binary.SetSourceName(FileName);
       Read = Binary.ReadComponent(nullptr);
     } else {
       Read = File.ReadComponentRes(nullptr);

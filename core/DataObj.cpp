@@ -18,6 +18,7 @@ bool SilentReadError = false;
 TList<TClass>* DataClassList = nullptr;
 TComponent* ConstraintList = nullptr;
 TMessageSink MessageSink = DefaultMessageSink;
+TReadingErrorSink ReadingErrorSink = nullptr;
 TRandomSource GuidRandomSource = SystemRandomSource;
 
 static TFindGlobalComponent PrevFindGlobalComponent = nullptr;
@@ -365,9 +366,13 @@ void TDataObject::ReadState(TReader* Reader) {
   Reader->OnError = Saved;
 }
 
-void TDataObject::ReaderError(TReader*, const String& Message, bool& Handled) {
-  if (!SilentReadError) ShowDataMessage(mkWarning, Message);
+void TDataObject::ReaderError(TReader* Reader, const String& Message, bool& Handled) {
   Handled = true;
+  if (SilentReadError) return;
+  if (ReadingErrorSink)
+    ReadingErrorSink(Reader ? Reader->ErrorPlace() : TReadErrorPlace{}, Message);
+  else
+    ShowDataMessage(mkWarning, Message);
 }
 
 // --- Unit start and stop -----------------------------------------------------------------------------

@@ -53,7 +53,8 @@ class TDataObject : public TComponent {
   virtual void AddConstraint(TDataObject* Referrer);
   // Calls OnDataChange, then the DataChange of every data-object owner above, with Sender.
   virtual void DataChange(TObject* Sender);
-  // A recoverable reading error: a warning (unless SilentReadError) and Handled = true.
+  // A recoverable reading error: a warning (unless SilentReadError) and Handled = true. The
+  // warning says where when the reader is given (see ReadingErrorSink).
   virtual void ReaderError(TReader* Reader, const String& Message, bool& Handled);
   // On the referrer: withdraws from the old target, stores Value in Field, registers with Value.
   virtual void SetConstraintRefData(TDataObject*& Field, TDataObject* Value);
@@ -217,6 +218,12 @@ extern TMessageSink MessageSink;
 void DefaultMessageSink(TMessageKind Kind, const String& Text);
 // Sends Text to MessageSink (nothing when it is null).
 void ShowDataMessage(TMessageKind Kind, const String& Text);
+// Where a data object's reading errors go: to this sink when one is set, which learns where the
+// error arose (a tool that prints it as a compiler would); else to the warning box, which shows
+// the model's message alone.
+struct TReadErrorPlace;
+using TReadingErrorSink = void (*)(const TReadErrorPlace& Where, const String& Message);
+extern TReadingErrorSink ReadingErrorSink;
 
 // --- Identifiers -------------------------------------------------------------------------------
 struct TGUID {

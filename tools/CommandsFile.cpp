@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "binding/Kiv.h"
+#include "platform/streams/Streams.h"
 #include "tools/KivTool.h"
 
 // --- Loading and saving --------------------------------------------------------------------------
@@ -19,6 +20,16 @@ void ToolMessageSink(TMessageKind Kind, const String& Text) {
     return;
   }
   if (++GWarningCount <= MaxWarningsShown) PrintWarning(Text);
+}
+
+// A reading error says where, as a compiler would: "book.kiv: object TSlip N…: property Date: …".
+void ToolReadingError(const TReadErrorPlace& Where, const String& Message) {
+  String Line;
+  if (!Where.FileName.empty()) Line += Where.FileName + ": ";
+  if (!Where.ClassName.empty())
+    Line += "object " + Where.ClassName + (Where.ObjectName.empty() ? "" : " " + Where.ObjectName) + ": ";
+  if (!Where.PropertyName.empty()) Line += "property " + Where.PropertyName + ": ";
+  ToolMessageSink(mkWarning, Line + Message);
 }
 
 void ReportHiddenWarnings() {
@@ -44,6 +55,7 @@ int ReadingWarningCount() {
 TLoadedFile::TLoadedFile(const String& FileName) : FFileName(FileName) {
   if (FileName.empty() || !FileExists(FileName)) throw Exception(FileNotFound + FileName);
   MessageSink = ToolMessageSink;
+  ReadingErrorSink = ToolReadingError;
   GLastInformation.clear();
   FSelector = new TRootSelector(nullptr);
   try {

@@ -136,6 +136,15 @@ std::string_view FirstSegment(std::string_view Name) {
   return Name.substr(0, Name.find('.'));
 }
 
+// Restores the reader's per-object state however the object's reading ends.
+template <class T>
+struct TRestore {
+  T& Ref;
+  T Saved;
+  explicit TRestore(T& R) : Ref(R), Saved(R) {}
+  ~TRestore() { Ref = Saved; }
+};
+
 bool IsIntValue(TValueType T) {
   return T == vaInt8 || T == vaInt16 || T == vaInt32;
 }
@@ -426,7 +435,23 @@ bool TReader::Error(const String& Message) {
   return true;
 }
 
-bool TReader::ReportAt(uint32_t ObjIndex, const String& Message) {
+TReadErrorPlace TReader::ErrorPlace() const {
+  TReadErrorPlace Place;
+  Place.FileName = FStream.SourceName();
+  uint32_t I = FPlaceObject != UINT32_MAX ? FPlaceObject : FCurIndex;
+  if (I < FLoaded.size() && FLoaded[I].Component) {
+    Place.ClassName = FLoaded[I].Component->ClassName();
+    Place.ObjectName = FLoaded[I].Component->Name();
+  }
+  Place.PropertyName = String(FPlaceProperty);
+  return Place;
+}
+
+bool TReader::ReportAt(uint32_t ObjIndex, std::string_view Property, const String& Message) {
+  TRestore<std::string_view> SaveProperty(FPlaceProperty);
+  TRestore<uint32_t> SaveObject(FPlaceObject);
+  FPlaceProperty = Property;
+  FPlaceObject = ObjIndex;
   if (ObjIndex >= FLoaded.size()) return Error(Message);
   TReaderError Saved = OnError;
   const TLoadedEntry& E = FLoaded[ObjIndex];
@@ -628,15 +653,6 @@ void TReader::SkipProperties(int Depth) {
 
 // --- Objects ----------------------------------------------------------------------------------
 namespace {
-// Restores the reader's per-object state however the object's reading ends.
-template <class T>
-struct TRestore {
-  T& Ref;
-  T Saved;
-  explicit TRestore(T& R) : Ref(R), Saved(R) {}
-  ~TRestore() { Ref = Saved; }
-};
-
 TComponent* Construct(std::string_view ClassName, TComponent* Owner) {
   TClass Class = FindClass(ClassName);
   if (!Class->CreateComponent) throw EClassNotFound(Format(RtlMsg::ClassNotFound, String(ClassName)));
@@ -790,6 +806,8 @@ void TReader::PropertyError(const String& Message, int Depth) {
 
 void TReader::ReadProperty(TPersistent* Instance, int Depth) {
   std::string_view Path = ReadStr();
+  TRestore<std::string_view> SaveProperty(FPlaceProperty);
+  FPlaceProperty = Path;
   TObject* Target = Instance;
   size_t Start = 0;
   for (;;) {
@@ -1159,13 +1177,13 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
 void TReader::AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex) {
   TClass Class = Prop->PropType->ClassType();
   if (Reference && Class && !Reference->InheritsFrom(Class)) {
-    ReportAt(ObjIndex, RtlMsg::InvalidPropertyValue);
+    ReportAt(ObjIndex, Prop->Name, RtlMsg::InvalidPropertyValue);
     return;
   }
   try {
     SetObjectProp(Target, Prop, Reference);
   } catch (const Exception& E) {
-    ReportAt(ObjIndex, E.Message());
+    ReportAt(ObjIndex, Prop->Name, E.Message());
   }
 }
 

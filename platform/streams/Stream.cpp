@@ -232,6 +232,7 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
       Data.Mapped = true;
       FData.Swap(Data);
       FPosition = 0;
+      SetSourceName(FileName);
       return;
     }
   }
@@ -260,6 +261,7 @@ void TMemoryStream::LoadFromFile(const String& FileName) {
   ::close(Fd);
   FData.Swap(Data);
   FPosition = 0;
+  SetSourceName(FileName);
 }
 
 void TMemoryStream::Forget(int64_t Pos, int64_t Count) {
@@ -381,6 +383,7 @@ void TAtomicFileStream::Commit() {
 
 // --- TFileStream ------------------------------------------------------------------------------
 TFileStream::TFileStream(const String& FileName, uint16_t Mode) : FFileName(FileName) {
+  SetSourceName(FileName);
   if ((Mode & fmCreate) == fmCreate) {
     FHandle = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FHandle < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));

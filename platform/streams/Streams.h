@@ -69,6 +69,14 @@ class TStream {
   int64_t ReadResHeader();
   // EReadError "不正なｽﾄﾘｰﾑ ﾌｫｰﾏｯﾄ" unless a resource of Length bytes from Start ends the stream.
   void CheckWholeResource(int64_t Length, int64_t Start);
+
+  // The file the bytes came from, which reading errors name (empty: none). Loading from a file
+  // sets it; a stream made from another's bytes (the binary form of a text form) is given it.
+  const String& SourceName() const { return FSourceName; }
+  void SetSourceName(const String& Name) { FSourceName = Name; }
+
+ private:
+  String FSourceName;
 };
 
 // A stream over a growable block of memory.
@@ -206,6 +214,15 @@ bool DecodeCurrency(const uint8_t In[10], Currency& Value);
 void EncodeInt64(int64_t Value, uint8_t Out[10]);
 bool DecodeInt64(const uint8_t In[10], int64_t& Value);
 
+// Where a recoverable reading error arose: the stream's source, the object whose record was being
+// read (class and name) and the property (each empty when there is none).
+struct TReadErrorPlace {
+  String FileName;
+  String ClassName;
+  String ObjectName;
+  String PropertyName;
+};
+
 class TReader {
  public:
   // Reads the stream from its position; bytes are taken from memory in one pass (a memory stream
@@ -223,6 +240,8 @@ class TReader {
   TReaderError OnError;
   // Calls OnError with Handled false; answers true when handled, else raises EReadError(Message).
   bool Error(const String& Message);
+  // Where the error being handled arose, for a handler that says where.
+  TReadErrorPlace ErrorPlace() const;
 
   // Reads a whole root component: signature, the object, local references, Loaded, then the global
   // retry of pending dotted references. A failure destroys every object this read constructed and
@@ -287,7 +306,7 @@ class TReader {
   void SkipValue(int Depth);
   void SkipProperties(int Depth);
   void PropertyError(const String& Message, int Depth);
-  bool ReportAt(uint32_t ObjIndex, const String& Message);
+  bool ReportAt(uint32_t ObjIndex, std::string_view Property, const String& Message);
   void AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex);
   static void SetFixupFlag(TComponent* Instance, bool On);
   static void SetReadingFlags(TComponent* Instance, bool On);
@@ -317,6 +336,10 @@ class TReader {
   int FObjectDepth = 0;
   uint32_t FCurIndex = 0;
   TCollectionItem* FCurItem = nullptr;  // the innermost item whose properties are being read
+  // What ErrorPlace names: the property being read (a view of the bytes) and, for an error found
+  // after the object's record (a reference resolved late), that object's place in FLoaded.
+  std::string_view FPlaceProperty;
+  uint32_t FPlaceObject = UINT32_MAX;
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry, TBlockAllocator<TLoadedEntry>> FLoaded;
   std::vector<TReaderError> FHandlers;  // the distinct handlers the entries of FLoaded name

@@ -401,11 +401,20 @@ TEST_F(StreamTest, AnUnknownPropertyWarnsOnceUnlessSilentAndReadingGoesOn) {
       "    Fixed = True\n"
       "  end\n"
       "end\n";
-  for (bool Silent : {false, true}) {
-    SCOPED_TRACE(Silent ? "silent" : "shown");
+  // Shown in the box, silent, or given with its place to a sink that says where.
+  static std::vector<String> Sunk;
+  for (const char* Mode : {"shown", "silent", "sink"}) {
+    SCOPED_TRACE(Mode);
+    const bool Silent = Mode == std::string("silent");
     SilentReadError = Silent;
     Shown.clear();
+    Sunk.clear();
+    TReadingErrorSink Sink = [](const TReadErrorPlace& Where, const String& Message) {
+      Sunk.push_back(Where.ClassName + " " + Where.ObjectName + " " + Where.PropertyName + ": " + Message);
+    };
+    ReadingErrorSink = Mode == std::string("sink") ? Sink : nullptr;
     auto* Root = DynCast<TItem>(ReadText(Text));
+    ReadingErrorSink = nullptr;
     ASSERT_NE(Root, nullptr);
     auto* Kid = DynCast<TPicky>(Root->FindComponent("NKid"));
     ASSERT_NE(Kid, nullptr);
@@ -416,13 +425,16 @@ TEST_F(StreamTest, AnUnknownPropertyWarnsOnceUnlessSilentAndReadingGoesOn) {
     EXPECT_EQ(Kid->DataName(), "kid");
     EXPECT_TRUE(Next->Fixed());
     EXPECT_EQ(Root->DataName(), "root");
-    if (Silent) {
-      EXPECT_TRUE(Shown.empty());
-    } else {
+    if (Mode == std::string("shown")) {
       ASSERT_EQ(Shown.size(), 1u);
       EXPECT_EQ(Shown[0].Kind, mkWarning);
       EXPECT_EQ(Shown[0].Text, RtlMsg::UnknownProperty);
+    } else {
+      EXPECT_TRUE(Shown.empty());
     }
+    EXPECT_EQ(Sunk, Mode == std::string("sink")
+                        ? std::vector<String>{String("TPicky NKid Bogus: ") + RtlMsg::UnknownProperty}
+                        : std::vector<String>{});
     Root->Free();
   }
 }

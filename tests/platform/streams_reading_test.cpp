@@ -1,6 +1,7 @@
 // Reading outside input: recoverable errors through the handler, fatal errors and what a failed read
 // leaves behind (nothing), and references resolved within one stream and across streams.
 #include "streams_fixture.h"
+#include "tests/ScratchFiles.h"
 
 namespace {
 
@@ -16,16 +17,21 @@ std::string Stream(const std::string& Record) {
 struct TReadResult {
   TComponent* Root = nullptr;
   std::vector<String> Errors;
+  std::vector<String> Places;  // "file: class name: property" of each error
   std::string Fatal;
 };
 
-// Reads with a handler that records each message and lets reading go on.
-TReadResult ReadHandled(const std::string& Bytes) {
+String PlaceText(const TReadErrorPlace& P) {
+  return P.FileName + ": " + P.ClassName + " " + P.ObjectName + ": " + P.PropertyName;
+}
+
+// Reads with a handler that records each message and where it arose, and lets reading go on.
+TReadResult ReadHandled(TStream& S) {
   TReadResult R;
-  TMemoryStream S(Bytes);
   TReader Reader(S);
-  Reader.OnError = [&R](TReader*, const String& Message, bool& Handled) {
+  Reader.OnError = [&R](TReader* From, const String& Message, bool& Handled) {
     R.Errors.push_back(Message);
+    R.Places.push_back(PlaceText(From->ErrorPlace()));
     Handled = true;
   };
   try {
@@ -35,6 +41,10 @@ TReadResult ReadHandled(const std::string& Bytes) {
   }
   return R;
 }
+TReadResult ReadHandled(const std::string& Bytes) {
+  TMemoryStream S(Bytes);
+  return ReadHandled(S);
+}
 
 TEST_F(StreamsTest, RecoverableErrorsAreReportedAndSkipped) {
   const std::string Bad = "不正なﾌﾟﾛﾊﾟﾃｨの値です";
@@ -42,33 +52,41 @@ TEST_F(StreamsTest, RecoverableErrorsAreReportedAndSkipped) {
     const char* What;
     std::string Entry;
     std::string Message;
+    const char* Property;  // what the handler is told
   };
   const Case Cases[] = {
-      {"unknown property", Short("Nope") + "\x01\x02\x05\x06\x01x" + End1, "ﾌﾟﾛﾊﾟﾃｨが存在しません"},
-      {"unknown inner property", Short("Note.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
-      {"dotted through a non-object", Short("Int.Nope") + "\x02\x05", RtlMsg::UnknownProperty},
-      {"string for an integer", Short("Int") + "\x06\x01x", Bad},
-      {"integer out of the type", Short("Small") + "\x04" + Le32(100000), Bad},
-      {"unknown enumeration name", Short("Kind") + "\x07" + Short("skNope"), Bad},
-      {"integer for an enumeration", Short("Kind") + "\x02\x01", Bad},
-      {"unknown set member", Short("Kinds") + "\x0B" + Short("skDebit") + Short("skNope") + End1, Bad},
-      {"read-only property", Short("Area") + "\x02\x05", Bad},
-      {"unknown method", Short("OnPing") + "\x07" + Short("NoSuch"), Bad},
-      {"collection for a string", Short("Caption") + "\x0E\x01" + End1 + End1, Bad},
-      {"two-character char", Short("Ch") + "\x06\x02xy", Bad},
-      {"not CP932", Short("Caption") + "\x06\x01\x81", "Shift-JIS として読めないﾊﾞｲﾄ列です (81)"},
+      {"unknown property", Short("Nope") + "\x01\x02\x05\x06\x01x" + End1, "ﾌﾟﾛﾊﾟﾃｨが存在しません", "Nope"},
+      {"unknown inner property", Short("Note.Nope") + "\x02\x05", RtlMsg::UnknownProperty, "Note.Nope"},
+      {"dotted through a non-object", Short("Int.Nope") + "\x02\x05", RtlMsg::UnknownProperty, "Int.Nope"},
+      {"string for an integer", Short("Int") + "\x06\x01x", Bad, "Int"},
+      {"integer out of the type", Short("Small") + "\x04" + Le32(100000), Bad, "Small"},
+      {"unknown enumeration name", Short("Kind") + "\x07" + Short("skNope"), Bad, "Kind"},
+      {"integer for an enumeration", Short("Kind") + "\x02\x01", Bad, "Kind"},
+      {"unknown set member", Short("Kinds") + "\x0B" + Short("skDebit") + Short("skNope") + End1, Bad,
+       "Kinds"},
+      {"read-only property", Short("Area") + "\x02\x05", Bad, "Area"},
+      {"unknown method", Short("OnPing") + "\x07" + Short("NoSuch"), Bad, "OnPing"},
+      {"collection for a string", Short("Caption") + "\x0E\x01" + End1 + End1, Bad, "Caption"},
+      {"two-character char", Short("Ch") + "\x06\x02xy", Bad, "Ch"},
+      {"not CP932", Short("Caption") + "\x06\x01\x81", "Shift-JIS として読めないﾊﾞｲﾄ列です (81)", "Caption"},
       {"value a writer refuses", Short("Comp") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x40}),
-       "無効な浮動小数点演算"},
-      {"infinite float", Short("Ratio") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}), Bad},
-      {"float beyond a single", Short("Single") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad},
-      {"currency out of range", Short("Amount") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad},
+       "無効な浮動小数点演算", "Comp"},
+      {"infinite float", Short("Ratio") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}), Bad,
+       "Ratio"},
+      {"float beyond a single", Short("Single") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad,
+       "Single"},
+      {"currency out of range", Short("Amount") + "\x05" + Ext({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x43}), Bad,
+       "Amount"},
   };
   for (const Case& C : Cases) {
-    std::string Bytes = Stream(NodeRecord("R", C.Entry + Short("Int") + "\x02\x07"));
+    // The faulty entry sits in a child's record, after the root's own.
+    std::string Bytes = Stream(
+        NodeRecord("R", Short("Int") + "\x02\x07", NodeRecord("Kid", C.Entry + Short("Int") + "\x02\x07")));
     TReadResult R = ReadHandled(Bytes);
     ASSERT_TRUE(R.Root) << C.What << ": " << R.Fatal;
     EXPECT_EQ(R.Errors, std::vector<String>{C.Message}) << C.What;
-    EXPECT_EQ(static_cast<TStNode*>(R.Root)->FInt, 7) << C.What << ": reading went on";
+    EXPECT_EQ(R.Places, std::vector<String>{String(": TStNode Kid: ") + C.Property}) << C.What;
+    EXPECT_EQ(static_cast<TStNode*>(R.Root->FindComponent("Kid"))->FInt, 7) << C.What << ": reading went on";
     R.Root->Destroy();
     // Without a handler the same error ends the read, and nothing of it stays.
     EXPECT_EQ(ErrorOf([&] { ReadBytes(Bytes); }), C.Message) << C.What;
@@ -87,16 +105,29 @@ TEST_F(StreamsTest, AReferenceToTheWrongClassGoesToTheHandlerOfItsObject) {
   TMemoryStream S(Bytes);
   TReader Reader(S);
   int Calls = 0;
-  Reader.OnError = [&](TReader*, const String& Message, bool& Handled) {
-    Seen.push_back(Message + "@" + std::to_string(++Calls));
+  Reader.OnError = [&](TReader* From, const String& Message, bool& Handled) {
+    Seen.push_back(Message + "@" + std::to_string(++Calls) + " " + PlaceText(From->ErrorPlace()));
     Handled = true;
   };
   auto* Root = static_cast<TStNode*>(Reader.ReadRootComponent(nullptr));
   auto* Kid = static_cast<TStNode*>(Root->FindComponent("Kid"));
-  EXPECT_EQ(Seen, std::vector<String>{String(RtlMsg::InvalidPropertyValue) + "@1"});
+  // The place is the referring object and property, not the last object read.
+  EXPECT_EQ(Seen, std::vector<String>{String(RtlMsg::InvalidPropertyValue) + "@1 : TStNode Kid: Ref"});
   EXPECT_EQ(Kid->FRef, nullptr);
   EXPECT_EQ(Kid->FOther, Root->FindComponent("Acc"));  // names compared ignoring case
   Root->Destroy();
+}
+
+TEST_F(StreamsTest, TheHandlerIsToldTheFileTheBytesCameFrom) {
+  scratch::TScratchDir Scratch{"kiv-place"};
+  const String File = Scratch.Path + "/bad.bin";
+  scratch::Spit(File, Stream(NodeRecord("R", Short("Nope") + "\x02\x05")));
+  TMemoryStream S;
+  S.LoadFromFile(File);
+  TReadResult R = ReadHandled(S);
+  ASSERT_TRUE(R.Root) << R.Fatal;
+  EXPECT_EQ(R.Places, std::vector<String>{File + ": TStNode R: Nope"});
+  R.Root->Destroy();
 }
 
 // The deepest tree the reader takes is one the writer can store again, nested objects and

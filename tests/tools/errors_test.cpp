@@ -215,3 +215,30 @@ TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
   EXPECT_EQ(Names, (std::vector<std::string>{"book.kiv", "out.txt"}));
 }
 }  // namespace
+
+namespace {
+// A fault inside a data file is a warning that names the file, the object and the property, and
+// reading goes on; the message is the system's own.
+TEST_F(ErrorsTest, ReadingWarningsSayWhere) {
+  TSmallBook Book;
+  Book.Write(Path("book.kiv"));
+  const std::string F = Path("book.txt");
+  ASSERT_EQ(Run({"convert", Path("book.kiv"), F}).Code, 0);
+  std::string Text = ReadFile(F);
+  for (auto [From, To] :
+       {std::pair{"Code = '101'", "Cdoe = '101'"}, {"CarriedValue = 300000", "CarriedValue = 'x'"}}) {
+    size_t At = Text.find(From);
+    ASSERT_NE(At, std::string::npos) << From;
+    Text.replace(At, std::string(From).size(), To);
+  }
+  WriteFile(F, Text);
+  TRun R = Run({"get", F, Book.Names["cash"], "DataName"});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Out, "現金\n");
+  EXPECT_EQ(Lines(R.Err), (std::vector<std::string>{
+                              "kivtool: warning: " + F + ": object TFiscProperty " + Book.Names["cash"] +
+                                  ": property Cdoe: ﾌﾟﾛﾊﾟﾃｨが存在しません",
+                              "kivtool: warning: " + F + ": object TDeprecProperty " + Book.Names["veh"] +
+                                  ": property CarriedValue: 不正なﾌﾟﾛﾊﾟﾃｨの値です"}));
+}
+}  // namespace
