@@ -239,14 +239,18 @@ struct TOwnedList::TNameIndex {
   TComponent* Find(std::string_view Name) const {
     return Slots.empty() ? nullptr : Slots[Probe(Name, HashOf(Name))].Component;
   }
-  void Prefetch(std::string_view Name, bool Component) const {
+  void Prefetch(std::string_view Name, int Stage) const {
     if (Slots.empty()) return;
     uint32_t Hash = HashOf(Name);
     size_t I = Home(Hash);
-    if (!Component) return __builtin_prefetch(&Slots[I]);
-    // The slot should be at hand by now: fetch the first component whose hash matches.
+    if (Stage == 0) return __builtin_prefetch(&Slots[I]);
+    // The slot should be at hand by now (and at the last stage the component): fetch the first
+    // component whose hash matches, or its name, which the comparison reads.
     for (; Slots[I].Component; I = (I + 1) & Mask())
-      if (Slots[I].Hash == Hash) return __builtin_prefetch(Slots[I].Component);
+      if (Slots[I].Hash == Hash) {
+        if (Stage == 1) return __builtin_prefetch(Slots[I].Component);
+        return __builtin_prefetch(TClassesInternals::NameOf(Slots[I].Component).data());
+      }
   }
   // The first component of a name keeps the entry, as names are unique among an owner's.
   void Add(TComponent* C) {
@@ -555,8 +559,8 @@ TComponent* TComponent::FindComponent(std::string_view Name) const {
   return nullptr;
 }
 
-void TClassesInternals::PrefetchName(const TComponent* Owner, std::string_view Name, bool Component) {
-  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(Name, Component);
+void TClassesInternals::PrefetchName(const TComponent* Owner, std::string_view Name, int Stage) {
+  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(Name, Stage);
 }
 
 void TComponent::InsertComponent(TComponent* Component) {

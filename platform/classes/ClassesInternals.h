@@ -44,9 +44,9 @@ struct TClassesInternals {
   // reference on large reads.
   static uint32_t& PendingHead(TComponent* C) { return C->FPendingHead; }
   // Starts fetching what Owner->FindComponent(Name) reads, so that a caller with other work to do
-  // does not wait for those cache misses: first the index slot, then (Component true, a little
-  // later, once the slot is at hand) the component it names.
-  static void PrefetchName(const TComponent* Owner, std::string_view Name, bool Component = false);
+  // does not wait for those cache misses, in three stages a little apart, each once the one before
+  // is at hand: the index slot (Stage 0), the component it names (1), that component's name (2).
+  static void PrefetchName(const TComponent* Owner, std::string_view Name, int Stage = 0);
   static void PrefetchForDestroy(const TComponent* C);
   static bool HasFixups(const TCollectionItem* Item) { return Item->FHasFixups; }
   static void SetHasFixups(TCollectionItem* Item, bool Value) { Item->FHasFixups = Value; }

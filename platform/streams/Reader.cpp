@@ -1148,14 +1148,15 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     }
     // The references that follow mostly name objects of the same owner: start fetching theirs,
     // so that the lookups overlap instead of each waiting for memory.
-    auto Ahead = [&](size_t J, bool Component) {
+    auto Ahead = [&](size_t J, int Stage) {
       if (J >= FDotted.size() || !FDotted[J].Instance) return;
       std::string_view Next = FDotted[J].Text();
       if (size_t D = Next.find('.'); D != std::string_view::npos)
-        TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Component);
+        TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Stage);
     };
-    Ahead(I + 16, false);
-    Ahead(I + 8, true);
+    Ahead(I + 24, 0);
+    Ahead(I + 16, 1);
+    Ahead(I + 8, 2);
     std::string_view Rest = Name.substr(Dot + 1);
     TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
     TObject* Target = F.Target;
