@@ -123,8 +123,10 @@ unsigned TDataObject::ConstraintsTo(TDataObject* Referred) {
 void TDataObject::AddConstraint(TDataObject* Referrer) {
   if (!Referrer) return;
   if (Referrer->ConstraintsTo(this) & KindBit(ctDenyDelete)) {
-    auto& List = Extra().Referrers;
-    if (std::find(List.begin(), List.end(), Referrer) == List.end()) List.push_back(Referrer);
+    int32_t I = GetReferrerCount();
+    while (I-- > 0 && GetReferrer(I) != Referrer) {
+    }
+    if (I < 0) AddReferrer(Referrer);
   }
   // Every type is told of the destruction; free notification goes both ways, so a deny-delete
   // referrer that goes first leaves the list, and one destroyed unchecked under it refuses late.
@@ -132,15 +134,12 @@ void TDataObject::AddConstraint(TDataObject* Referrer) {
 }
 
 void TDataObject::RemoveConstraint(TDataObject* Referrer) {
-  if (!FExtra) return;
-  auto& List = FExtra->Referrers;
-  auto It = std::find(List.begin(), List.end(), Referrer);
-  if (It == List.end()) return;
-  List.erase(It);
-  if (List.empty()) {
-    List = {};
-    ReleaseExtraIfEmpty();
-  }
+  for (int32_t I = 0, N = GetReferrerCount(); I < N; ++I)
+    if (GetReferrer(I) == Referrer) {
+      RemoveReferrerAt(uint32_t(I));
+      if (FExtra->Count == 0) ReleaseExtraIfEmpty();
+      return;
+    }
 }
 
 void TDataObject::SetConstraintRefData(TDataObject*& Field, TDataObject* Value) {
@@ -167,9 +166,8 @@ void TDataObject::RemoveConstraintsAll() {
 
 void TDataObject::Free() {
   if (FExtra) {
-    const auto& List = FExtra->Referrers;
-    for (size_t I = 0; I < List.size(); ++I) {
-      TDataObject* Referrer = List[I];
+    for (int32_t I = 0; I < GetReferrerCount(); ++I) {
+      TDataObject* Referrer = GetReferrer(I);
       if (Referrer->ConstraintsTo(this) & KindBit(ctDenyDelete))
         throw EDataObjectError(ClassName() + ":" + GetOID() + "は\r\n" + Referrer->ClassName() + ":" +
                                Referrer->GetOID() + "\r\n" + DataObjMsg::CannotFree);

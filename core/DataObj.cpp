@@ -265,38 +265,84 @@ TDataObject::TDataObject(TComponent* AOwner) : TComponent(AOwner) {
   if (ObjectIndex) ObjectIndex->Enlist(this);
 }
 
-TDataObject::~TDataObject() = default;
+namespace {
+// The extra block with room for Capacity referrers after its head.
+template <class TExtra>
+TExtra* NewExtra(uint32_t Capacity) {
+  void* Block = ::operator new(sizeof(TExtra) + Capacity * sizeof(void*));
+  auto* Extra = new (Block) TExtra();
+  Extra->Capacity = Capacity;
+  return Extra;
+}
+template <class TExtra>
+void DeleteExtra(TExtra* Extra) {
+  if (!Extra) return;
+  Extra->~TExtra();
+  ::operator delete(Extra);
+}
+}  // namespace
 
-TDataObject::TExtra& TDataObject::Extra() {
-  if (!FExtra) FExtra = std::make_unique<TExtra>();
-  return *FExtra;
+TDataObject::~TDataObject() {
+  DeleteExtra(FExtra);
+}
+
+TDataObject::TMore& TDataObject::More() {
+  if (!FExtra) FExtra = NewExtra<TExtra>(0);
+  if (!FExtra->More) FExtra->More = std::make_unique<TMore>();
+  return *FExtra->More;
+}
+
+void TDataObject::AddReferrer(TDataObject* Referrer) {
+  if (!FExtra || FExtra->Count == FExtra->Capacity) {
+    // Three fill the allocator's 48-byte class with the head: most slips have two or three lines.
+    uint32_t Count = FExtra ? FExtra->Count : 0;
+    auto* Grown = NewExtra<TExtra>(Count < 3 ? 3 : Count * 2);
+    if (FExtra) {
+      std::memcpy(Grown->Items(), FExtra->Items(), Count * sizeof(TDataObject*));
+      Grown->Count = Count;
+      Grown->More = std::move(FExtra->More);
+      DeleteExtra(FExtra);
+    }
+    FExtra = Grown;
+  }
+  FExtra->Items()[FExtra->Count++] = Referrer;
+}
+
+void TDataObject::RemoveReferrerAt(uint32_t Index) {
+  TDataObject** Items = FExtra->Items();
+  std::memmove(Items + Index, Items + Index + 1, (FExtra->Count - Index - 1) * sizeof(TDataObject*));
+  --FExtra->Count;
 }
 
 const TNotifyEvent& TDataObject::OnDataChange() const {
   static const TNotifyEvent Empty;
-  return FExtra ? FExtra->OnDataChange : Empty;
+  return FExtra && FExtra->More ? FExtra->More->OnDataChange : Empty;
 }
 
 void TDataObject::SetOnDataChange(const TNotifyEvent& Value) {
-  if (!Value && !FExtra) return;
-  Extra().OnDataChange = Value;
+  if (!Value && !(FExtra && FExtra->More)) return;
+  More().OnDataChange = Value;
   ReleaseExtraIfEmpty();
 }
 
 const String& TDataObject::DataName() const {
   static const String Empty;
-  return FExtra ? FExtra->DataName : Empty;
+  return FExtra && FExtra->More ? FExtra->More->DataName : Empty;
 }
 
 void TDataObject::SetDataName(const String& Value) {
-  if (Value.empty() && !FExtra) return;
-  Extra().DataName = Value;
+  if (Value.empty() && !(FExtra && FExtra->More)) return;
+  More().DataName = Value;
   ReleaseExtraIfEmpty();
 }
 
 void TDataObject::ReleaseExtraIfEmpty() {
-  if (FExtra && FExtra->Referrers.empty() && !FExtra->OnDataChange && FExtra->DataName.empty())
-    FExtra.reset();
+  if (!FExtra) return;
+  if (FExtra->More && !FExtra->More->OnDataChange && FExtra->More->DataName.empty()) FExtra->More.reset();
+  if (FExtra->Count == 0 && !FExtra->More) {
+    DeleteExtra(FExtra);
+    FExtra = nullptr;
+  }
 }
 
 void DataObjectDestroyStarts(const TDataObject* Obj);  // Constraints.cpp
@@ -332,8 +378,8 @@ void TDataObject::SetName(const String& NewName) {
 }
 
 void TDataObject::DataChange(TObject* Sender) {
-  if (FExtra && FExtra->OnDataChange) {
-    TNotifyEvent Handler = FExtra->OnDataChange;  // the handler may replace itself
+  if (FExtra && FExtra->More && FExtra->More->OnDataChange) {
+    TNotifyEvent Handler = FExtra->More->OnDataChange;  // the handler may replace itself
     Handler(Sender);
   }
   if (auto* OwnerData = DynCast<TDataObject>(Owner())) OwnerData->DataChange(Sender);

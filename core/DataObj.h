@@ -74,8 +74,8 @@ class TDataObject : public TComponent {
   // (1 << type) for each. Freeing, refusing and clearing go by these, not by the first property.
   unsigned ConstraintsTo(TDataObject* Referred);
   // The deny-delete referrers in the order they were recorded (the journal lines of a slip).
-  int32_t GetReferrerCount() const { return FExtra ? int32_t(FExtra->Referrers.size()) : 0; }
-  TDataObject* GetReferrer(int32_t Index) const { return FExtra->Referrers[size_t(Index)]; }  // unchecked
+  int32_t GetReferrerCount() const { return FExtra ? int32_t(FExtra->Count) : 0; }
+  TDataObject* GetReferrer(int32_t Index) const { return FExtra->Items()[Index]; }  // unchecked
   // SetConstraintRefData for a field of a derived type (TSlip* FSlip): the same three steps.
   template <class T>
   void SetConstraintRef(T*& Field, T* Value) {
@@ -128,13 +128,22 @@ class TDataObject : public TComponent {
  private:
   friend struct TDataObjectIndex;
   void PrefetchForDestroy() const override;  // its slot in the global lookup's index
-  // The deny-delete referrer list and the change handler, allocated when first needed.
-  struct TExtra {
-    std::vector<TDataObject*> Referrers;
+  // What few objects have, in one block allocated when first needed: the deny-delete referrers
+  // (a slip's lines) after the head, and the change handler and DataName apart, as only some
+  // objects (the accounts) have those. A slip's bookkeeping is then one small block.
+  struct TMore {
     TNotifyEvent OnDataChange;
     String DataName;
   };
-  TExtra& Extra();
+  struct TExtra {
+    uint32_t Count = 0, Capacity = 0;
+    std::unique_ptr<TMore> More;
+    TDataObject** Items() { return reinterpret_cast<TDataObject**>(this + 1); }
+    TDataObject* const* Items() const { return reinterpret_cast<TDataObject* const*>(this + 1); }
+  };
+  TMore& More();
+  void AddReferrer(TDataObject* Referrer);
+  void RemoveReferrerAt(uint32_t Index);
   void ReleaseExtraIfEmpty();
   // After a reference moved away from Old: another deny-delete property may still point there.
   void KeepOtherReferences(TDataObject* Old);
@@ -146,8 +155,8 @@ class TDataObject : public TComponent {
   // The small fields first: they fit behind the component's last field.
   bool FFixed = false;
   bool FDestroyStarted = false;
-  uint32_t FNameHash = 0;  // of the name it is enlisted under
-  std::unique_ptr<TExtra> FExtra;
+  uint32_t FNameHash = 0;    // of the name it is enlisted under
+  TExtra* FExtra = nullptr;  // owned
   // Place in construction order (0: not enlisted) and the ring of live objects bearing the same
   // name ignoring case, in construction order.
   uint64_t FSerial = 0;

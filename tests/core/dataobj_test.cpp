@@ -820,6 +820,37 @@ TEST_F(ReferenceTest, AReferrerDestroyedUncheckedLeavesTheListAllTheSame) {
 // A referrer that points to one object through two properties: each acts by its own constraint,
 // whichever is declared first, and none is left pointing to a destroyed object (the checked Free of
 // the referrer at the end reads every property: the sanitizer run shows a stale one).
+// The referrer list outgrows its first block and shrinks again in order, and a DataName or change
+// handler that comes and goes meanwhile leaves it as it was.
+TEST_F(ReferenceTest, TheReferrerListKeepsItsOrderThroughGrowthAndOtherParts) {
+  std::vector<TItem*> Lines{R};
+  for (int I = 0; I < 8; ++I) Lines.push_back(new TItem(Referrers));
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    Lines[I]->SetDeny(T);
+    if (I == 1) T->SetDataName("Slip");
+    if (I == 4) T->SetOnDataChange([](TObject*) {});
+  }
+  auto Expect = [&](const std::vector<TItem*>& Want) {
+    ASSERT_EQ(T->GetReferrerCount(), int32_t(Want.size()));
+    for (size_t I = 0; I < Want.size(); ++I) EXPECT_EQ(T->GetReferrer(int32_t(I)), Want[I]) << I;
+  };
+  Expect(Lines);
+  EXPECT_EQ(T->DataName(), "Slip");
+  T->SetDataName("");
+  T->SetOnDataChange({});
+  Lines[3]->SetDeny(nullptr);
+  Lines[0]->SetDeny(nullptr);
+  Expect({Lines[1], Lines[2], Lines[4], Lines[5], Lines[6], Lines[7], Lines[8]});
+  EXPECT_EQ(T->DataName(), "");
+  EXPECT_THROW(T->Free(), EDataObjectError);
+  for (TItem* L : Lines) L->SetDeny(nullptr);
+  Expect({});
+  T->SetDataName("Alone");
+  EXPECT_EQ(T->DataName(), "Alone");
+  T->Free();
+  EXPECT_FALSE(Alive(TName));
+}
+
 TEST_F(ReferenceTest, TwoPropertiesToOneObjectEachActByTheirOwnConstraint) {
   enum TProp { pPlain, pOther, pDeny, pCascade };  // in declaration order
   struct TCase {
