@@ -24,6 +24,11 @@ int RegisterCount(const char* Path) {
   return N;
 }
 
+bool Running(const char* Unit) {
+  auto Units = RunningUnits();
+  return std::find(Units.begin(), Units.end(), Unit) != Units.end();
+}
+
 // The pages of the test package, which the tests find among whatever else the process registered.
 const TPalettePage* TestPage() {
   static std::vector<TPalettePage> Pages;
@@ -68,6 +73,7 @@ TEST_F(Packages, LoadingRegistersOnceAndUnloadingLeavesNothing) {
   TDesignPackage* P = LoadDesignPackage(KIV_TEST_PACKAGE);
   ASSERT_NE(P, nullptr);
   EXPECT_EQ(RegisterCount(KIV_TEST_PACKAGE), 1);
+  EXPECT_TRUE(Running("TestPackage"));
   std::vector<String> Pages = PageNames();
   std::erase_if(Pages,
                 [&](const String& S) { return S.rfind("Test:", 0) != 0 && S.rfind("Samples:", 0) != 0; });
@@ -98,6 +104,7 @@ TEST_F(Packages, LoadingRegistersOnceAndUnloadingLeavesNothing) {
   UnloadDesignPackage(P);
   EXPECT_EQ(State(), Before);
   EXPECT_FALSE(Mapped(KIV_TEST_PACKAGE));
+  EXPECT_FALSE(Running("TestPackage"));
   EXPECT_TRUE(LoadedDesignPackages().empty());
 
   // A fresh image registers afresh.
@@ -128,6 +135,7 @@ TEST_F(Packages, APackageThatCannotBeRegisteredLeavesNothingBehind) {
     }
     EXPECT_EQ(State(), Before);
     EXPECT_FALSE(Mapped(C.Path));
+    EXPECT_FALSE(Running("TestPackage"));
     EXPECT_TRUE(LoadedDesignPackages().empty());
   }
 

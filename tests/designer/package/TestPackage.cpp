@@ -73,11 +73,12 @@ namespace {
 int RegisterCount = 0;
 
 // The unit: its start registers two classes for streaming, its stop unregisters only one.
-struct TTestPackageUnit {
-  TTestPackageUnit() { RegisterClasses({TTestHelper::StaticClass(), TTestForgotten::StaticClass()}); }
-  ~TTestPackageUnit() { UnRegisterClass(TTestHelper::StaticClass()); }
-};
-TTestPackageUnit Unit;
+const TUnit PackageUnits[] = {{"TestPackage",
+                               [] {
+                                 RegisterClasses({TTestHelper::StaticClass(), TTestForgotten::StaticClass()});
+                               },
+                               [] { UnRegisterClass(TTestHelper::StaticClass()); }}};
+TUnitsStarted Started(PackageUnits, std::nothrow);
 
 const char* const GadgetRows[] = {
     "kkkk",
@@ -93,6 +94,7 @@ extern "C" int TestPackageRegisterCount() {
 
 #ifndef KIV_TEST_PACKAGE_NO_REGISTER
 extern "C" void KivPackageRegister() {
+  Started.Check();
   ++RegisterCount;
   RegisterComponents("Test", {TTestGadget::StaticClass(), TTestWidget::StaticClass()});
   RegisterPropertyEditor(TypeInfoOf<String>(), TTestGadget::StaticClass(), "Caption",
