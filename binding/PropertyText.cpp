@@ -210,7 +210,8 @@ void StrToPropValue(TPersistent* Obj, PPropInfo Prop, const String& Text) {
       TComponent* Owner = OwnerComponent(Obj);
       if (!Owner) return;
       TComponent* Found = Owner->FindComponent(Text);
-      // A component of another class is no more a valid value than an unknown name.
+      // A component of another class is no more a valid value than an unknown name: either clears
+      // the reference (it does not leave the old value in place).
       if (Found && !Found->InheritsFrom(Type->ClassType())) Found = nullptr;
       SetObjectProp(Obj, Prop, Found);
       return;

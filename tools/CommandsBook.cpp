@@ -62,6 +62,8 @@ void ForEachAccount(TFiscSubject* Root, int Depth, F&& Fn) {
 }
 
 // Cells whose computation raises stay empty; the error is shown and the command fails at the end.
+// One fault (a journal line without a slip) makes every account above it and every column fail
+// alike: each message is shown once, at its first cell, with the count of the others at the end.
 class TCellGuard {
  public:
   template <class F>
@@ -69,15 +71,26 @@ class TCellGuard {
     try {
       return Fn();
     } catch (const Exception& E) {
-      PrintWarning(Row->ClassName() + " " + Row->Name() + " " + Column + ": " + E.Message());
       FFailed = true;
+      for (auto& [Message, More] : FSeen)
+        if (Message == E.Message()) {
+          ++More;
+          return String();
+        }
+      FSeen.emplace_back(E.Message(), 0);
+      PrintWarning(Row->ClassName() + " " + Row->Name() + " " + Column + ": " + E.Message());
       return String();
     }
   }
-  int ExitCode() const { return FFailed ? ExitFailure : ExitOk; }
+  int ExitCode() const {
+    for (const auto& [Message, More] : FSeen)
+      if (More) PrintWarning("the same in " + IntToStr(More) + " more cells: " + Message);
+    return FFailed ? ExitFailure : ExitOk;
+  }
 
  private:
   bool FFailed = false;
+  std::vector<std::pair<String, int64_t>> FSeen;
 };
 
 String DisplayName(TDataObject* Obj) {
@@ -167,9 +180,6 @@ int CmdBalance(const TCommand&, const TArgs& Args) {
       std::vector<String> Cells = {Name, Code.Text(S), SideText(DrCr.Text(S)), F.Initial, F.Dr,
                                    F.Cr, F.Value};
       if (Monthly) Cells.insert(Cells.end(), {F.MDr, F.MCr, F.MInc, F.MCarry});
-      for (String& C : Cells)
-        for (char& Ch : C)
-          if (Ch == '\t' || Ch == '\r' || Ch == '\n') Ch = ' ';
       Table.AddRow(std::move(Cells));
     }
     Table.Print(Out);
@@ -233,21 +243,19 @@ int CmdJournal(const TCommand&, const TArgs& Args) {
       for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I) {
         TComponent* Account = Slip->GetNotes(I)->Owner();
         if (Account && Seen.insert(Account).second)
-          AccountWidth = std::max(AccountWidth, DisplayWidth(DataName.Text(Account)));
+          AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(DataName.Text(Account))));
       }
     for (TSlip* Slip : Slips) {
       Line = "No. " + SlipNo.Text(Slip) + "  ";
       AppendIsoDate(Line, Date.Date(Slip));
-      Line += "  " + Slip->ClassName() + "  ";
+      Line += "  " + SafeText(Slip->ClassName()) + "  ";
       AppendTsvField(Line, Summary.Text(Slip));
       while (!Line.empty() && Line.back() == ' ') Line.pop_back();
       Line += '\n';
       for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I) {
         TAllotNote* Note = Slip->GetNotes(I);
         TComponent* Account = Note->Owner();
-        String Name = Account ? DataName.Text(Account) : String();
-        for (char& Ch : Name)
-          if (Ch == '\t' || Ch == '\r' || Ch == '\n') Ch = ' ';
+        String Name = Account ? SafeText(DataName.Text(Account)) : String();
         Line += "    ";
         Line += SideText(DrCr.Text(Note));
         Line += "  ";
@@ -319,7 +327,8 @@ int CmdDepreciation(const TCommand&, const TArgs& Args) {
     for (const auto& C : Columns) Text += String("\t") + C.Name;
     Text += '\n';
     for (TDeprecProperty* A : Assets) {
-      Text += A->GetOID() + '\t' + A->ClassName() + '\t';
+      AppendTsvField(Text, A->GetOID());
+      Text += '\t' + A->ClassName() + '\t';
       AppendTsvField(Text, GetPropertyText(A, "DataName"));
       for (const auto& C : Columns) {
         Text += '\t';
@@ -376,10 +385,7 @@ int CmdCheck(const TCommand&, const TArgs& Args) {
   int64_t Findings = 0;
   auto Finding = [&](const String& Text) {
     ++Findings;
-    String Line = Text;
-    for (char& Ch : Line)
-      if (Ch == '\t' || Ch == '\r' || Ch == '\n') Ch = ' ';
-    Out << Line << '\n';
+    Out << SafeText(Text) << '\n';
   };
   if (int W = ReadingWarningCount())
     Finding("the file had " + IntToStr(W) + " reading errors (shown on stderr)");

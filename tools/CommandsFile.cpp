@@ -1,8 +1,16 @@
 // The commands that work on any data file: convert, tree, get and set; and what every command
 // shares to reach a file's objects: loading through a root selector, REF names and property paths.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "binding/Kiv.h"
+#include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 #include "tools/KivTool.h"
 
@@ -57,6 +65,7 @@ TLoadedFile::TLoadedFile(const String& FileName) : FFileName(FileName) {
   MessageSink = ToolMessageSink;
   ReadingErrorSink = ToolReadingError;
   GLastInformation.clear();
+  int WarningsBefore = GWarningCount;
   FSelector = new TRootSelector(nullptr);
   try {
     FSelector->LoadFromFile(FileName);
@@ -66,6 +75,7 @@ TLoadedFile::TLoadedFile(const String& FileName) : FFileName(FileName) {
     throw Exception(FileName + ": " + E.Message());
   }
   ReportHiddenWarnings();
+  FWarnings = GWarningCount - WarningsBefore;
   FRoot = FSelector->Data();
   if (!FRoot) {
     String Msg = GLastInformation.empty() ? FileName + ": no data object in the file" : GLastInformation;
@@ -81,25 +91,68 @@ TLoadedFile::~TLoadedFile() {
   DestroySelector(FSelector);
 }
 
+void TLoadedFile::RefuseLossyWrite(const TArgs& Args) const {
+  if (FWarnings == 0 || Args.Has(IgnoreReadErrors)) return;
+  throw Exception(FFileName + ": the read reported " + IntToStr(FWarnings) + " reading warning" +
+                  (FWarnings == 1 ? "" : "s") + ", so what it skipped would be lost; nothing is written (" +
+                  IgnoreReadErrors + " writes what was read)");
+}
+
+namespace {
+// The system's reason for a failed write ("File too large"), taken before anything else can set
+// errno; the streams keep it for their write errors.
+String WithReason(const String& Message, const Exception& E) {
+  int Err = errno;
+  bool FileError = dynamic_cast<const EWriteError*>(&E) || dynamic_cast<const EFCreateError*>(&E);
+  return FileError && Err ? Message + " (" + std::strerror(Err) + ")" : Message;
+}
+}  // namespace
+
 void TLoadedFile::SaveTo(const String& OutName) const {
+  errno = 0;  // so that a reason given comes from this save
   try {
     FSelector->SaveToFile(OutName);
   } catch (const Exception& E) {
-    throw Exception(OutName + ": " + E.Message());
+    throw Exception(WithReason(OutName + ": " + E.Message(), E));
   }
+}
+
+TFileLock::TFileLock(const String& Path) {
+  for (int Try = 0; Try < 100; ++Try) {
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) return;
+    int Locked;
+    do Locked = ::flock(Fd, LOCK_EX);
+    while (Locked != 0 && errno == EINTR);
+    struct stat Held, Now;
+    // Another writer may have renamed its file over Path while this one waited: lock that one.
+    if (Locked == 0 && ::fstat(Fd, &Held) == 0 && ::stat(Path.c_str(), &Now) == 0 &&
+        Held.st_dev == Now.st_dev && Held.st_ino == Now.st_ino) {
+      FFd = Fd;
+      return;
+    }
+    ::close(Fd);
+    if (Locked != 0) return;  // a file system without locks: go on without
+  }
+}
+
+TFileLock::~TFileLock() {
+  if (FFd >= 0) ::close(FFd);
 }
 
 void SaveTree(TDataObject* Root, const String& FileName) {
   // A root selector saves what it is given as its data; it is taken back before the selector goes,
   // so the tree stays with the caller.
   TRootSelector* Selector = new TRootSelector(nullptr);
+  errno = 0;
   try {
     Selector->SetData(Root);
     Selector->SaveToFile(FileName);
   } catch (const Exception& E) {
+    String Message = WithReason(FileName + ": " + E.Message(), E);
     Selector->SetData(nullptr);
     Selector->Destroy();
-    throw Exception(FileName + ": " + E.Message());
+    throw Exception(Message);
   }
   Selector->SetData(nullptr);
   Selector->Destroy();
@@ -160,6 +213,7 @@ TPathTarget ResolvePath(TObject* Object, const String& Path) {
 
 int CmdConvert(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
+  File.RefuseLossyWrite(Args);
   File.SaveTo(Args.Positional[1]);
   return ExitOk;
 }
@@ -180,9 +234,9 @@ int CmdTree(const TCommand&, const TArgs& Args) {
     TItem It = Stack.back();
     Stack.pop_back();
     Line.assign(size_t(It.Depth) * 2, ' ');
-    Line += It.Obj->ClassName();
+    AppendSafeText(Line, It.Obj->ClassName(), TBreaks::Spaces);
     Line += ' ';
-    Line += It.Obj->Name().empty() ? String("(unnamed)") : It.Obj->Name();
+    AppendSafeText(Line, It.Obj->Name().empty() ? String("(unnamed)") : It.Obj->Name(), TBreaks::Spaces);
     String Name = GetPropertyText(It.Obj, "DataName");
     if (!Name.empty()) {
       Line += '\t';
@@ -205,7 +259,8 @@ int CmdGet(const TCommand&, const TArgs& Args) {
   const String& Path = Args.Positional[2];
   ResolvePath(Obj, Path);  // a name that is no property is an error, not an empty text
   TOutput Out(stdout);
-  Out << GetPropertyText(Obj, Path) << '\n';
+  // One line: a line break or a control character of the text shows as an escape.
+  Out << SafeText(GetPropertyText(Obj, Path), TBreaks::Escape) << '\n';
   Out.Flush();
   return ExitOk;
 }
@@ -215,7 +270,10 @@ int CmdSet(const TCommand&, const TArgs& Args) {
   const String& Path = Args.Positional[2];
   const String& Text = Args.Positional[3];
   String OutName = Args.Value("-o", FileName);
+  // Two sets of the same file at once: the second reads what the first saved.
+  TFileLock Lock(FileName);
   TLoadedFile File(FileName);
+  File.RefuseLossyWrite(Args);
   TComponent* Obj = ResolveRef(File.Root(), Args.Positional[1]);
   TPathTarget Target = ResolvePath(Obj, Path);
   if (!Target.Object) throw Exception("cannot write " + Path + ": an object on the way is empty");
@@ -225,7 +283,14 @@ int CmdSet(const TCommand&, const TArgs& Args) {
   // An identifier that the enumeration lacks would leave an invalid value behind.
   if (PropKind(Target.Prop) == tkEnumeration && GetEnumValue(Type, Text) < 0)
     throw Exception("'" + Text + "' is not a value of " + Type->Name());
-  SetPropertyText(Obj, Path, Text);
+  // A value that does not convert, or that the file's code page cannot hold, is a fault of the
+  // input, not of the file written.
+  try {
+    if (PropKind(Target.Prop) == tkString || PropKind(Target.Prop) == tkLString) Cp932Encode(Text);
+    SetPropertyText(Obj, Path, Text);
+  } catch (const Exception& E) {
+    throw Exception(FileName + ": " + Args.Positional[1] + " " + Path + ": " + E.Message());
+  }
   File.SaveTo(OutName);
   return ExitOk;
 }

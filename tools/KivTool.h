@@ -118,7 +118,15 @@ class TOutput {
   bool FFailed = false;
 };
 
-// The error line every failure ends in: "kivtool: " and the message.
+// Text from a file on its way to a terminal: control characters (C0, DEL, and the C1 range
+// U+0080 to U+009F, which terminals may obey as well) and bytes that are no UTF-8 are shown as
+// escapes, "\x1B", "\u009B", "\x9B", so a hostile file cannot drive the terminal. Tab, CR and LF
+// are escaped too ("\t", "\r", "\n"), turned into spaces, or kept, as the output form needs.
+enum class TBreaks { Escape, Spaces, Keep };
+void AppendSafeText(String& Out, std::string_view Text, TBreaks Breaks);
+String SafeText(std::string_view Text, TBreaks Breaks = TBreaks::Spaces);
+
+// The error line every failure ends in: "kivtool: " and the message, on one line, made safe.
 void PrintError(std::string_view Message);
 void PrintWarning(std::string_view Message);
 
@@ -131,9 +139,11 @@ String GroupedAmount(Currency Value);
 // yyyy-mm-dd of the date part; a date outside the years 1 to 9999 shows its day count.
 String IsoDate(TDateTime Value);
 void AppendIsoDate(String& Out, TDateTime Value);
-// One csv field (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled.
+// One csv field (RFC 4180): quoted when it holds a comma, a quote, CR or LF; quotes doubled; other
+// control characters escaped.
 void AppendCsvField(String& Out, std::string_view Field);
-// One tsv field: tabs and line breaks become spaces, since tsv has no quoting.
+// One tsv field: tabs and line breaks become spaces, since tsv has no quoting; other control
+// characters are escaped.
 void AppendTsvField(String& Out, std::string_view Field);
 // Columns a text takes on a terminal: wide and full-width characters (kanji, kana, full-width
 // forms) take two, combining marks none, everything else one. Invalid UTF-8 bytes take one each.
@@ -144,7 +154,8 @@ class TTextTable {
  public:
   enum TAlign { alLeft, alRight };
   void AddColumn(String Title, TAlign Align) { FColumns.push_back({std::move(Title), Align}); }
-  void AddRow(std::vector<String> Cells) { FRows.push_back(std::move(Cells)); }
+  // Each cell is made safe: one line, control characters escaped.
+  void AddRow(std::vector<String> Cells);
   // A title row, a rule of "-", then the rows; two spaces between columns; no trailing blanks.
   void Print(TOutput& Out) const;
 
@@ -191,18 +202,41 @@ class TLoadedFile {
   // The root as an account book; raises when the file holds another kind of tree.
   TAccountBook* Book() const;
   const String& FileName() const { return FFileName; }
+  // Reading warnings that the load of this file reported.
+  int ReadingWarnings() const { return FWarnings; }
+  // A command that writes the tree refuses one whose read reported anything (the read skipped it,
+  // so the file written would lose it), unless the user asked for it with --ignore-read-errors.
+  void RefuseLossyWrite(const TArgs& Args) const;
   // Saves the tree to OutName, its form chosen by the extension; replaces OutName only when the
   // whole content is written.
   void SaveTo(const String& OutName) const;
 
  private:
   String FFileName;
+  int FWarnings = 0;
   TRootSelector* FSelector = nullptr;
   TDataObject* FRoot = nullptr;
 };
 
 // Reading warnings seen while loading files (shown on stderr as they came).
 int ReadingWarningCount();
+// The option of the commands that write a tree read with errors all the same.
+inline constexpr const char* IgnoreReadErrors = "--ignore-read-errors";
+
+// An advisory lock on the file at Path, held for a read-modify-write: a second writer of the same
+// file waits, then reads what the first one saved. Taken on the file that is at Path once the
+// lock is held, since a writer replaces the file by renaming a new one over it. Nothing when the
+// file cannot be opened (the read reports that).
+class TFileLock {
+ public:
+  explicit TFileLock(const String& Path);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+ private:
+  int FFd = -1;
+};
 
 // Saves the tree under Root to FileName in the form its extension chooses, atomically.
 void SaveTree(TDataObject* Root, const String& FileName);

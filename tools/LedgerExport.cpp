@@ -38,7 +38,7 @@ String Segment(TComponent* Account) {
       S += C;
   }
   while (!S.empty() && S.back() == ' ') S.pop_back();
-  return S.empty() ? String("-") : S;
+  return S.empty() ? String("-") : SafeText(S);
 }
 
 // Names of accounts, unique per account: an account whose name another account already took gets
@@ -51,7 +51,7 @@ class TAccountNames {
     if (It != FNames.end()) return It->second;
     String Name = Build(Account);
     if (!FTaken.insert(Name).second) {
-      Name += " (" + (Account->Name().empty() ? String("unnamed") : Account->Name()) + ")";
+      Name += " (" + (Account->Name().empty() ? String("unnamed") : SafeText(Account->Name())) + ")";
       while (!FTaken.insert(Name).second) Name += "'";
     }
     return FNames.emplace(Account, std::move(Name)).first->second;
@@ -95,9 +95,9 @@ String Description(const String& Text) {
     if (C == ';')
       S += "；";
     else
-      S += C == '\t' || C == '\r' || C == '\n' ? ' ' : C;
+      S += C;
   }
-  return S;
+  return SafeText(S);
 }
 
 const char* SuspenseAccount = "Equity:Suspense";

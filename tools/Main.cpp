@@ -2,6 +2,7 @@
 // exit codes (1 for a bad file or a failed check, 2 for bad usage) and the program's entry point.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -30,10 +31,12 @@ const std::vector<TCommand>& Commands() {
        "IN OUT",
        "load a data file and save it again, each form by its extension",
        "Loads IN and saves the tree to OUT. Each file's form follows its extension: \".txt\" is the\n"
-       "text form, anything else the resource form. OUT is replaced only once it is complete.\n",
+       "text form, anything else the resource form. OUT is replaced only once it is complete.\n"
+       "When the read of IN reported warnings (reading skips what it cannot take), nothing is\n"
+       "written and the exit status is 1, unless --ignore-read-errors is given.\n",
        2,
        2,
-       {},
+       {{IgnoreReadErrors, nullptr, "write what was read despite reading warnings"}},
        CmdConvert},
       {"tree",
        "FILE",
@@ -52,7 +55,11 @@ const std::vector<TCommand>& Commands() {
        "REF: \"Owner\" is the root; \"A.B\" is the object B owned by the object A (A found by name\n"
        "anywhere, \"Owner\" for B meaning A itself); a bare name is looked for among the objects the\n"
        "root owns directly, ignoring case, then anywhere. PATH is a property name or names joined by\n"
-       "\".\" through object-valued properties, such as Slip.Summary or Deprec.AcValue.\n",
+       "\".\" through object-valued properties, such as Slip.Summary or Deprec.AcValue.\n"
+       "Where a label shows the empty text, a REF or a name in PATH that names nothing is an error\n"
+       "here (exit 1), so that a misspelt name is not taken for an empty value; an object-valued\n"
+       "property on the way that holds none prints an empty line. Control characters of the text\n"
+       "are shown as escapes (\\n, \\t, \\x1B), so that the value stays on one line.\n",
        3,
        3,
        {},
@@ -64,10 +71,13 @@ const std::vector<TCommand>& Commands() {
        "tree to OUT (default: FILE). Numbers are written without thousands separators and dates as\n"
        "day counts, as an edit box takes them. A text that does not convert is an error and nothing\n"
        "is saved. REF and PATH as for `kivtool get`. A TEXT beginning with \"-\" and a digit is taken\n"
-       "as text; put other texts beginning with \"-\" after \"--\".\n",
+       "as text; put other texts beginning with \"-\" after \"--\". When the read of FILE reported\n"
+       "warnings, nothing is saved unless --ignore-read-errors is given. Two sets of the same file\n"
+       "at once take turns: the second reads what the first saved.\n",
        4,
        4,
-       {{"-o", "OUT", "save to OUT instead of FILE"}},
+       {{"-o", "OUT", "save to OUT instead of FILE"},
+        {IgnoreReadErrors, nullptr, "save what was read despite reading warnings"}},
        CmdSet},
       {"balance",
        "FILE",
@@ -351,6 +361,9 @@ void PreferHugePages(char** Argv) {
 #endif
 
 int main(int argc, char** argv) {
+  // Past a limit on the size of files a write fails instead of killing the process: the save then
+  // says what happened and removes its temporary file.
+  std::signal(SIGXFSZ, SIG_IGN);
 #ifndef KIV_TOOL_SANITIZED
   GFastExit = true;
   PreferHugePages(argv);

@@ -25,12 +25,68 @@ void TOutput::Flush() {
   }
 }
 
+namespace {
+// The length of the valid UTF-8 sequence at Text[I], or 0.
+size_t Utf8Length(std::string_view Text, size_t I) {
+  auto B = static_cast<unsigned char>(Text[I]);
+  size_t Len = B >= 0xC2 && B <= 0xDF ? 2 : B >= 0xE0 && B <= 0xEF ? 3 : B >= 0xF0 && B <= 0xF4 ? 4 : 0;
+  if (Len == 0 || I + Len > Text.size()) return 0;
+  for (size_t K = 1; K < Len; ++K)
+    if ((static_cast<unsigned char>(Text[I + K]) & 0xC0) != 0x80) return 0;
+  return Len;
+}
+}  // namespace
+
+void AppendSafeText(String& Out, std::string_view Text, TBreaks Breaks) {
+  static const char Hex[] = "0123456789ABCDEF";
+  auto Escape = [&](const char* Prefix, unsigned char B) {
+    Out += Prefix;
+    Out += Hex[B >> 4];
+    Out += Hex[B & 15];
+  };
+  for (size_t I = 0; I < Text.size();) {
+    auto B = static_cast<unsigned char>(Text[I]);
+    if (B >= 0x80) {
+      size_t Len = Utf8Length(Text, I);
+      if (Len == 2 && B == 0xC2 && static_cast<unsigned char>(Text[I + 1]) <= 0x9F) {
+        Escape("\\u00", static_cast<unsigned char>(Text[I + 1]));  // a C1 control
+      } else if (Len > 0) {
+        Out.append(Text.substr(I, Len));
+      } else {
+        Escape("\\x", B);  // a byte that is no UTF-8: an 8-bit terminal could take it for C1
+        Len = 1;
+      }
+      I += Len;
+      continue;
+    }
+    ++I;
+    if (B >= 0x20 && B != 0x7F) {
+      Out += char(B);
+      continue;
+    }
+    bool Break = B == '\t' || B == '\r' || B == '\n';
+    if (Break && Breaks == TBreaks::Keep)
+      Out += char(B);
+    else if (Break && Breaks == TBreaks::Spaces)
+      Out += ' ';
+    else if (Break)
+      Out += B == '\t' ? "\\t" : B == '\r' ? "\\r" : "\\n";
+    else
+      Escape("\\x", B);
+  }
+}
+
+String SafeText(std::string_view Text, TBreaks Breaks) {
+  String S;
+  AppendSafeText(S, Text, Breaks);
+  return S;
+}
+
 void PrintError(std::string_view Message) {
   String Line = "kivtool: ";
-  Line.append(Message);
-  // The system's messages may span lines (CR LF); the error stays on one line.
-  for (char& C : Line)
-    if (C == '\r' || C == '\n') C = ' ';
+  // The system's messages may span lines (CR LF), and may carry text from a file: the error stays
+  // on one line and cannot drive the terminal.
+  AppendSafeText(Line, Message, TBreaks::Spaces);
   Line.push_back('\n');
   std::fflush(stdout);
   std::fwrite(Line.data(), 1, Line.size(), stderr);
@@ -109,12 +165,13 @@ String IsoDate(TDateTime Value) {
 }
 
 void AppendCsvField(String& Out, std::string_view Field) {
-  if (Field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    Out.append(Field);
+  String Safe = SafeText(Field, TBreaks::Keep);
+  if (Safe.find_first_of(",\"\r\n") == String::npos) {
+    Out.append(Safe);
     return;
   }
   Out.push_back('"');
-  for (char C : Field) {
+  for (char C : Safe) {
     if (C == '"') Out.push_back('"');
     Out.push_back(C);
   }
@@ -122,7 +179,7 @@ void AppendCsvField(String& Out, std::string_view Field) {
 }
 
 void AppendTsvField(String& Out, std::string_view Field) {
-  for (char C : Field) Out.push_back(C == '\t' || C == '\r' || C == '\n' ? ' ' : C);
+  AppendSafeText(Out, Field, TBreaks::Spaces);
 }
 
 // --- Display width -------------------------------------------------------------------------------------
@@ -211,6 +268,11 @@ void AppendPadded(String& Out, std::string_view Text, int Width, TTextTable::TAl
   if (Align == TTextTable::alRight) Out.append(size_t(Pad), ' ');
   Out.append(Text);
   if (Align == TTextTable::alLeft) Out.append(size_t(Pad), ' ');
+}
+
+void TTextTable::AddRow(std::vector<String> Cells) {
+  for (String& Cell : Cells) Cell = SafeText(Cell);
+  FRows.push_back(std::move(Cells));
 }
 
 void TTextTable::Print(TOutput& Out) const {

@@ -1,6 +1,8 @@
 // Byte streams: the base stream's buffer and component operations, memory streams with atomic saving,
 // file streams, and the 16-bit resource wrapper around a component stream.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,6 +296,61 @@ void TMemoryStream::SaveToFile(const String& FileName) const {
 }
 
 // --- TAtomicFileStream ------------------------------------------------------------------------
+// Temporary files are named after their target: "." + name + ".kivtmp-" + six random characters.
+// A save holds a lock on its temporary file from its creation to its rename, so one that no one
+// holds was left by a save that was killed, and a later save of the same target removes it.
+namespace {
+constexpr std::string_view TempMark = ".kivtmp-";
+constexpr size_t TempRandom = 6;
+
+String TempPrefix(const String& Base) {
+  return "." + Base + String(TempMark);
+}
+
+bool SameFile(int Fd, const String& Path) {
+  struct stat A, B;
+  return ::fstat(Fd, &A) == 0 && ::lstat(Path.c_str(), &B) == 0 && A.st_dev == B.st_dev &&
+         A.st_ino == B.st_ino;
+}
+
+void RemoveStaleTemps(const String& Dir, const String& Base) {
+  DIR* D = ::opendir(Dir.empty() ? "." : Dir.c_str());
+  if (!D) return;
+  const String Prefix = TempPrefix(Base);
+  while (dirent* E = ::readdir(D)) {
+    std::string_view Name(E->d_name);
+    if (Name.size() != Prefix.size() + TempRandom || Name.substr(0, Prefix.size()) != Prefix) continue;
+    String Path = Dir + String(Name);
+    int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) continue;
+    struct stat St;
+    // Unlocked and still the file of that name: its save is gone.
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) &&
+        SameFile(Fd, Path))
+      ::unlink(Path.c_str());
+    ::close(Fd);
+  }
+  ::closedir(D);
+}
+
+// A fresh temporary file, locked. A save that cleans up in the instant between creating and
+// locking may take it for stale and remove it: then another is made.
+int CreateLockedTemp(String& Temp, const String& Prefix) {
+  for (int Try = 0; Try < 8; ++Try) {
+    Temp = Prefix + String(TempRandom, 'X');
+    int Fd = ::mkostemp(Temp.data(), O_CLOEXEC);
+    if (Fd < 0) return -1;
+    int Locked;
+    do Locked = ::flock(Fd, LOCK_EX);
+    while (Locked != 0 && errno == EINTR);
+    if (Locked != 0 || SameFile(Fd, Temp)) return Fd;  // without locks the file is used as it is
+    ::close(Fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+}  // namespace
+
 TAtomicFileStream::TAtomicFileStream(const String& FileName) : FFileName(FileName), FTarget(FileName) {
   struct stat St;
   if (::lstat(FileName.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
@@ -305,8 +362,9 @@ TAtomicFileStream::TAtomicFileStream(const String& FileName) : FFileName(FileNam
   }
   String Base = ExtractFileName(FTarget);
   if (Base.size() > 200) Base.resize(200);
-  FTemp = ExtractFilePath(FTarget) + "." + Base + ".XXXXXX";
-  FHandle = ::mkostemp(FTemp.data(), O_CLOEXEC);
+  String Dir = ExtractFilePath(FTarget);
+  RemoveStaleTemps(Dir, Base);
+  FHandle = CreateLockedTemp(FTemp, Dir + TempPrefix(Base));
   if (FHandle < 0) throw EFCreateError(Format(RtlMsg::FCreateError, FileName));
   mode_t Mode;
   if (::stat(FTarget.c_str(), &St) == 0) {
@@ -325,9 +383,11 @@ TAtomicFileStream::~TAtomicFileStream() {
 
 void TAtomicFileStream::Discard() noexcept {
   if (FHandle < 0) return;
+  int Reason = errno;  // why the save failed, for whoever reports it
   ::close(FHandle);
   FHandle = -1;
   ::unlink(FTemp.c_str());
+  errno = Reason;
 }
 
 int64_t TAtomicFileStream::Read(void* Buffer, int64_t Count) {
@@ -361,17 +421,17 @@ int64_t TAtomicFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
 
 void TAtomicFileStream::Commit() {
   if (FHandle < 0) throw EWriteError(RtlMsg::WriteError);
-  bool Synced = ::fsync(FHandle) == 0;
-  int Closed = ::close(FHandle);
-  FHandle = -1;
-  if (!Synced || Closed != 0) {
-    ::unlink(FTemp.c_str());
+  if (::fsync(FHandle) != 0) {
+    Discard();
     throw EWriteError(RtlMsg::WriteError);
   }
+  // The lock is held through the rename: an unlocked temporary file would look stale.
   if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
-    ::unlink(FTemp.c_str());
+    Discard();
     throw EFCreateError(Format(RtlMsg::FCreateError, FFileName));
   }
+  ::close(FHandle);  // the bytes are on disk already
+  FHandle = -1;
   // Make the rename itself durable; a folder that cannot be synced changes nothing about the result.
   String Dir = ExtractFilePath(FTarget);
   int DirFd = ::open(Dir.empty() ? "." : Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -113,7 +113,8 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream& Stream);
   // Writes the whole content atomically: a temporary file in the same folder, flushed, then renamed
   // over FileName. On any failure the old file is untouched, the temporary file removed, and
-  // EFCreateError "ﾌｧｲﾙ %s を作成できません" or EWriteError is raised.
+  // EFCreateError "ﾌｧｲﾙ %s を作成できません" or EWriteError is raised, errno telling why. A
+  // temporary file that a killed save of the same file left behind is removed.
   void SaveToFile(const String& FileName) const;
   void SaveToStream(TStream& Stream) const;
 

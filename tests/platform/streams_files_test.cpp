@@ -1,8 +1,11 @@
 // Memory and file streams, the resource form, and saving files atomically: a failed save leaves the
 // old file as it was and no temporary file behind.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -180,6 +183,33 @@ TEST_F(StreamsFiles, AFailedSaveLeavesTheOldFile) {
   EXPECT_EQ(Slurp(Path), Expected.Bytes());
   EXPECT_EQ(Listing(Dir), (std::vector<std::string>{"book.kiv", "folder"}));
   P->Destroy();
+}
+
+// A save that was killed leaves its temporary file behind; the next save of the same file removes
+// it, but neither one that a save under way holds nor any file of another name.
+TEST_F(StreamsFiles, AStaleTemporaryFileOfTheSameTargetIsRemovedBySaving) {
+  const std::string Target = Dir + "/book.kiv";
+  const std::vector<std::string> Others = {".book.kiv.kivtmp-Ab12Cd7", ".other.kiv.kivtmp-Ab12Cd",
+                                           ".book.kiv.backup", "book.kiv.kivtmp-Ab12Cd"};
+  for (const std::string& Name : Others) scratch::Spit(Dir + "/" + Name, "keep");
+  scratch::Spit(Dir + "/.book.kiv.kivtmp-Ab12Cd", "stale");
+  scratch::Spit(Dir + "/.book.kiv.kivtmp-Held00", "being written");
+  int Held = open((Dir + "/.book.kiv.kivtmp-Held00").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(Held, 0);
+  ASSERT_EQ(flock(Held, LOCK_EX), 0);  // as the save that writes it holds it
+  TMemoryStream S(std::string_view("new"));
+  S.SaveToFile(Target);
+  std::vector<std::string> Want = Others;
+  Want.push_back(".book.kiv.kivtmp-Held00");
+  Want.push_back("book.kiv");
+  std::sort(Want.begin(), Want.end());
+  EXPECT_EQ(Listing(Dir), Want);
+  close(Held);  // that save is gone too
+  S.SaveToFile(Target);
+  Want.erase(std::find(Want.begin(), Want.end(), ".book.kiv.kivtmp-Held00"));
+  EXPECT_EQ(Listing(Dir), Want);
+  EXPECT_EQ(Slurp(Target), "new");
+  for (const std::string& Name : Others) EXPECT_EQ(Slurp(Dir + "/" + Name), "keep");
 }
 
 // A large file is loaded by mapping it: the stream's own writes and growth stay its own, forgetting

@@ -1,5 +1,8 @@
 // The commands of kivtool on a small book whose every figure is known: the exact tsv, csv and
 // journal output, REF and PATH resolution, writing through set, and converting between the forms.
+#include <sys/file.h>
+
+#include "platform/rtl/Cp932.h"
 #include "tests/tools/ToolTest.h"
 
 using namespace tooltest;
@@ -307,16 +310,18 @@ TEST_F(CommandsTest, SetWritesThroughThePathAndSavesToOut) {
 TEST_F(CommandsTest, SetThatCannotWriteSavesNothing) {
   struct TCase {
     std::string Ref, Path, Text, Error;
+    bool BadValue;  // reported against FILE, REF and PATH
   };
   const TCase Cases[] = {
-      {"{cash}", "CarriedValue", "1,000",
-       "'1,000' は浮動小数点数ではありません"},  // as an edit box refuses it
-      {"Owner", "Year", "abc", "'abc' は整数ではありません"},
-      {"{cash}", "Value", "5", "TFiscProperty.Value is read-only"},
-      {"{veh}", "Deprec.Mode", "dmNone", "'dmNone' is not a value of TDeprecMode"},
-      {"{veh}", "Deprec.DeprecTerm", "13", "償却期間が間違っています"},
-      {"{cash}", "Nothing", "1", "has no property 'Nothing'"},
-      {"Nobody", "DataName", "x", "no object named 'Nobody'"},
+      {"{cash}", "CarriedValue", "1,000", "'1,000' は浮動小数点数ではありません",
+       true},  // as an edit box refuses it
+      {"Owner", "Year", "abc", "'abc' は整数ではありません", true},
+      {"Owner", "DataName", "帳簿😀", "文字 U+1F600 は Shift-JIS で表せません", true},
+      {"{cash}", "Value", "5", "TFiscProperty.Value is read-only", false},
+      {"{veh}", "Deprec.Mode", "dmNone", "'dmNone' is not a value of TDeprecMode", false},
+      {"{veh}", "Deprec.DeprecTerm", "13", "償却期間が間違っています", true},
+      {"{cash}", "Nothing", "1", "has no property 'Nothing'", false},
+      {"Nobody", "DataName", "x", "no object named 'Nobody'", false},
   };
   std::string Before = ReadFile(File);
   for (const TCase& C : Cases) {
@@ -324,11 +329,102 @@ TEST_F(CommandsTest, SetThatCannotWriteSavesNothing) {
     TRun R = Run({"set", File, Expect(C.Ref), C.Path, C.Text, "-o", Out});
     EXPECT_EQ(R.Code, 1) << C.Path;
     EXPECT_NE(R.Err.find(C.Error), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find(Out), std::string::npos) << "the output file is not at fault: " << R.Err;
+    if (C.BadValue) {
+      EXPECT_EQ(R.Err.rfind("kivtool: " + File + ": " + Expect(C.Ref) + " " + C.Path + ": ", 0), 0u) << R.Err;
+    }
     EXPECT_FALSE(std::filesystem::exists(Out)) << C.Path;
     TRun InPlace = Run({"set", File, Expect(C.Ref), C.Path, C.Text});
     EXPECT_EQ(InPlace.Code, 1) << C.Path;
     EXPECT_EQ(ReadFile(File), Before) << C.Path;
   }
+}
+
+// A read that reported anything skipped what it could not take: a command that writes refuses to
+// save what is left, unless asked to; check fails on such a file.
+TEST_F(CommandsTest, CommandsThatWriteRefuseATreeReadWithWarnings) {
+  std::string Text = Path("book.txt");
+  ASSERT_EQ(Run({"convert", File, Text}).Code, 0);
+  std::string Good = ReadFile(Text);
+  // One byte that is no Shift-JIS in the book's name, and the whole text form saved as UTF-8.
+  std::string OneBad = Good;
+  size_t At = OneBad.find("DataName = '") + 12;
+  OneBad[At] = '\x81';
+  OneBad[At + 1] = '\x7F';
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char* Count;
+  } Cases[] = {
+      {"onebad.txt", OneBad, "1 reading warning,"},
+      {"utf8.txt", Cp932Decode(Good), "reading warnings,"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string F = Path(C.Name), Out = Path("out.kiv");
+    WriteFile(F, C.Bytes);
+    const std::vector<std::vector<std::string>> Writers = {{"set", F, "Owner", "Year", "2025"},
+                                                           {"set", F, "Owner", "Year", "2025", "-o", Out},
+                                                           {"convert", F, Out}};
+    for (const auto& Args : Writers) {
+      TRun R = Run(Args);
+      EXPECT_EQ(R.Code, 1) << Args[0];
+      EXPECT_NE(R.Err.find(C.Count), std::string::npos) << R.Err;
+      EXPECT_NE(R.Err.find("nothing is written (--ignore-read-errors writes what was read)"),
+                std::string::npos);
+      EXPECT_EQ(ReadFile(F), C.Bytes);
+      EXPECT_FALSE(std::filesystem::exists(Out));
+    }
+    TRun Check = Run({"check", F});
+    EXPECT_EQ(Check.Code, 1);
+    EXPECT_NE(Check.Out.find("reading errors"), std::string::npos) << Check.Out;
+    // Asked for: what was read is written.
+    EXPECT_EQ(Run({"convert", F, Out, "--ignore-read-errors"}).Code, 0);
+    EXPECT_EQ(Run({"set", F, "Owner", "Year", "2025", "--ignore-read-errors"}).Code, 0);
+    EXPECT_EQ(Run({"get", F, "Owner", "Year"}).Out, "2025\n");
+    std::filesystem::remove(Out);
+  }
+}
+
+// One fault that makes many cells fail (a journal line without a slip, under every account above
+// it and in every monthly column) is told once, with the count of the others.
+TEST_F(CommandsTest, OneFaultInManyCellsIsToldOnce) {
+  std::string Broken = Path("broken.kiv");
+  TSmallBook().Write(Broken, true);
+  TRun R = Run({"balance", Broken, "--month", "3"});
+  EXPECT_EQ(R.Code, 1);
+  auto L = Lines(R.Err);
+  ASSERT_EQ(L.size(), 2u) << R.Err;
+  EXPECT_NE(L[0].find("MonthlyDrValue: 伝票のない仕訳データです"), std::string::npos) << L[0];
+  EXPECT_EQ(L[1].rfind("kivtool: warning: the same in ", 0), 0u) << L[1];
+  EXPECT_NE(L[1].find(" more cells: 伝票のない仕訳データです"), std::string::npos) << L[1];
+}
+
+// Two sets of the same file at once take turns: the second waits for the lock of the first, then
+// reads the file that the first saved. Here the test is the first: it holds the lock while the
+// tool starts, and saves a changed book the way a set does, by renaming it over the file.
+TEST_F(CommandsTest, SetsOfOneFileAtOnceKeepBothChanges) {
+  std::string Changed = Path("changed.kiv");
+  ASSERT_EQ(Run({"set", File, "Owner", "DataName", "first", "-o", Changed}).Code, 0);
+  int Lock = open(File.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(Lock, 0);
+  ASSERT_EQ(flock(Lock, LOCK_EX), 0);
+  std::string Program = KIVTOOL_PATH;
+  std::vector<std::string> Args = {Program, "set", File, "Owner", "Year", "2030"};
+  std::vector<char*> Argv;
+  for (auto& A : Args) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), nullptr, nullptr, Argv.data(), environ), 0);
+  usleep(300 * 1000);
+  int Status = 0;
+  EXPECT_EQ(waitpid(Pid, &Status, WNOHANG), 0) << "the second set did not wait";
+  ASSERT_EQ(rename(Changed.c_str(), File.c_str()), 0);
+  close(Lock);
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  EXPECT_EQ(Run({"get", File, "Owner", "DataName"}).Out, "first\n");
+  EXPECT_EQ(Run({"get", File, "Owner", "Year"}).Out, "2030\n");
 }
 
 // --- convert ---------------------------------------------------------------------------------------

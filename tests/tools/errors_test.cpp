@@ -171,8 +171,9 @@ TEST_F(ErrorsTest, NoCommandChangesItsInputFile) {
     EXPECT_EQ(Listing(), Files) << "no file left behind";
   }
 }
-// A save that the file system refuses halfway (here: a limit on the size of files) leaves the old
-// file as it was, and nothing half-written beside it.
+// A save that the file system refuses halfway (here: a limit on the size of files, under which the
+// system would kill a writer that does not ignore the signal) leaves the old file as it was and
+// nothing half-written beside it, and the error says why.
 TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
   std::string Book = Path("book.kiv"), Out = Path("out.txt");
   ASSERT_EQ(Run({"sample", Book, "--slips", "2000"}).Code, 0);
@@ -188,7 +189,7 @@ TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
       rlimit L = Saved;
       L.rlim_cur = 64 * 1024;
       setrlimit(RLIMIT_FSIZE, &L);
-      SavedHandler = std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+      SavedHandler = std::signal(SIGXFSZ, SIG_DFL);  // the tool must ignore it itself
     }
     ~TSizeLimit() {
       setrlimit(RLIMIT_FSIZE, &Saved);
@@ -206,6 +207,7 @@ TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
   for (size_t I = 0; I < Runs.size(); ++I) {
     EXPECT_EQ(Runs[I].Code, 1) << I;
     ExpectOneErrorLine(Runs[I], "run " + std::to_string(I));
+    EXPECT_NE(Runs[I].Err.find("(File too large)"), std::string::npos) << Runs[I].Err;
   }
   EXPECT_EQ(ReadFile(Out), "old\n");
   EXPECT_EQ(ReadFile(Book), Before);
@@ -213,6 +215,55 @@ TEST_F(ErrorsTest, AnOutputFileIsReplacedOnlyWhenComplete) {
   for (const auto& E : std::filesystem::directory_iterator(Dir)) Names.push_back(E.path().filename());
   std::sort(Names.begin(), Names.end());
   EXPECT_EQ(Names, (std::vector<std::string>{"book.kiv", "out.txt"}));
+}
+
+// Text from a file reaches the terminal with its control characters escaped, in every message and
+// every output form: a hostile name cannot clear the screen or move the cursor of whoever reads it.
+TEST_F(ErrorsTest, TextFromAFileCannotDriveTheTerminal) {
+  // A class name holding an escape sequence, in a resource form.
+  std::string Body = std::string("TPF0") + char(6) + "T\x1B[2J\x9B" + char(2) + "N1" + std::string(2, '\0');
+  std::string Res = std::string("\xFF\x0A\x00", 3) + "X" + std::string("\0\x30\x10", 3);
+  for (int I = 0; I < 4; ++I) Res += char((Body.size() >> (8 * I)) & 0xFF);
+  WriteFile(Path("class.kiv"), Res + Body);
+  TRun Bad = Run({"check", Path("class.kiv")});
+  EXPECT_EQ(Bad.Code, 1);
+  EXPECT_NE(Bad.Err.find("T\\x1B[2J\\x9B"), std::string::npos) << Bad.Err;
+  EXPECT_EQ(Bad.Err.find("\x1B"), std::string::npos) << Bad.Err;
+
+  // Names, a summary and a code holding controls and line breaks, in an account book (CP932 holds
+  // no C1 control).
+  std::string F = Path("book.kiv");
+  TSmallBook B;
+  B.Write(F);
+  const std::string Hostile = "現金\x1B[2J\x07\x7F\r\nkivtool: fake\t!";
+  TRun Set = Run({"set", F, B.Names["cash"], "DataName", Hostile});
+  ASSERT_EQ(Set.Code, 0) << Set.Err;
+  ASSERT_EQ(Run({"set", F, B.Names["cash"], "Code", Hostile}).Code, 0);
+  ASSERT_EQ(Run({"set", F, B.Names["s1"], "Summary", Hostile}).Code, 0);
+  ASSERT_EQ(Run({"set", F, "Owner", "DataName", Hostile}).Code, 0);
+  const std::vector<std::vector<std::string>> Commands = {
+      {"tree", F},          {"get", F, B.Names["cash"], "DataName"},
+      {"balance", F},       {"balance", F, "--tsv"},
+      {"journal", F},       {"journal", F, "--csv"},
+      {"depreciation", F},  {"check", F},
+      {"export-ledger", F}, {"get", F, B.Names["cash"], Hostile}};
+  for (const auto& Args : Commands) {
+    TRun R = Run(Args);
+    for (const std::string* Text : {&R.Out, &R.Err}) {
+      for (size_t I = 0; I < Text->size(); ++I) {
+        auto C = static_cast<unsigned char>((*Text)[I]);
+        bool Control = (C < 0x20 && C != '\n' && C != '\t') || C == 0x7F;
+        // Tab separates tsv fields; the csv keeps the quoted line break of a field.
+        if (C == '\r' && Args.size() > 2 && Args[2] == "--csv") Control = false;
+        EXPECT_FALSE(Control) << Args[0] << " byte " << I << ": " << *Text;
+      }
+    }
+    EXPECT_EQ(R.Err.find("\nkivtool: fake"), std::string::npos) << Args[0];
+  }
+  EXPECT_EQ(Run({"get", F, B.Names["cash"], "DataName"}).Out,
+            "現金\\x1B[2J\\x07\\x7F\\r\\nkivtool: fake\\t!\n");
+  std::string Csv = Run({"journal", F, "--csv"}).Out;
+  EXPECT_NE(Csv.find("\"現金\\x1B[2J\\x07\\x7F\r\nkivtool: fake\t!\""), std::string::npos) << Csv;
 }
 }  // namespace
 

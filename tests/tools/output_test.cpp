@@ -82,6 +82,36 @@ TEST(KivtoolOutput, CsvAndTsvFields) {
   }
 }
 
+TEST(KivtoolOutput, ControlCharactersAreEscaped) {
+  struct TCase {
+    const char* Text;
+    const char* Escaped;  // TBreaks::Escape
+    const char* Spaced;   // TBreaks::Spaces
+  };
+  const TCase Cases[] = {
+      {"現金 ok", "現金 ok", "現金 ok"},
+      {"\x1B[2J", "\\x1B[2J", "\\x1B[2J"},
+      {"a\tb\r\nc", "a\\tb\\r\\nc", "a b  c"},
+      {"\x07\x08\x7F", "\\x07\\x08\\x7F", "\\x07\\x08\\x7F"},
+      {"\xC2\x9B"
+       "31m",
+       "\\u009B31m", "\\u009B31m"},                            // C1 control, encoded
+      {"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},                    // no control: a no-break space
+      {"\x9B\xE7\x8F", "\\x9B\\xE7\\x8F", "\\x9B\\xE7\\x8F"},  // bytes that are no UTF-8
+      {"\xF0\x9F\x92\xB4", "\xF0\x9F\x92\xB4", "\xF0\x9F\x92\xB4"},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(SafeText(C.Text, TBreaks::Escape), C.Escaped) << C.Text;
+    EXPECT_EQ(SafeText(C.Text, TBreaks::Spaces), C.Spaced) << C.Text;
+  }
+  EXPECT_EQ(SafeText("a\r\n\x1B", TBreaks::Keep), "a\r\n\\x1B");
+  String Csv, Tsv;
+  AppendCsvField(Csv, "x\r\n\x1B,");
+  AppendTsvField(Tsv, "x\t\x1B");
+  EXPECT_EQ(Csv, "\"x\r\n\\x1B,\"");
+  EXPECT_EQ(Tsv, "x \\x1B");
+}
+
 TEST(KivtoolOutput, DisplayWidthCountsTerminalColumns) {
   struct TCase {
     const char* Text;
