@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, makes a sample book and shows its trial balance,
-# its journal and its depreciation with kivtool. The book is written to out/sample.kiv.
+# The main job: installs what it needs (a compiler, CMake, Ninja), builds kivtool, makes a sample
+# book of one year and reports on it: the consistency check, the trial balance and the
+# depreciation of the fixed assets. The book is written to out/sample.kiv.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
-bash scripts/build.sh build
+
+bash scripts/install-deps.sh run
+
+# A build folder of its own, without the tests and benchmarks (build/ is the tests' build).
+build=build-run
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -G Ninja -DKIV_TESTS=OFF -DKIV_BENCH=OFF >/dev/null
+fi
+cmake --build "$build" --target kivtool --parallel "$(nproc)"
+tool=$build/bin/kivtool
+
 mkdir -p out
-tool=build/bin/kivtool
-"$tool" sample out/sample.kiv --slips 200 --seed 1
-"$tool" check out/sample.kiv
-"$tool" balance out/sample.kiv
-"$tool" depreciation out/sample.kiv
-echo "Sample book: out/sample.kiv (try: $tool tree out/sample.kiv | head)"
+book=out/sample.kiv
+"$tool" sample "$book" --slips 200 --seed 1
+
+# The reports, each under a title that names the book, its year and the currency.
+title() { printf '\n== %s\n' "$1"; }
+name=$("$tool" get "$book" Owner DataName)
+year=$("$tool" get "$book" Owner Year)
+echo "Sample book $book: $name, year $year, amounts in yen"
+
+title "Consistency check ($year)"
+# check prints one line per finding and exits with 1 when there are any.
+if "$tool" check "$book"; then echo "no findings"; fi
+
+title "Trial balance $year (yen)"
+"$tool" balance "$book"
+
+title "Depreciation $year (yen)"
+"$tool" depreciation "$book"
+
+echo
+echo "More: $tool journal $book | less, $tool tree $book | head, $tool --help"
