@@ -21,7 +21,7 @@ const TFiscSubject* SubjectChild(const TFiscSubject* S, int I) {
 
 // --- TFiscSubject ----------------------------------------------------------------------------------
 Currency TFiscSubject::GetValue() const {
-  Currency Total = FCarriedValue;
+  Currency Total = CarriedValue();
   for (int I = 0, N = GetComponentCount(); I < N; ++I)
     if (auto* C = DynCast<TFiscSubject>(ComponentAt(I))) {
       const Currency V = C->GetValue();
@@ -45,7 +45,7 @@ Currency TFiscSubject::GetCrValue() const {
 }
 
 Currency TFiscSubject::GetInitialCarryover() const {
-  Currency Total = FCarriedValue;
+  Currency Total = CarriedValue();
   for (int I = 0, N = GetComponentCount(); I < N; ++I) {
     const TFiscSubject* C = SubjectChild(this, I);
     const Currency V = C->GetInitialCarryover();
@@ -55,7 +55,7 @@ Currency TFiscSubject::GetInitialCarryover() const {
 }
 
 Currency TFiscSubject::DailyCarry(TDateTime Date) const {
-  Currency Total = FCarriedValue;
+  Currency Total = CarriedValue();
   for (int I = 0, N = GetComponentCount(); I < N; ++I) {
     const TFiscSubject* C = SubjectChild(this, I);
     if (C->GetDate() > Date) continue;
@@ -69,7 +69,7 @@ Currency TFiscSubject::MonthlyCarry(int32_t Month) const {
   if (Month < 1) return GetInitialCarryover();
   TDateTime First, Last;
   MonthBounds(Month, First, Last);
-  Currency Total = FCarriedValue;
+  Currency Total = CarriedValue();
   for (int I = 0, N = GetComponentCount(); I < N; ++I) {
     const TFiscSubject* C = SubjectChild(this, I);
     const Currency V = C->DailyCarry(Last);

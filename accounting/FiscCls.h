@@ -105,9 +105,9 @@ class TFiscSubject : public TDataObject {
   virtual Currency PeriodicalDrValue(TDateTime StartDate, TDateTime EndDate) const;
   virtual Currency PeriodicalCrValue(TDateTime StartDate, TDateTime EndDate) const;
 
-  Currency CarriedValue() const { return FCarriedValue; }
-  void SetCarriedValue(Currency Value) { FCarriedValue = Value; }
-  const String& Code() const;
+  Currency CarriedValue() const { return FAccount ? FAccount->CarriedValue : Currency(); }
+  void SetCarriedValue(Currency Value);
+  const String& Code() const { return FAccount ? FAccount->Code : EmptyCode(); }
   void SetCode(const String& Value);
 
  protected:
@@ -119,10 +119,18 @@ class TFiscSubject : public TDataObject {
   friend class TAllotNote;
   // How many children are not plain journal lines; -1 until counted after a change of children.
   // First, so that it can sit in the tail of the data object.
+  // What only accounts carry, held apart: the journal lines, most subjects of a book, have none.
+  struct TAccountPart {
+    Currency CarriedValue;
+    String Code;
+  };
+  static const String& EmptyCode();
+  TAccountPart& Account();
+  void ReleaseAccountIfEmpty();
+  std::unique_ptr<TAccountPart> FAccount;
+  // Last, so that a journal line's side sits in the tail behind it and a line stays in the
+  // allocator's 160-byte class.
   int32_t FOtherChildren = -1;
-  Currency FCarriedValue;
-  // Held apart: the journal lines, most subjects of a book, have none.
-  std::unique_ptr<String> FCode;
 };
 
 // The account kinds. Each fixes its side and its explanation.
@@ -279,10 +287,14 @@ class TAllotNote : public TFiscSubject {
 
  private:
   friend class TSlip;
+  TDrCr FDrCr = dcDebtor;  // first: in the subject's tail
   Currency FValue;
-  TDrCr FDrCr = dcDebtor;
   TSlip* FSlip = nullptr;
 };
+
+// A book holds millions of journal lines: with the allocator's header one stays within 160 bytes.
+static_assert(sizeof(TAllotNote) + sizeof(size_t) <= 160,
+              "a journal line fits the allocator's 160-byte class");
 
 // One transaction: dated, numbered, with a summary. Its lines are owned by their accounts.
 class TSlip : public TDataObject {

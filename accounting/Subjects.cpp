@@ -10,33 +10,46 @@ const TTypeInfo* TypeInfoFor(TypeTag<TDrCr>) {
 
 // --- TFiscSubject ----------------------------------------------------------------------------------
 TClass TFiscSubject::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFiscSubject>()
-                                     .ReadOnly("Explain", &TFiscSubject::GetExplain)
-                                     .ReadOnly("NoteCount", &TFiscSubject::GetNoteCount)
-                                     .ReadOnly("DrCr", &TFiscSubject::GetDrCr)
-                                     .ReadOnly("InitialCarryOver", &TFiscSubject::GetInitialCarryover)
-                                     .ReadOnly("Value", &TFiscSubject::GetValue)
-                                     .ReadOnly("DrValue", &TFiscSubject::GetDrValue)
-                                     .ReadOnly("CrValue", &TFiscSubject::GetCrValue)
-                                     .ReadOnly("Date", &TFiscSubject::GetDate)
-                                     .Property("CarriedValue", &TFiscSubject::FCarriedValue)
-                                     .Property("Code", &TFiscSubject::Code, &TFiscSubject::SetCode)
-                                     .Build();
+  static const TClassInfo Info =
+      TClassBuilder<TFiscSubject>()
+          .ReadOnly("Explain", &TFiscSubject::GetExplain)
+          .ReadOnly("NoteCount", &TFiscSubject::GetNoteCount)
+          .ReadOnly("DrCr", &TFiscSubject::GetDrCr)
+          .ReadOnly("InitialCarryOver", &TFiscSubject::GetInitialCarryover)
+          .ReadOnly("Value", &TFiscSubject::GetValue)
+          .ReadOnly("DrValue", &TFiscSubject::GetDrValue)
+          .ReadOnly("CrValue", &TFiscSubject::GetCrValue)
+          .ReadOnly("Date", &TFiscSubject::GetDate)
+          .Property("CarriedValue", &TFiscSubject::CarriedValue, &TFiscSubject::SetCarriedValue)
+          .Property("Code", &TFiscSubject::Code, &TFiscSubject::SetCode)
+          .Build();
   return &Info;
 }
 
-const String& TFiscSubject::Code() const {
+const String& TFiscSubject::EmptyCode() {
   static const String Empty;
-  return FCode ? *FCode : Empty;
+  return Empty;
+}
+
+TFiscSubject::TAccountPart& TFiscSubject::Account() {
+  if (!FAccount) FAccount = std::make_unique<TAccountPart>();
+  return *FAccount;
+}
+
+void TFiscSubject::ReleaseAccountIfEmpty() {
+  if (FAccount && FAccount->CarriedValue == Currency() && FAccount->Code.empty()) FAccount.reset();
+}
+
+void TFiscSubject::SetCarriedValue(Currency Value) {
+  if (Value == Currency() && !FAccount) return;
+  Account().CarriedValue = Value;
+  ReleaseAccountIfEmpty();
 }
 
 void TFiscSubject::SetCode(const String& Value) {
-  if (Value.empty())
-    FCode.reset();
-  else if (FCode)
-    *FCode = Value;
-  else
-    FCode = std::make_unique<String>(Value);
+  if (Value.empty() && !FAccount) return;
+  Account().Code = Value;
+  ReleaseAccountIfEmpty();
 }
 
 TFiscSubject::TFiscSubject(TComponent* AOwner) : TDataObject(AOwner) {}

@@ -174,7 +174,7 @@ bool TStreamsImpl::HasLocal(TComponent* Instance) {
     for (const TReader::TLocalFixup& F : R->FFixups)
       if (F.Instance == Instance) return true;
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
-      if (R->FDotted[I].Instance == Instance) return true;
+      if (R->FDotted[I].Target && R->DottedInstance(I) == Instance) return true;
   }
   return false;
 }
@@ -183,8 +183,8 @@ void TStreamsImpl::RemoveDottedOfRoot(TComponent* Root, const String& RootName) 
   for (TReader* R : ActiveReaders()) {
     if (R->FRoot != Root || R->FDottedLive == 0) continue;
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I) {
-      TReader::TDottedFixup& F = R->FDotted[I];
-      if (F.Instance && (RootName.empty() || SameText(FirstSegment(F.Text()), RootName))) R->DropDotted(F);
+      const TReader::TDottedFixup& F = R->FDotted[I];
+      if (F.Target && (RootName.empty() || SameText(FirstSegment(F.Text()), RootName))) R->DropDotted(I);
     }
   }
 }
@@ -291,7 +291,7 @@ void TStreamsImpl::RemoveLocal(TComponent* Instance) {
             F.end());
     if (R->FDottedLive == 0) continue;
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
-      if (R->FDotted[I].Instance == Instance) R->DropDotted(R->FDotted[I]);
+      if (R->FDotted[I].Target && R->DottedInstance(I) == Instance) R->DropDotted(I);
   }
 }
 
@@ -706,6 +706,7 @@ void TReader::Cleanup() {
   FFixups.clear();
   FDotted.clear();
   FDottedNames.clear();
+  FDottedApart.clear();
   FDottedNext = FDottedLive = 0;
   TStreamsImpl::RemoveSerial(FSerial);
   std::unordered_set<TComponent*> Made;
@@ -1018,7 +1019,7 @@ void RemoveFixupsInside(TCollectionItem* Item) {
   for (TReader* R : ActiveReaders()) {
     std::erase_if(R->FFixups, [Item](const TReader::TLocalFixup& F) { return F.Item == Item; });
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
-      if (R->FDotted[I].Instance && R->FDotted[I].Item == Item) R->DropDotted(R->FDotted[I]);
+      if (R->FDotted[I].Target && R->DottedItem(I) == Item) R->DropDotted(I);
   }
   TPendingList& L = Pending();
   for (size_t S = 0; S < L.Items.size(); ++S)
@@ -1039,7 +1040,7 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
       for (TReader* R : ActiveReaders()) {
         std::erase_if(R->FFixups, [&](const TLocalFixup& F) { return Gone.count(F.Target) > 0; });
         for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I)
-          if (R->FDotted[I].Instance && Gone.count(R->FDotted[I].Target)) R->DropDotted(R->FDotted[I]);
+          if (R->FDotted[I].Target && Gone.count(R->FDotted[I].Target)) R->DropDotted(I);
       }
       TPendingList& L = Pending();
       for (size_t I = 0; I < L.Items.size(); ++I)
@@ -1098,24 +1099,39 @@ void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Nam
     Name = FDottedNames.back();
   }
   SetFixupFlag(Instance, true);
-  FDotted.push_back({Instance, Target, Prop, FCurItem, Name.data(), uint32_t(Name.size()), FCurIndex});
+  bool Apart = Target != Instance || FCurItem;
+  if (Apart) FDottedApart.emplace(FDotted.size(), TDottedApart{Instance, FCurItem});
+  FDotted.push_back({Target, Prop, Name.data(), FCurIndex, uint16_t(Name.size()), Apart});
   ++FDottedLive;
   if (FCurItem) TClassesInternals::SetHasFixups(FCurItem, true);
 }
 
-void TReader::DropDotted(TDottedFixup& F) {
-  if (!F.Instance) return;
-  F.Instance = nullptr;
+TComponent* TReader::DottedInstance(size_t I) const {
+  const TDottedFixup& F = FDotted[I];
+  return F.Apart ? FDottedApart.at(I).Instance : static_cast<TComponent*>(F.Target);
+}
+
+TCollectionItem* TReader::DottedItem(size_t I) const {
+  return FDotted[I].Apart ? FDottedApart.at(I).Item : nullptr;
+}
+
+void TReader::DropDotted(size_t I) {
+  TDottedFixup& F = FDotted[I];
+  if (!F.Target) return;
+  F.Target = nullptr;
   --FDottedLive;
 }
 
 void TReader::MoveDottedToPending() {
   for (; FDottedNext < FDotted.size(); ++FDottedNext) {
-    TDottedFixup& F = FDotted[FDottedNext];
-    if (!F.Instance) continue;
-    TComponent* Instance = F.Instance;
-    DropDotted(F);
-    Pending().Add({Instance, F.Target, F.Prop, FRoot, String(F.Text()), FSerial, F.ObjIndex, F.Item});
+    size_t I = FDottedNext;
+    TDottedFixup& F = FDotted[I];
+    if (!F.Target) continue;
+    TObject* Target = F.Target;
+    TComponent* Instance = DottedInstance(I);
+    TCollectionItem* Item = DottedItem(I);
+    DropDotted(I);
+    Pending().Add({Instance, Target, F.Prop, FRoot, String(F.Text()), FSerial, F.ObjIndex, Item});
   }
 }
 
@@ -1125,7 +1141,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
   FForgotten = 0;
   for (; FDottedNext < FDotted.size(); ++FDottedNext) {
     size_t I = FDottedNext;
-    if (!FDotted[I].Instance) continue;
+    if (!FDotted[I].Target) continue;
     std::string_view Name = FDotted[I].Text();
     if (FMem && reinterpret_cast<const uint8_t*>(Name.data()) >= FForgetAt)
       ForgetRead(reinterpret_cast<const uint8_t*>(Name.data()));
@@ -1133,23 +1149,24 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     Head.assign(Name.data(), Dot);
     TComponent* Found = FindGlobalComponent(Head);
     TDottedFixup& F = FDotted[I];
-    if (!F.Instance) continue;  // the lookup destroyed its holder
+    if (!F.Target) continue;  // the lookup destroyed its holder
     if (!Found) {
       TObject* Held = nullptr;
       try {
         Held = GetObjectProp(F.Target, F.Prop);
       } catch (...) {
       }
-      TComponent* Instance = F.Instance;
-      DropDotted(F);
-      if (!Held)
-        Pending().Add({Instance, F.Target, F.Prop, FRoot, String(Name), FSerial, F.ObjIndex, F.Item});
+      TObject* Target = F.Target;
+      TComponent* Instance = DottedInstance(I);
+      TCollectionItem* Item = DottedItem(I);
+      DropDotted(I);
+      if (!Held) Pending().Add({Instance, Target, F.Prop, FRoot, String(Name), FSerial, F.ObjIndex, Item});
       continue;
     }
     // The references that follow mostly name objects of the same owner: start fetching theirs,
     // so that the lookups overlap instead of each waiting for memory.
     auto Ahead = [&](size_t J, int Stage) {
-      if (J >= FDotted.size() || !FDotted[J].Instance) return;
+      if (J >= FDotted.size() || !FDotted[J].Target) return;
       std::string_view Next = FDotted[J].Text();
       if (size_t D = Next.find('.'); D != std::string_view::npos)
         TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Stage);
@@ -1162,16 +1179,16 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     TObject* Target = F.Target;
     PPropInfo Prop = F.Prop;
     uint32_t ObjIndex = F.ObjIndex;
-    DropDotted(F);
+    DropDotted(I);
     try {
       AssignReference(Target, Prop, Ref, ObjIndex);
     } catch (const Exception&) {
       if (!First) First = std::current_exception();
     }
   }
-  FDotted.clear();
-  FDotted.shrink_to_fit();
+  decltype(FDotted)().swap(FDotted);
   FDottedNames.clear();
+  FDottedApart.clear();
   FDottedNext = 0;
 }
 

@@ -290,16 +290,23 @@ class TReader {
     static constexpr uint32_t NoHandler = UINT32_MAX;
   };
   struct TLocalFixup;
+  // 32 bytes: the component that made the reference is mostly its target, and few are made
+  // within a collection item; the others keep both in FDottedApart.
   struct TDottedFixup {
-    TComponent* Instance;  // null once dealt with or forgotten
-    TObject* Target;
+    TObject* Target;  // null once dealt with or forgotten
     PPropInfo Prop;
-    TCollectionItem* Item;
     const char* Name;
-    uint32_t Size;
     uint32_t ObjIndex;
+    uint16_t Size;
+    bool Apart;
     std::string_view Text() const { return {Name, Size}; }
   };
+  struct TDottedApart {
+    TComponent* Instance;
+    TCollectionItem* Item;
+  };
+  TComponent* DottedInstance(size_t I) const;
+  TCollectionItem* DottedItem(size_t I) const;
   friend struct TStreamsImpl;
   void ReadProperty(TPersistent* Instance, int Depth);
   void ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth);
@@ -315,7 +322,7 @@ class TReader {
   void RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name);
   void ResolveDotted(std::exception_ptr& First);
   void MoveDottedToPending();
-  void DropDotted(TDottedFixup& F);
+  void DropDotted(size_t I);
   void ResolveLocal();
   void Cleanup();
   const uint8_t* Need(size_t Count);
@@ -354,6 +361,7 @@ class TReader {
   // read records each in a few words instead of a string in the global list.
   std::vector<TDottedFixup, TBlockAllocator<TDottedFixup>> FDotted;
   std::deque<String> FDottedNames;
+  std::unordered_map<size_t, TDottedApart> FDottedApart;
   size_t FDottedNext = 0;  // entries before it have been dealt with
   size_t FDottedLive = 0;
   void ForgetLoaded(TComponent* Component);
