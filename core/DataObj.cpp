@@ -17,7 +17,6 @@
 bool SilentReadError = false;
 TList<TClass>* DataClassList = nullptr;
 TComponent* ConstraintList = nullptr;
-TMessageSink MessageSink = DefaultMessageSink;
 TReadingErrorSink ReadingErrorSink = nullptr;
 TRandomSource GuidRandomSource = SystemRandomSource;
 
@@ -241,10 +240,6 @@ static String NewObjectID() {
 }
 
 // --- Messages ------------------------------------------------------------------------------------
-void DefaultMessageSink(TMessageKind Kind, const String& Text) {
-  std::fprintf(stderr, "%s: %s\n", Kind == mkWarning ? "warning" : "information", Text.c_str());
-}
-
 void ShowDataMessage(TMessageKind Kind, const String& Text) {
   if (MessageSink) MessageSink(Kind, Text);
 }

@@ -219,13 +219,8 @@ extern TList<TClass>* DataClassList;  // the registered data classes, in order o
 extern TComponent* ConstraintList;    // owner of every TConstraint
 
 // --- Messages ----------------------------------------------------------------------------------
-// Where the unit's warnings (a reading error: beep, then a modal box with OK) and the binding
-// unit's information boxes go. The default writes to stderr; the window layer plugs in real boxes.
-enum TMessageKind { mkWarning, mkInformation };
-using TMessageSink = void (*)(TMessageKind Kind, const String& Text);
-extern TMessageSink MessageSink;
-void DefaultMessageSink(TMessageKind Kind, const String& Text);
-// Sends Text to MessageSink (nothing when it is null).
+// The unit's warnings and the binding unit's information boxes go to the platform's MessageSink,
+// which a window session points at real message boxes. Nothing is shown when it is null.
 void ShowDataMessage(TMessageKind Kind, const String& Text);
 // Where a data object's reading errors go: to this sink when one is set, which learns where the
 // error arose (a tool that prints it as a compiler would); else to the warning box, which shows

@@ -10,7 +10,10 @@ run_packages=(cmake g++ ninja-build)
 # GoogleTest and Google Benchmark for the tests and bench/; clang and its runtime for the fuzzers.
 # ledger and hledger read the journal that `kivtool export-ledger` writes, in a test and a benchmark.
 # dpkg-dev and file: cpack's Debian packages take their library dependencies from dpkg-shlibdeps.
-test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev ledger hledger dpkg-dev file)
+# Qt 6 Widgets draws the window layer; the IPA fonts stand in for the stored forms' Japanese faces;
+# Xvfb gives the windows a display where there is none (the tests use Qt's offscreen one).
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev ledger hledger dpkg-dev file
+               qt6-base-dev fonts-ipafont-gothic fonts-ipafont-mincho xvfb)
 
 case "$mode" in
   run) packages=("${run_packages[@]}") ;;

@@ -190,6 +190,7 @@ TClassBuilder<C, Parent>::TClassBuilder(const char* Name) {
   if constexpr (!std::is_same_v<C, Parent>) {
     FInfo.Parent = Parent::StaticClass();
     FInfo.Props = FInfo.Parent->Props;
+    FInfo.Declared = FInfo.Parent->Declared;
     FInfo.HasClassProps = FInfo.Parent->HasClassProps;
   }
   if constexpr (!std::is_abstract_v<C>) {
@@ -206,6 +207,9 @@ TClassBuilder<C, Parent>::TClassBuilder(const char* Name) {
 void ClassBuilderAddProperty(TClassInfo& Info, std::unique_ptr<TPropInfo> Prop);
 TPropInfo& ClassBuilderLastProperty(TClassInfo& Info);
 void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> Method);
+void ClassBuilderUnpublishLast(TClassInfo& Info);
+void ClassBuilderPublish(TClassInfo& Info, const char* Name);
+void ClassBuilderAddField(TClassInfo& Info, std::unique_ptr<TPublishedField> Field);
 
 template <class C, class Parent>
 template <class T>
@@ -278,5 +282,30 @@ TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Method(const char* Name, voi
   M->Invoker = std::make_shared<const std::function<void(TObject*, A...)>>(
       [Fn](TObject* Data, A... Args) { (static_cast<C*>(Data)->*Fn)(std::forward<A>(Args)...); });
   ClassBuilderAddMethod(FInfo, std::move(M));
+  return *this;
+}
+
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Unpublished() {
+  ClassBuilderUnpublishLast(FInfo);
+  return *this;
+}
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Publish(std::initializer_list<const char*> Names) {
+  for (const char* N : Names) ClassBuilderPublish(FInfo, N);
+  return *this;
+}
+template <class C, class Parent>
+template <class T>
+requires std::is_base_of_v<TComponent, T> TClassBuilder<C, Parent>
+&TClassBuilder<C, Parent>::Field(const char* Name, T* C::*Member) {
+  auto F = std::make_unique<TPublishedField>();
+  F->Name = Name;
+  F->ClassTypeFn = []() -> TClass { return T::StaticClass(); };
+  F->Set = [Member](TObject* Root, TComponent* Value) {
+    static_cast<C*>(Root)->*Member = static_cast<T*>(Value);
+  };
+  F->Get = [Member](const TObject* Root) -> TComponent* { return static_cast<const C*>(Root)->*Member; };
+  ClassBuilderAddField(FInfo, std::move(F));
   return *this;
 }

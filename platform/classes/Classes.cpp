@@ -46,7 +46,70 @@ void ClassBuilderAddProperty(TClassInfo& Info, std::unique_ptr<TPropInfo> Prop) 
     P->NameIndex = int(Info.Props.size());
     Info.Props.push_back(P);
   }
+  auto D = std::find_if(Info.Declared.begin(), Info.Declared.end(),
+                        [&](PPropInfo Q) { return SameText(Q->Name, P->Name); });
+  if (D != Info.Declared.end())
+    *D = P;
+  else
+    Info.Declared.push_back(P);
   Info.OwnProps.push_back(std::move(Prop));
+}
+
+void ClassBuilderUnpublishLast(TClassInfo& Info) {
+  TPropInfo& P = ClassBuilderLastProperty(Info);
+  auto It = std::find(Info.Props.begin(), Info.Props.end(), &P);
+  if (It == Info.Props.end()) return;
+  // Only a property of this class's own may stay out: a published ancestor's would vanish from
+  // descendants that rely on it.
+  if (It + 1 != Info.Props.end())
+    throw EComponentError(Info.ClassName + ": published property " + P.Name + " cannot be unpublished");
+  Info.Props.pop_back();
+  P.NameIndex = -1;
+}
+
+void ClassBuilderPublish(TClassInfo& Info, const char* Name) {
+  auto D = std::find_if(Info.Declared.begin(), Info.Declared.end(),
+                        [&](PPropInfo Q) { return SameText(Q->Name, Name); });
+  if (D == Info.Declared.end())
+    throw EComponentError(Info.ClassName + ": no property " + Name + " to publish");
+  auto It = std::find(Info.Props.begin(), Info.Props.end(), *D);
+  if (It != Info.Props.end()) Info.Props.erase(It);
+  Info.Props.push_back(*D);
+  if ((*D)->PropType->Kind == tkClass) Info.HasClassProps = true;
+}
+
+void ClassBuilderAddField(TClassInfo& Info, std::unique_ptr<TPublishedField> Field) {
+  for (const auto& F : Info.OwnFields)
+    if (SameText(F->Name, Field->Name))
+      throw EComponentError(Info.ClassName + ": field " + Field->Name + " is published twice");
+  Info.OwnFields.push_back(std::move(Field));
+}
+
+const TPublishedField* TClassInfo::FieldAddress(std::string_view Name) const {
+  if (Name.empty()) return nullptr;
+  for (TClass C = this; C; C = C->Parent)
+    for (const auto& F : C->OwnFields)
+      if (SameText(F->Name, Name)) return F.get();
+  return nullptr;
+}
+
+bool TClassInfo::HasFields() const {
+  for (TClass C = this; C; C = C->Parent)
+    if (!C->OwnFields.empty()) return true;
+  return false;
+}
+
+void UpdateFieldReference(TComponent* Root, TComponent* Component, const String& OldName,
+                          const String& NewName) {
+  TClass Class = Root->ClassType();
+  if (!Class->HasFields()) return;
+  const TPublishedField* New = Class->FieldAddress(NewName);
+  if (New && !Component->InheritsFrom(New->ClassType()))
+    throw EComponentError(
+        Format(RtlMsg::FieldTypeMismatch, NewName, Component->ClassName(), New->ClassType()->ClassName));
+  if (const TPublishedField* Old = Class->FieldAddress(OldName); Old && Old->Get(Root) == Component)
+    Old->Set(Root, nullptr);
+  if (New) New->Set(Root, Component);
 }
 
 TPropInfo& ClassBuilderLastProperty(TClassInfo& Info) {
@@ -814,6 +877,17 @@ void TDataModule::Destroy() {
 void TDataModule::Loaded() {
   TComponent::Loaded();
   if (OnCreate) OnCreate(this);
+}
+void TDataModule::Notification(TComponent* Component, TOperation Operation) {
+  TComponent::Notification(Component, Operation);
+  if (Component && Component->Owner() == this && Operation == opInsert)
+    UpdateFieldReference(this, Component, String(), Component->Name());
+  else if (Component && Operation == opRemove)
+    UpdateFieldReference(this, Component, Component->Name(), String());
+}
+void TDataModule::ValidateRename(TComponent* Component, const String& CurName, const String& NewName) {
+  TComponent::ValidateRename(Component, CurName, NewName);
+  if (Component) UpdateFieldReference(this, Component, CurName, NewName);
 }
 void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TComponent::GetChildren(Proc, Root);

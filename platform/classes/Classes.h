@@ -38,6 +38,16 @@ class TWriter;
     return StaticClass();             \
   }
 
+// A published field: a component reference of a root (a form, a data module) that reading binds
+// to the owned component of the same name.
+struct TPublishedField {
+  String Name;
+  TClass (*ClassTypeFn)() = nullptr;
+  std::function<void(TObject* Root, TComponent* Value)> Set;
+  std::function<TComponent*(const TObject* Root)> Get;
+  TClass ClassType() const { return ClassTypeFn(); }
+};
+
 // The description of a class: its name, parent, virtual constructor, published properties (in
 // declaration order, ancestors first) and published methods.
 struct TClassInfoFields {
@@ -48,8 +58,12 @@ struct TClassInfoFields {
   TObject* (*CreateObject)() = nullptr;
   TCollectionItem* (*CreateItem)(TCollection* Collection) = nullptr;
   TPropList Props;
+  // Every property the class knows, published or not: a base control describes its properties
+  // once, and each descendant publishes the ones it wants, in its own order.
+  TPropList Declared;
   std::vector<std::unique_ptr<TPropInfo>> OwnProps;
   std::vector<std::unique_ptr<TPublishedMethod>> OwnMethods;
+  std::vector<std::unique_ptr<TPublishedField>> OwnFields;
   bool HasClassProps = false;  // some published property is object-valued
 };
 
@@ -64,6 +78,9 @@ struct TClassInfo : TClassInfoFields {
   // Published methods of this class and its ancestors.
   const TPublishedMethod* MethodAddress(std::string_view Name) const;
   String MethodName(const TPublishedMethod* Code) const;
+  // The published field of that name (ASCII case ignored) of this class or an ancestor.
+  const TPublishedField* FieldAddress(std::string_view Name) const;
+  bool HasFields() const;
 };
 
 class TObject {
@@ -145,6 +162,14 @@ class TClassBuilder {
   TClassBuilder& Stored(bool Value);
   TClassBuilder& Stored(bool (C::*IsStored)() const);
   TClassBuilder& Type(const TTypeInfo* Type);  // a named type such as TComponentName
+  // Keeps the last property out of the published list: described here, published by descendants.
+  TClassBuilder& Unpublished();
+  // Publishes properties an ancestor described, at the end of the list in the order given; one
+  // already published moves there. Unknown names raise EComponentError at start-up.
+  TClassBuilder& Publish(std::initializer_list<const char*> Names);
+  // A published field: a component reference that reading binds by name (see TPublishedField).
+  template <class T>
+  requires std::is_base_of_v<TComponent, T> TClassBuilder& Field(const char* Name, T* C::*Member);
   // A published method (an event handler that stored forms can name).
   template <class... A>
   TClassBuilder& Method(const char* Name, void (C::*Fn)(A...));
@@ -181,6 +206,13 @@ class TPersistent : public TObject {
   virtual void AssignTo(TPersistent* Dest);
   [[noreturn]] void AssignError(TPersistent* Source);
 };
+
+// Keeps a root's published fields in step with its owned components: the field named NewName is
+// set to Component and the one named OldName, if it holds Component, cleared. Raises
+// EComponentError, changing nothing, when the field's class does not take Component. Roots (forms,
+// data modules) call it when a component they own is named, renamed, inserted or removed.
+void UpdateFieldReference(TComponent* Root, TComponent* Component, const String& OldName,
+                          const String& NewName);
 
 // --- TComponent ------------------------------------------------------------------------------
 enum TComponentStateFlag {
@@ -439,9 +471,13 @@ class TDataModule : public TComponent {
   explicit TDataModule(TComponent* AOwner);
   void Destroy() override;
   void Loaded() override;
+  void Notification(TComponent* Component, TOperation Operation) override;
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
+
+ protected:
+  void ValidateRename(TComponent* Component, const String& CurName, const String& NewName) override;
 };
 
 // The replaceable global lookup that stream reading uses for references written with a ".".

@@ -91,6 +91,33 @@ TTypeInfo MethodTypeInfo(const char* Name) {
   return I;
 }
 
+TTypeInfo IntegerTypeInfo(const char* Name, TOrdType Ord, int64_t Min, int64_t Max,
+                          std::initializer_list<TIdentMapEntry> Idents) {
+  TTypeInfo I = Ordinal(tkInteger, Name, Ord, Min, Max);
+  I.Idents.assign(Idents.begin(), Idents.end());
+  return I;
+}
+
+bool IdentToInt(const TTypeInfo* Type, std::string_view Ident, int64_t& Value) {
+  if (!Type) return false;
+  for (const TIdentMapEntry& E : Type->Idents)
+    if (SameText(E.Name, Ident)) {
+      Value = E.Value;
+      return true;
+    }
+  return false;
+}
+
+bool IntToIdent(const TTypeInfo* Type, int64_t Value, String& Ident) {
+  if (!Type) return false;
+  for (const TIdentMapEntry& E : Type->Idents)
+    if (E.Value == Value) {
+      Ident = E.Name;
+      return true;
+    }
+  return false;
+}
+
 TPropList GetPropInfos(TClass Class) {
   return Class ? Class->Props : TPropList{};
 }

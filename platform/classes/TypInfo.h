@@ -42,6 +42,12 @@ enum TTypeKind {
 enum TOrdType { otSByte, otUByte, otSWord, otUWord, otSLong, otULong };
 enum TFloatType { ftSingle, ftDouble, ftExtended, ftComp, ftCurr };
 
+// A named value of an integer type (colours, cursors, character sets): stored forms write the name.
+struct TIdentMapEntry {
+  int64_t Value;
+  const char* Name;
+};
+
 // Describes one type. Class types name their class lazily (a class may publish a property of its
 // own type, whose description is still being built).
 struct TTypeInfo {
@@ -54,6 +60,7 @@ struct TTypeInfo {
   const TTypeInfo* (*CompTypeFn)() = nullptr;  // tkSet: the element type
   TFloatType FloatType = ftDouble;             // tkFloat
   TClass (*ClassTypeFn)() = nullptr;           // tkClass
+  std::vector<TIdentMapEntry> Idents;          // tkInteger: named values, written by name
 
   String Name() const;
   TClass ClassType() const { return ClassTypeFn ? ClassTypeFn() : nullptr; }
@@ -251,6 +258,12 @@ TTypeInfo EnumTypeInfo(const char* Name, std::initializer_list<const char*> Name
 TTypeInfo ClassTypeInfo(TClass (*ClassFn)());
 TTypeInfo SetTypeInfo(const char* Name, const TTypeInfo* (*CompTypeFn)());
 TTypeInfo MethodTypeInfo(const char* Name);
+// An integer type of its own name whose named values read and write as identifiers.
+TTypeInfo IntegerTypeInfo(const char* Name, TOrdType Ord, int64_t Min, int64_t Max,
+                          std::initializer_list<TIdentMapEntry> Idents = {});
+// Between an integer type's named values and their names (ASCII case ignored); false for none.
+bool IdentToInt(const TTypeInfo* Type, std::string_view Ident, int64_t& Value);
+bool IntToIdent(const TTypeInfo* Type, int64_t Value, String& Ident);
 
 template <class C>
 requires std::is_base_of_v<TObject, C>

@@ -8,12 +8,18 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <type_traits>
 #include <utility>
 
 TFormatSettings FormatSettings;
+
+void DefaultMessageSink(TMessageKind Kind, const String& Text) {
+  std::fprintf(stderr, "%s: %s\n", Kind == mkWarning ? "warning" : "information", Text.c_str());
+}
+TMessageSink MessageSink = DefaultMessageSink;
 
 // --- Integers ---------------------------------------------------------------------------------
 String IntToStr(int64_t Value) {

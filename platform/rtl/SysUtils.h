@@ -76,6 +76,7 @@ inline constexpr const char* ListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽ
 inline constexpr const char* DuplicateName = "ｺﾝﾎﾟｰﾈﾝﾄ名 %s はすでに使われています";
 inline constexpr const char* InvalidName = "'%s' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません";
 inline constexpr const char* OwnerLoop = "ｺﾝﾎﾟｰﾈﾝﾄ %s を自身の下に置くことはできません";
+inline constexpr const char* FieldTypeMismatch = "ﾌｨｰﾙﾄﾞ %s にｸﾗｽ %s のｺﾝﾎﾟｰﾈﾝﾄは入りません (%s が必要です)";
 inline constexpr const char* ClassNotFound = "ｸﾗｽ %s が見つかりません";
 inline constexpr const char* DuplicateClass = "ｸﾗｽ %s はすでに登録されています";
 inline constexpr const char* AssignError = "%s を %s に代入できません";
@@ -92,6 +93,14 @@ inline constexpr const char* CannotDecode = "Shift-JIS として読めないﾊ�
 inline constexpr const char* InvalidUtf8 = "UTF-8 として読めないﾊﾞｲﾄ列です (%s)";
 inline constexpr const char* FormatError = "書式 '%s' が無効か引数と互換性がありません";
 }  // namespace RtlMsg
+
+// --- Messages to the user ----------------------------------------------------------------------
+// Where the units' warnings (a reading error: beep, then a modal box with OK) and information boxes
+// go. The default writes to stderr; a window session puts real message boxes in its place.
+enum TMessageKind { mkWarning, mkInformation };
+using TMessageSink = void (*)(TMessageKind Kind, const String& Text);
+extern TMessageSink MessageSink;
+void DefaultMessageSink(TMessageKind Kind, const String& Text);
 
 // --- Format settings -------------------------------------------------------------------------
 struct TFormatSettings {

@@ -857,6 +857,17 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
   switch (Type->Kind) {
     case tkInteger:
     case tkInt64: {
+      if (T == vaIdent && !Type->Idents.empty()) {
+        String Ident;
+        try {
+          Ident = ReadIdent();
+        } catch (const EEncodingError& E) {
+          return void(Error(E.Message()));
+        }
+        int64_t V;
+        if (!IdentToInt(Type, Ident, V)) return void(Error(RtlMsg::InvalidPropertyValue));
+        return Assign([&] { SetOrdProp(Instance, Prop, V); });
+      }
       if (!IsIntValue(T) && T != vaExtended) return Bad();
       int64_t V;
       if (IsIntValue(T)) {

@@ -193,6 +193,7 @@ void TWriter::WriteProperty(TObject* Instance, PPropInfo Prop, const String& Pre
       int64_t V = GetOrdProp(Instance, Prop);
       if (Prop->Default != NoDefault && V == Prop->Default) return;
       Name();
+      if (String Ident; IntToIdent(Type, V, Ident)) return WriteIdent(Ident);
       return WriteInteger(V);
     }
     case tkChar: {

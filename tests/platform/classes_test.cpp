@@ -104,6 +104,76 @@ TClass TSquare::StaticClass() {
   return &Info;
 }
 
+// A base that describes its properties without publishing them, and two descendants that publish
+// them in their own orders, as a base control and the controls on it do.
+class TBaseControl : public TComponent {
+  KIV_CLASS(TBaseControl)
+ public:
+  explicit TBaseControl(TComponent* AOwner) : TComponent(AOwner) {}
+  int32_t FAlign = 0, FColor = 0, FShown = 1;
+  TNotifyEvent OnClick;
+};
+TClass TBaseControl::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TBaseControl, TComponent>("TBaseControl")
+                                     .Property("Shown", &TBaseControl::FShown)
+                                     .Default(1)
+                                     .Property("Align", &TBaseControl::FAlign)
+                                     .Unpublished()
+                                     .Property("Color", &TBaseControl::FColor)
+                                     .Default(0)
+                                     .Unpublished()
+                                     .Property("OnClick", &TBaseControl::OnClick)
+                                     .Unpublished()
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+class TAllPublished : public TBaseControl {
+  KIV_CLASS(TAllPublished)
+ public:
+  explicit TAllPublished(TComponent* AOwner) : TBaseControl(AOwner) {}
+};
+TClass TAllPublished::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TAllPublished, TBaseControl>("TAllPublished")
+                                     .Publish({"Align", "Color", "OnClick"})
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+class TBoundControl : public TAllPublished {
+  KIV_CLASS(TBoundControl)
+ public:
+  explicit TBoundControl(TComponent* AOwner) : TAllPublished(AOwner) {}
+  String FPath;
+};
+TClass TBoundControl::StaticClass() {
+  // Its own property between inherited ones, and the shown flag moved to the end.
+  static const TClassInfo Info = TClassBuilder<TBoundControl, TAllPublished>("TBoundControl")
+                                     .Publish({"Color"})
+                                     .Property("PropertyName", &TBoundControl::FPath)
+                                     .Publish({"OnClick", "Shown"})
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+// A root with published fields, as a stored form has.
+class TFieldRoot : public TComponent {
+  KIV_CLASS(TFieldRoot)
+ public:
+  explicit TFieldRoot(TComponent* AOwner) : TComponent(AOwner) {}
+  TShape* Shape1 = nullptr;
+  TBaseControl* Base1 = nullptr;
+};
+TClass TFieldRoot::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TFieldRoot, TComponent>("TFieldRoot")
+                                     .Field("Shape1", &TFieldRoot::Shape1)
+                                     .Field("Base1", &TFieldRoot::Base1)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
 std::vector<std::string> Names(TClass C) {
   std::vector<std::string> R;
   for (PPropInfo P : GetPropInfos(C)) R.push_back(P->Name);
@@ -161,6 +231,52 @@ TEST_F(ClassesTest, PropertyOrderRedeclarationAndDescriptorIdentity) {
   EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Color")->DeclaringClass, TSquare::StaticClass());
   EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "wIDTH"), GetPropInfo(TShape::StaticClass(), "Width"));
   EXPECT_EQ(GetPropInfo(TSquare::StaticClass(), "Nothing"), nullptr);
+}
+
+TEST_F(ClassesTest, DescendantsPublishDescribedPropertiesInTheirOwnOrder) {
+  EXPECT_EQ(Names(TBaseControl::StaticClass()), (std::vector<std::string>{"Name", "Tag", "Shown"}));
+  EXPECT_EQ(GetPropInfo(TBaseControl::StaticClass(), "Align"), nullptr);
+  EXPECT_EQ(Names(TAllPublished::StaticClass()),
+            (std::vector<std::string>{"Name", "Tag", "Shown", "Align", "Color", "OnClick"}));
+  EXPECT_EQ(Names(TBoundControl::StaticClass()),
+            (std::vector<std::string>{"Name", "Tag", "Align", "Color", "PropertyName", "OnClick", "Shown"}));
+  // Published anywhere, a property has the one descriptor of the class that described it, with its
+  // default and its type.
+  PPropInfo Color = GetPropInfo(TBoundControl::StaticClass(), "Color");
+  EXPECT_EQ(Color, GetPropInfo(TAllPublished::StaticClass(), "Color"));
+  EXPECT_EQ(Color->DeclaringClass, TBaseControl::StaticClass());
+  EXPECT_EQ(Color->Default, 0);
+  EXPECT_EQ(PropKind(GetPropInfo(TBoundControl::StaticClass(), "OnClick")), tkMethod);
+  // A name no ancestor describes is refused when the class is built.
+  using TBadBuilder = TClassBuilder<TAllPublished, TBaseControl>;
+  EXPECT_THROW(TBadBuilder("TBad").Publish({"Nothing"}), EComponentError);
+  // Streams see the published list only.
+  auto* B = new TBoundControl(nullptr);
+  B->FColor = 7;
+  B->FAlign = 2;
+  SetStrProp(B, GetPropInfo(B, "PropertyName"), "DataName");
+  EXPECT_EQ(GetOrdProp(B, GetPropInfo(B, "Color")), 7);
+  B->Destroy();
+}
+
+TEST_F(ClassesTest, PublishedFieldsFollowTheComponentsOfTheirNames) {
+  auto* Root = new TFieldRoot(nullptr);
+  auto* Shape = new TShape(Root);
+  UpdateFieldReference(Root, Shape, "", "Shape1");
+  EXPECT_EQ(Root->Shape1, Shape);
+  // Renamed away: the field lets go; a component of another class cannot take the field.
+  UpdateFieldReference(Root, Shape, "Shape1", "Other");
+  EXPECT_EQ(Root->Shape1, nullptr);
+  try {
+    UpdateFieldReference(Root, Shape, "Other", "Base1");
+    FAIL();
+  } catch (const EComponentError& E) {
+    EXPECT_EQ(E.Message(), "ﾌｨｰﾙﾄﾞ Base1 にｸﾗｽ TShape のｺﾝﾎﾟｰﾈﾝﾄは入りません (TBaseControl が必要です)");
+  }
+  EXPECT_EQ(Root->Base1, nullptr);
+  EXPECT_EQ(TFieldRoot::StaticClass()->FieldAddress("shape1")->Name, "Shape1");
+  EXPECT_EQ(TFieldRoot::StaticClass()->FieldAddress("Nothing"), nullptr);
+  Root->Destroy();
 }
 
 TEST_F(ClassesTest, TypeInformation) {

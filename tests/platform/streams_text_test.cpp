@@ -6,6 +6,58 @@
 
 namespace {
 
+// An integer property with named values (as colours and cursors are): written by name when the
+// value has one, read by name or number.
+const TTypeInfo* ShadeTypeInfo() {
+  static const TTypeInfo Info = IntegerTypeInfo(
+      "TShade", otSLong, INT32_MIN, INT32_MAX, {{0x10, "shRed"}, {int64_t(int32_t(0x80000005)), "shWindow"}});
+  return &Info;
+}
+class TStShaded : public TComponent {
+  KIV_CLASS(TStShaded)
+ public:
+  explicit TStShaded(TComponent* AOwner) : TComponent(AOwner) {}
+  int32_t FShade = 0;
+};
+TClass TStShaded::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TStShaded, TComponent>("TStShaded")
+                                     .Property("Shade", &TStShaded::FShade)
+                                     .Type(ShadeTypeInfo())
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TStShaded* ReadShaded(const std::string& Value) {
+  TMemoryStream Text("object S: TStShaded\r\n  Shade = " + Value + "\r\nend\r\n"), Bin;
+  ObjectTextToBinary(Text, Bin);
+  Bin.SetPosition(0);
+  return static_cast<TStShaded*>(Bin.ReadComponent(nullptr));
+}
+
+TEST_F(StreamsTest, NamedIntegerValuesReadAndWriteByName) {
+  RegisterClass(TStShaded::StaticClass());
+  const struct {
+    std::string Stored;
+    int32_t Value;
+    std::string Written;
+  } Cases[] = {
+      {"shRed", 0x10, "shRed"},
+      {"SHWINDOW", int32_t(0x80000005), "shWindow"},
+      {"7", 7, "7"},
+      {"-2147483643", int32_t(0x80000005), "shWindow"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Stored);
+    TStShaded* S = ReadShaded(C.Stored);
+    EXPECT_EQ(S->FShade, C.Value);
+    EXPECT_NE(BinToText(WriteBytes(S)).find("Shade = " + C.Written + "\r\n"), std::string::npos);
+    S->Destroy();
+  }
+  EXPECT_EQ(ErrorOf([] { ReadShaded("shNope"); }), RtlMsg::InvalidPropertyValue);
+  UnRegisterClass(TStShaded::StaticClass());
+}
+
 std::string PlainText(TStPlain* P) {
   return BinToText(WriteBytes(P));
 }

@@ -1,0 +1,760 @@
+// Forms, the application object, the guard at the toolkit's boundary and the stored forms.
+#include "platform/ui/Forms.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QScreen>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/rtl/Cp932.h"
+#include "platform/streams/Streams.h"
+#include "platform/ui/BasicControls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/UiPrivate.h"
+
+TApplication* Application = nullptr;
+
+// --- The toolkit and the guard ------------------------------------------------------------------
+namespace {
+int EventDepth = 0;
+QApplication* OwnToolkit = nullptr;
+TMessageSink SinkBefore = nullptr;
+}  // namespace
+
+int UiEventDepth() {
+  return EventDepth;
+}
+
+namespace {
+// Ends a window session: the forms and their widgets go while the toolkit is whole. The toolkit's
+// application object itself is deleted only from the program's own code (EndWindowSession): once
+// the program exits, the toolkit's static objects may already be gone, and its teardown with them.
+void StopWindowSession(bool DeleteToolkit) {
+  if (Application) {
+    try {
+      Application->DestroyComponents();
+    } catch (...) {
+    }
+  }
+  UiImpl::FlushReleasedWidgets();
+  if (SinkBefore) {
+    MessageSink = SinkBefore;
+    SinkBefore = nullptr;
+  }
+  if (DeleteToolkit && OwnToolkit) {
+    delete OwnToolkit;
+    OwnToolkit = nullptr;
+  }
+}
+void StopAtExit() {
+  StopWindowSession(false);
+}
+
+void StartToolkit() {
+  static int Argc = 1;
+  static char Name[] = "kiv";
+  static char* Argv[] = {Name, nullptr};
+  OwnToolkit = new QApplication(Argc, Argv);
+  std::atexit(StopAtExit);
+}
+}  // namespace
+
+void EnsureToolkit() {
+  if (QCoreApplication::instance()) return;
+  if (Application) return Application->Initialize();
+  StartToolkit();
+}
+
+void EndWindowSession() {
+  StopWindowSession(true);
+}
+
+void CallGuarded(TObject* Sender, const std::function<void()>& Fn) {
+  struct TDepth {
+    TDepth() { ++EventDepth; }
+    ~TDepth() { --EventDepth; }
+  } Depth;
+  try {
+    Fn();
+  } catch (...) {
+    if (Application)
+      Application->HandleException(Sender);
+    else
+      std::fprintf(stderr, "unhandled exception in an event handler\n");
+  }
+}
+
+namespace UiImpl {
+// Deletes the widgets let go inside events, once no event is under way.
+void FlushReleasedWidgets() {
+  if (EventDepth == 0 && QCoreApplication::instance())
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+void ShutDownToolkit() {
+  StopWindowSession(false);
+}
+}  // namespace UiImpl
+
+// --- Type information -------------------------------------------------------------------------
+const TTypeInfo* ModalResultTypeInfo() {
+  static const TTypeInfo Info = IntegerTypeInfo("TModalResult", otSLong, INT32_MIN, INT32_MAX,
+                                                {{mrNone, "mrNone"},
+                                                 {mrOk, "mrOk"},
+                                                 {mrCancel, "mrCancel"},
+                                                 {mrAbort, "mrAbort"},
+                                                 {mrRetry, "mrRetry"},
+                                                 {mrIgnore, "mrIgnore"},
+                                                 {mrYes, "mrYes"},
+                                                 {mrNo, "mrNo"},
+                                                 {mrAll, "mrAll"},
+                                                 {mrNoToAll, "mrNoToAll"},
+                                                 {mrYesToAll, "mrYesToAll"}});
+  return &Info;
+}
+const TTypeInfo* TypeInfoFor(TypeTag<TPosition>) {
+  static const TTypeInfo Info = EnumTypeInfo(
+      "TPosition", {"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+                    "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
+  return &Info;
+}
+const TTypeInfo* TypeInfoFor(TypeTag<TBorderIcon>) {
+  static const TTypeInfo Info =
+      EnumTypeInfo("TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"});
+  return &Info;
+}
+const TTypeInfo* TypeInfoFor(TypeTag<TWindowState>) {
+  static const TTypeInfo Info = EnumTypeInfo("TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"});
+  return &Info;
+}
+
+// --- The form's window ------------------------------------------------------------------------
+namespace {
+class TFormWidget : public TPeerWidget<QWidget> {
+ public:
+  explicit TFormWidget(TCustomForm* Form) : TPeerWidget<QWidget>(Form, nullptr, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+  }
+  // The size our code gives the window; a different size comes from the user or the window system.
+  QSize Expected;
+
+ protected:
+  void closeEvent(QCloseEvent* E) override {
+    // The window stays; the form decides what closing means.
+    E->ignore();
+    if (auto* F = DynCast<TCustomForm>(Control())) CallGuarded(F, [F] { F->Close(); });
+  }
+  void resizeEvent(QResizeEvent* E) override {
+    QWidget::resizeEvent(E);
+    auto* F = DynCast<TCustomForm>(Control());
+    if (!F || E->size() == Expected) return;
+    Expected = E->size();
+    QSize S = E->size();
+    CallGuarded(F, [&] { F->SetClientWidth(S.width()), F->SetClientHeight(S.height()); });
+  }
+  void keyPressEvent(QKeyEvent* E) override {
+    // Keys no control took: Enter presses the default button, Escape the cancel button.
+    TPeerWidget<QWidget>::keyPressEvent(E);
+    auto* F = DynCast<TCustomForm>(Control());
+    if (!F || F->InState(csDesigning)) return;
+    bool Enter = E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter;
+    if (!Enter && E->key() != Qt::Key_Escape) return;
+    CallGuarded(F, [&] { TUiImpl::PressDialogKey(F, Enter); });
+  }
+};
+}  // namespace
+
+// --- TCustomForm ------------------------------------------------------------------------------
+TClass TCustomForm::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TCustomForm, TWinControl>("TCustomForm")
+          .Property("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
+          .Unpublished()
+          .Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
+          .Default(TBorderIcons{biSystemMenu, biMinimize, biMaximize}.Bits())
+          .Unpublished()
+          .Property("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle)
+          .Default(bsSizeable)
+          .Unpublished()
+          .Property("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight)
+          .Stored(false)
+          .Unpublished()
+          .Property("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth)
+          .Stored(false)
+          .Unpublished()
+          .Property("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview)
+          .Default(0)
+          .Unpublished()
+          .Property("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder)
+          .Unpublished()
+          .Property("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch)
+          .Unpublished()
+          .Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition)
+          .Default(poDesigned)
+          .Unpublished()
+          .Property("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled)
+          .Default(1)
+          .Unpublished()
+          .Property("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight)
+          .Unpublished()
+          .Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState)
+          .Default(wsNormal)
+          .Unpublished()
+          .Property("OnActivate", &TCustomForm::OnActivate)
+          .Unpublished()
+          .Property("OnClose", &TCustomForm::OnClose)
+          .Unpublished()
+          .Property("OnCloseQuery", &TCustomForm::OnCloseQuery)
+          .Unpublished()
+          .Property("OnCreate", &TCustomForm::OnCreate)
+          .Unpublished()
+          .Property("OnDeactivate", &TCustomForm::OnDeactivate)
+          .Unpublished()
+          .Property("OnDestroy", &TCustomForm::OnDestroy)
+          .Unpublished()
+          .Property("OnHide", &TCustomForm::OnHide)
+          .Unpublished()
+          .Property("OnPaint", &TCustomForm::OnPaint)
+          .Unpublished()
+          .Property("OnResize", &TCustomForm::OnResize)
+          .Unpublished()
+          .Property("OnShow", &TCustomForm::OnShow)
+          .Unpublished()
+          .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TClass TForm::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TForm, TCustomForm>("TForm")
+          .Publish({"ActiveControl",  "BorderIcons",  "BorderStyle",   "Caption",      "ClientHeight",
+                    "ClientWidth",    "Color",        "Ctl3D",         "Font",         "KeyPreview",
+                    "OldCreateOrder", "ParentFont",   "PixelsPerInch", "PopupMenu",    "Position",
+                    "Scaled",         "ShowHint",     "TextHeight",    "Visible",      "WindowState",
+                    "OnActivate",     "OnClick",      "OnClose",       "OnCloseQuery", "OnCreate",
+                    "OnDblClick",     "OnDeactivate", "OnDestroy",     "OnHide",       "OnKeyDown",
+                    "OnKeyPress",     "OnKeyUp",      "OnMouseDown",   "OnMouseMove",  "OnMouseUp",
+                    "OnPaint",        "OnResize",     "OnShow"})
+          .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+  FControlStyle = {csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  FWidth = 320;
+  FHeight = 240;
+  FVisible = false;
+  FColor = clBtnFace;
+  SetParentColor(false);
+  SetParentFont(false);
+  SetParentShowHint(false);
+  RegisterRootComponent(this);
+}
+
+void TCustomForm::Destroy() {
+  std::exception_ptr Error;
+  Destroying();
+  try {
+    if (OnDestroy) OnDestroy(this);
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  // A ShowModal still running on this form learns that the form is gone.
+  if (FModalLoop) TUiImpl::AbandonModal(this);
+  UnregisterRootComponent(this);
+  if (Application) Application->FReleased.Remove(this);
+  try {
+    TWinControl::Destroy();
+  } catch (...) {
+    if (!Error) Error = std::current_exception();
+  }
+  if (Error) std::rethrow_exception(Error);
+}
+
+int32_t TCustomForm::FrameWidth() const {
+  return FBorderStyle == bsNone ? 0 : 8;
+}
+int32_t TCustomForm::FrameHeight() const {
+  return FBorderStyle == bsNone ? 0 : 28;
+}
+TRect TCustomForm::ClientRect() const {
+  return Rect(0, 0, std::max(0, FWidth - FrameWidth()), std::max(0, FHeight - FrameHeight()));
+}
+void TCustomForm::SetClientWidth(int32_t Value) {
+  SetBounds(FLeft, FTop, Value + FrameWidth(), FHeight);
+}
+void TCustomForm::SetClientHeight(int32_t Value) {
+  SetBounds(FLeft, FTop, FWidth, Value + FrameHeight());
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  FBorderIcons = Value;
+  if (FPeer) UpdatePeer();
+}
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (FBorderStyle == Value) return;
+  // The frame changes, the client area keeps its size.
+  int32_t CW = ClientWidth(), CH = ClientHeight();
+  FBorderStyle = Value;
+  FWidth = CW + FrameWidth();
+  FHeight = CH + FrameHeight();
+  if (FPeer) UpdatePeer();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Value) {
+  if (FActiveControl == Value) return;
+  if (Value && (Value == this || !ContainsControl(Value))) throw EInvalidOperation(UiMsg::CannotFocus);
+  FActiveControl = Value;
+  if (Value) Value->FreeNotification(this);
+  if (Value && FPeer && FPeer->Widget()->isVisible() && Value->CanFocus()) Value->SetFocus();
+}
+
+bool TCustomForm::Active() const {
+  return FPeer && FPeer->Widget()->isActiveWindow();
+}
+
+TWidgetPeer* TCustomForm::CreatePeer(TWidgetPeer* ParentPeer) {
+  if (ParentPeer) return TWinControl::CreatePeer(ParentPeer);
+  return new TFormWidget(this);
+}
+
+void TCustomForm::CreateWidget() {
+  if (FPeer) return;
+  if (FParent) return TWinControl::CreateWidget();
+  EnsureToolkit();
+  FPeer = CreatePeer(nullptr);
+  UpdatePeer();
+  for (int I = 0; I < ControlCount(); ++I) Controls(I)->CreateWidget();
+  UpdateTabOrder();
+}
+
+void TCustomForm::UpdatePeer() {
+  if (!FPeer) return;
+  FPeer->ApplyCommon();
+  QWidget* W = FPeer->Widget();
+  if (!W->isWindow()) return;
+  W->setWindowTitle(QStr(GetText()));
+  Qt::WindowFlags Flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  if (FBorderStyle == bsNone) Flags = Qt::Window | Qt::FramelessWindowHint;
+  if (FBorderIcons.Contains(biSystemMenu)) Flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (FBorderIcons.Contains(biMinimize)) Flags |= Qt::WindowMinimizeButtonHint;
+  if (FBorderIcons.Contains(biMaximize)) Flags |= Qt::WindowMaximizeButtonHint;
+  if (W->windowFlags() != Flags) {
+    bool Shown = W->isVisible();
+    W->setWindowFlags(Flags);
+    if (Shown) W->show();
+  }
+  auto* FW = static_cast<TFormWidget*>(FPeer);
+  TRect C = ClientRect();
+  FW->Expected = QSize(C.Width(), C.Height());
+  W->move(FLeft, FTop);
+  W->resize(C.Width(), C.Height());
+}
+
+void TCustomForm::TextChanged() {
+  if (FPeer) UpdatePeer();
+}
+
+void TCustomForm::Resize() {
+  TWinControl::Resize();
+  if (OnResize) OnResize(this);
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  // Read from a form or set in a designer, the flag is only stored: the application shows a
+  // form that says so once it has been read, and a designer shows its forms itself.
+  if (InState(csLoading) || InState(csReading) || InState(csDesigning)) {
+    FVisible = Value;
+    return;
+  }
+  if (Value) {
+    FVisible = true;
+    HandleNeeded();
+    QWidget* W = FPeer->Widget();
+    if (!FShown) {
+      FShown = true;
+      if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
+          (FPosition == poMainFormCenter && !(Application && Application->MainForm()))) {
+        if (QScreen* S = QGuiApplication::primaryScreen()) {
+          QRect A = S->availableGeometry();
+          FLeft = A.x() + (A.width() - FWidth) / 2;
+          FTop = A.y() + (A.height() - FHeight) / 2;
+        }
+      } else if (FPosition == poMainFormCenter || FPosition == poOwnerFormCenter) {
+        TCustomForm* M = FPosition == poOwnerFormCenter ? DynCast<TCustomForm>(Owner()) : nullptr;
+        if (!M && Application) M = Application->MainForm();
+        if (M && M != this) {
+          FLeft = M->Left() + (M->Width() - FWidth) / 2;
+          FTop = M->Top() + (M->Height() - FHeight) / 2;
+        }
+      }
+      UpdatePeer();
+    }
+    if (!W->isVisible()) {
+      W->show();
+      W->activateWindow();
+      DoShow();
+      if (FActiveControl && FActiveControl->CanFocus() && FActiveControl->HasWidget())
+        FActiveControl->Peer()->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+  } else {
+    FVisible = false;
+    if (FPeer && FPeer->Widget()->isVisible()) {
+      FPeer->Widget()->hide();
+      DoHide();
+    }
+  }
+}
+
+void TCustomForm::Show() {
+  if (InState(csDesigning)) {
+    // A designer shows the form it designs without changing what the form stores.
+    HandleNeeded();
+    FPeer->Widget()->show();
+    return;
+  }
+  SetVisible(true);
+}
+
+void TCustomForm::Hide() {
+  if (InState(csDesigning)) {
+    if (FPeer) FPeer->Widget()->hide();
+    return;
+  }
+  SetVisible(false);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+namespace {
+// The local loop of one ShowModal, and whether the form went while it ran.
+struct TModalState {
+  QEventLoop Loop;
+  bool Gone = false;
+};
+}  // namespace
+
+void TUiImpl::AbandonModal(TCustomForm* Form) {
+  auto* S = static_cast<TModalState*>(Form->FModalLoop);
+  S->Gone = true;
+  S->Loop.quit();
+  Form->FModalLoop = nullptr;
+}
+
+void TUiImpl::PressDialogKey(TCustomForm* Form, bool Enter) {
+  if (TButton* B = Form->FindButton(Enter); B && B->Visible() && B->Enabled() && B->CanFocus())
+    TUiImpl::ClickButton(B);
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if ((FVisible && FPeer && FPeer->Widget()->isVisible()) || !FEnabled || FModalLevel > 0)
+    throw EInvalidOperation(UiMsg::CannotShowModal);
+  HandleNeeded();
+  TModalState State;
+  void* Outer = FModalLoop;
+  FModalLoop = &State;
+  FModalResult = mrNone;
+  ++FModalLevel;
+  QWidget* W = FPeer->Widget();
+  W->setWindowModality(Qt::ApplicationModal);
+  auto Leave = [&] {
+    --FModalLevel;
+    FModalLoop = Outer;
+    if (FPeer) FPeer->Widget()->setWindowModality(Qt::NonModal);
+  };
+  try {
+    Show();
+    for (;;) {
+      if (FModalResult == mrNone) State.Loop.exec();
+      if (State.Gone) return mrCancel;  // the form was destroyed meanwhile: nothing of it is left
+      if (Application && Application->Terminated()) FModalResult = mrCancel;
+      if (FModalResult != mrNone) {
+        CloseModal();
+        if (State.Gone) return mrCancel;
+        if (FModalResult != mrNone) break;
+      }
+    }
+    Hide();
+  } catch (...) {
+    if (!State.Gone) Leave();
+    throw;
+  }
+  Leave();
+  return FModalResult;
+}
+
+void TCustomForm::CloseModal() {
+  TCloseAction Action = caHide;
+  bool CanClose = CloseQuery();
+  if (CanClose && OnClose) OnClose(this, Action);
+  if (!CanClose || Action == caNone) FModalResult = mrNone;
+  if (FModalResult != mrNone && Action == caFree) Release();
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) {
+  FModalResult = Value;
+  if (Value != mrNone && FModalLoop) static_cast<TModalState*>(FModalLoop)->Loop.quit();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool CanClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, CanClose);
+  return CanClose;
+}
+
+void TCustomForm::Close() {
+  if (FModalLevel > 0) return SetModalResult(mrCancel);
+  if (!CloseQuery()) return;
+  TCloseAction Action = caHide;
+  if (OnClose) OnClose(this, Action);
+  if (Action == caNone) return;
+  if (Application && Application->MainForm() == this) {
+    Application->Terminate();
+    return;
+  }
+  if (Action == caHide)
+    Hide();
+  else if (Action == caMinimize) {
+    if (FPeer) FPeer->Widget()->showMinimized();
+  } else
+    Release();
+}
+
+void TCustomForm::Release() {
+  if (Application)
+    Application->ReleaseLater(this);
+  else
+    Destroy();
+}
+
+TButton* TCustomForm::FindButton(bool Default) const {
+  std::function<TButton*(const TWinControl*)> Find = [&](const TWinControl* P) -> TButton* {
+    for (int I = 0; I < P->ControlCount(); ++I) {
+      TControl* C = P->Controls(I);
+      if (auto* B = DynCast<TButton>(C); B && (Default ? B->Default() : B->Cancel())) return B;
+      if (auto* W = DynCast<TWinControl>(C))
+        if (TButton* B = Find(W)) return B;
+    }
+    return nullptr;
+  };
+  return Find(this);
+}
+
+void TCustomForm::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+}
+
+void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  TWinControl::GetChildren(Proc, Root);
+  if (Root != this) return;
+  // The components that are not controls (controls are stored inside their parents).
+  for (int I = 0; I < GetComponentCount(); ++I)
+    if (TComponent* C = ComponentAt(I); !DynCast<TControl>(C)) Proc(C);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FActiveControl) FActiveControl = nullptr;
+  if (AComponent && AComponent->Owner() == this && Operation == opInsert)
+    UpdateFieldReference(this, AComponent, String(), AComponent->Name());
+  else if (AComponent && Operation == opRemove)
+    UpdateFieldReference(this, AComponent, AComponent->Name(), String());
+  if (FDesigner && !InState(csDestroying)) FDesigner->Notification(AComponent, Operation);
+}
+
+void TCustomForm::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
+  TWinControl::ValidateRename(AComponent, CurName, NewName);
+  if (AComponent) UpdateFieldReference(this, AComponent, CurName, NewName);
+}
+
+// --- TApplication -----------------------------------------------------------------------------
+TClass TApplication::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TApplication, TComponent>("TApplication").Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TApplication::Destroy() {
+  std::exception_ptr Error;
+  try {
+    DestroyComponents();
+  } catch (...) {
+    Error = std::current_exception();
+  }
+  FMainForm = nullptr;
+  if (Application == this) Application = nullptr;
+  try {
+    TComponent::Destroy();
+  } catch (...) {
+    if (!Error) Error = std::current_exception();
+  }
+  if (Error) std::rethrow_exception(Error);
+}
+
+void TApplication::Initialize() {
+  if (!QCoreApplication::instance()) StartToolkit();
+  if (FInitialized) return;
+  FInitialized = true;
+  qApp->setQuitOnLastWindowClosed(false);
+  QFont F(QStringLiteral("IPAPGothic"));
+  F.setPixelSize(12);
+  QApplication::setFont(F);
+  SinkBefore = MessageSink;
+  MessageSink = WindowMessageSink;
+}
+
+void TApplication::CreateForm(TClass Class, TComponent** Reference) {
+  if (!Class || !Class->CreateComponent) throw EInvalidOperation(RtlMsg::AbstractError);
+  TComponent* Instance = Class->CreateComponent(this);
+  if (Reference) *Reference = Instance;
+  try {
+    if (HasFormText(Class) || !Class->InheritsFrom(TCustomForm::StaticClass())) {
+      if (HasFormText(Class)) InitComponentFromText(Instance);
+    }
+    if (auto* F = DynCast<TCustomForm>(Instance)) F->DoCreate();
+  } catch (...) {
+    if (Reference) *Reference = nullptr;
+    try {
+      Instance->Destroy();
+    } catch (...) {
+    }
+    throw;
+  }
+  auto* Form = DynCast<TCustomForm>(Instance);
+  if (Form && !FMainForm) FMainForm = Form;
+  if (Form && Form->Visible() && !Form->InState(csDesigning)) {
+    Form->FVisible = false;
+    Form->Show();
+  }
+}
+
+void TApplication::Run() {
+  Initialize();
+  if (FMainForm && !FTerminated) FMainForm->Show();
+  while (!FTerminated && FMainForm) {
+    QApplication::exec();
+    UiImpl::FlushReleasedWidgets();
+  }
+}
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+  if (!QCoreApplication::instance()) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FreeReleased();
+  UiImpl::FlushReleasedWidgets();
+}
+
+void TApplication::HandleException(TObject* Sender) {
+  try {
+    try {
+      throw;
+    } catch (const Exception& E) {
+      if (OnException)
+        OnException(Sender, E);
+      else
+        ShowException(E);
+    } catch (const std::exception& E) {
+      Exception Wrapped(E.what());
+      if (OnException)
+        OnException(Sender, Wrapped);
+      else
+        ShowException(Wrapped);
+    }
+  } catch (...) {
+    // The error handler itself failed: nothing is left to tell but the log.
+    std::fprintf(stderr, "error in the application's error handler\n");
+  }
+}
+
+void TApplication::ShowException(const Exception& E) {
+  TMessageBoxRequest R;
+  MessageDlg(E.Message(), mtError, {mbOK});
+}
+
+void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FMainForm) FMainForm = nullptr;
+  if (auto* F = DynCast<TCustomForm>(AComponent)) FReleased.Remove(F);
+}
+
+void TApplication::ReleaseLater(TCustomForm* Form) {
+  if (FReleased.IndexOf(Form) < 0) {
+    FReleased.Add(Form);
+    Form->FreeNotification(this);
+  }
+  if (FReleasePosted || !QCoreApplication::instance()) return;
+  FReleasePosted = true;
+  QTimer::singleShot(0, qApp, [this] { FreeReleased(); });
+}
+
+void TApplication::FreeReleased() {
+  FReleasePosted = false;
+  while (FReleased.Count() > 0) {
+    TCustomForm* F = FReleased.Last();
+    FReleased.Delete(FReleased.Count() - 1);
+    CallGuarded(this, [F] { F->Destroy(); });
+  }
+}
+
+// --- Stored forms -----------------------------------------------------------------------------
+namespace {
+std::map<TClass, std::string>& FormTexts() {
+  static std::map<TClass, std::string> Texts;
+  return Texts;
+}
+}  // namespace
+
+void RegisterFormText(TClass Class, const String& Text, bool Cp932) {
+  FormTexts()[Class] = Cp932 ? std::string(Text) : Cp932Encode(Text);
+}
+void UnregisterFormText(TClass Class) {
+  FormTexts().erase(Class);
+}
+bool HasFormText(TClass Class) {
+  return FormTexts().count(Class) != 0;
+}
+
+void ReadComponentText(TComponent* Root, const String& Text, bool Cp932) {
+  TMemoryStream In(Cp932 ? std::string_view(Text) : std::string_view(Cp932Encode(Text)));
+  TMemoryStream Binary;
+  ObjectTextToBinary(In, Binary);
+  Binary.SetPosition(0);
+  TReader Reader(Binary);
+  Reader.ReadRootComponent(Root);
+}
+
+void InitComponentFromText(TComponent* Root) {
+  auto It = FormTexts().find(Root->ClassType());
+  if (It == FormTexts().end()) throw EReadError(Format(UiMsg::NoFormText, Root->ClassName()));
+  ReadComponentText(Root, It->second, true);
+}
+
+String WriteComponentText(TComponent* Root) {
+  TMemoryStream Binary;
+  Binary.WriteComponent(Root);
+  Binary.SetPosition(0);
+  TMemoryStream Text;
+  ObjectBinaryToText(Binary, Text);
+  return Cp932Decode(Text.Bytes());
+}

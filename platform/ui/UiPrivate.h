@@ -1,0 +1,150 @@
+// The window layer's inside: the toolkit's widgets behind our controls. Only platform/ui includes
+// this header (and with it the toolkit's).
+//
+// Each control with a widget holds one TWidgetPeer, which is also the widget (a toolkit widget
+// class mixed with the peer). The control owns it; the peer calls back into the control through
+// CallGuarded, and forgets the control (Detach) when the control lets it go. A widget let go while
+// the toolkit is inside one of its own events is deleted once that event is over, so that no
+// event handler ever returns into a deleted widget.
+#pragma once
+
+#include <QtGui/QFont>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+#include <utility>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+class TButton;
+class TCustomEdit;
+
+inline QString QStr(const String& S) {
+  return QString::fromUtf8(S.data(), qsizetype(S.size()));
+}
+inline String KStr(const QString& S) {
+  QByteArray B = S.toUtf8();
+  return String(B.constData(), size_t(B.size()));
+}
+QColor ToQColor(TColor Color);
+QFont ToQFont(const TFont* Font);
+Qt::CursorShape ToQCursor(TCursor Cursor);
+QRect ToQRect(const TRect& R);
+
+// The painter a canvas draws with while its control paints.
+class TCanvasPainter {
+ public:
+  explicit TCanvasPainter(QPainter* P) : Painter(P) {}
+  QPainter* Painter;
+};
+
+// Makes the toolkit's application object if there is none yet (the window session).
+void EnsureToolkit();
+// How deep the toolkit is inside calls into our code (see CallGuarded).
+int UiEventDepth();
+
+class TWidgetPeer {
+ public:
+  explicit TWidgetPeer(TControl* Control) : FControl(Control) {}
+  virtual ~TWidgetPeer() = default;
+  TWidgetPeer(const TWidgetPeer&) = delete;
+  TWidgetPeer& operator=(const TWidgetPeer&) = delete;
+
+  virtual QWidget* Widget() = 0;
+  TControl* Control() const { return FControl; }
+  // The control goes: the widget is deleted now, or after the toolkit's current event.
+  static void Release(TWidgetPeer* Peer);
+  // The control's state into the widget (geometry, visibility, font, colour, hint, cursor).
+  void ApplyCommon();
+
+  // Routing of the toolkit's input to the control. Each answers true when the event was taken
+  // (a designer's, or a key a handler cleared) and the widget's own handling must not run.
+  bool MousePressed(QMouseEvent* E);
+  bool MouseReleased(QMouseEvent* E);
+  bool MouseMoved(QMouseEvent* E);
+  bool MouseDoubleClicked(QMouseEvent* E);
+  bool KeyPressed(QKeyEvent* E);
+  bool KeyReleased(QKeyEvent* E);
+  void FocusIn(QFocusEvent* E);
+  void FocusOut(QFocusEvent* E);
+  // Paints a self-painting control (graphic or custom); false for the others.
+  bool Paint(QWidget* W);
+  // A click on a control that has no click of its own in the toolkit (a push button's).
+  void ClickControl();
+
+  // The widget's own handling of a key (a key a handler changed goes there in its new form).
+  virtual void BaseKeyPress(QKeyEvent* E) = 0;
+
+  static TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B = Qt::NoButton);
+  static uint16_t KeyCodeOf(const QKeyEvent* E);
+
+ protected:
+  bool Designing() const;
+  bool ToDesigner(TDesignMessage Message);
+  TControl* FControl;
+};
+
+// A toolkit widget class with the peer's routing.
+template <class Base>
+class TPeerWidget : public Base, public TWidgetPeer {
+ public:
+  template <class... A>
+  explicit TPeerWidget(TControl* Control, A&&... Args)
+      : Base(std::forward<A>(Args)...), TWidgetPeer(Control) {}
+  QWidget* Widget() override { return this; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* E) override {
+    if (!MousePressed(E)) Base::mousePressEvent(E);
+  }
+  void mouseReleaseEvent(QMouseEvent* E) override {
+    if (!MouseReleased(E)) Base::mouseReleaseEvent(E);
+  }
+  void mouseMoveEvent(QMouseEvent* E) override {
+    if (!MouseMoved(E)) Base::mouseMoveEvent(E);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* E) override {
+    if (!MouseDoubleClicked(E)) Base::mouseDoubleClickEvent(E);
+  }
+  void keyPressEvent(QKeyEvent* E) override {
+    if (!KeyPressed(E)) Base::keyPressEvent(E);
+  }
+  void BaseKeyPress(QKeyEvent* E) override { Base::keyPressEvent(E); }
+  void keyReleaseEvent(QKeyEvent* E) override {
+    if (!KeyReleased(E)) Base::keyReleaseEvent(E);
+  }
+  void focusInEvent(QFocusEvent* E) override {
+    Base::focusInEvent(E);
+    FocusIn(E);
+  }
+  void focusOutEvent(QFocusEvent* E) override {
+    Base::focusOutEvent(E);
+    FocusOut(E);
+  }
+  void paintEvent(QPaintEvent* E) override {
+    if (!Paint(this)) Base::paintEvent(E);
+  }
+};
+
+using TPlainWidget = TPeerWidget<QWidget>;
+
+// Access to the controls' insides for the window layer's own code.
+struct TUiImpl {
+  static TWidgetPeer* PeerOf(const TControl* C) { return C->FPeer; }
+  static void SetPeer(TControl* C, TWidgetPeer* P) { C->FPeer = P; }
+  static TWidgetPeer* MakePeer(TControl* C, TWidgetPeer* ParentPeer) { return C->CreatePeer(ParentPeer); }
+  // A ShowModal whose form is destroyed returns at once.
+  static void AbandonModal(TCustomForm* Form);
+  // Enter or Escape that no control took: the form's default or cancel button.
+  static void PressDialogKey(TCustomForm* Form, bool Enter);
+  static void ClickButton(TButton* Button);
+  static void EditTextEdited(TCustomEdit* Edit, const String& Text);
+};
+
+namespace UiImpl {
+void FlushReleasedWidgets();
+void ShutDownToolkit();
+}  // namespace UiImpl

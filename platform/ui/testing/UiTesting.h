@@ -1,0 +1,41 @@
+// Driving windows in tests as a person would: clicks, typing and keys sent through the toolkit to
+// the controls' widgets, events run, and pictures of what a control shows. Runs on any display the
+// toolkit has, the offscreen one included.
+#pragma once
+
+#include <functional>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
+
+namespace UiTest {
+// Shows the form (and makes it the active window) and runs the waiting events.
+void ShowForm(TCustomForm* Form);
+// Runs the events waiting now, and deletes what was let go meanwhile.
+void ProcessEvents();
+// Runs Fn from the event loop after Ms milliseconds: how a test answers a modal form or box.
+void Later(std::function<void()> Fn, int Ms = 0);
+
+// Mouse input at (X, Y) of the control (its centre when X is negative).
+void Click(TControl* Control, int32_t X = -1, int32_t Y = -1, TMouseButton Button = mbLeft);
+void DoubleClick(TControl* Control, int32_t X = -1, int32_t Y = -1);
+void MousePress(TControl* Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
+void MouseRelease(TControl* Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
+void MouseMove(TControl* Control, int32_t X, int32_t Y);
+
+// Gives the control the focus, then types Text one character at a time.
+void TypeText(TWinControl* Control, const String& Text);
+// One key (a key code of the controls' key events) pressed and released on the focused control.
+void PressKey(TWinControl* Control, uint16_t Key, TShiftState Shift = {});
+
+// What the person sees: the widget's place in its parent's widget, whether it shows, its text.
+TRect WidgetRect(const TControl* Control);
+bool WidgetVisible(const TControl* Control);
+String WidgetText(const TControl* Control);
+bool HasFocus(const TWinControl* Control);
+
+// The control as drawn now, written as a PNG file; false when it cannot be drawn or written.
+bool SaveImage(TControl* Control, const String& FileName);
+// The colour drawn at (X, Y) of the control, as 0x00BBGGRR.
+TColor PixelAt(TControl* Control, int32_t X, int32_t Y);
+}  // namespace UiTest

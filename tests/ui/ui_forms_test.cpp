@@ -1,0 +1,452 @@
+// Forms and the application: modal results, the error handler at the toolkit's boundary, forms
+// read from their stored text form, design state and every order of teardown.
+#include <functional>
+
+#include "UiFixture.h"
+#include "platform/streams/Streams.h"
+
+namespace {
+
+// A non-visual component that refers to a component of another module.
+class TTestLinker : public TComponent {
+  KIV_CLASS(TTestLinker)
+ public:
+  explicit TTestLinker(TComponent* AOwner) : TComponent(AOwner) {}
+  TComponent* FTarget = nullptr;
+  void SetTarget(TComponent* Value) {
+    if (FTarget) RemoveFreeNotification(FTarget);
+    FTarget = Value;
+    if (Value) Value->FreeNotification(this);
+  }
+  void Notification(TComponent* C, TOperation Op) override {
+    TComponent::Notification(C, Op);
+    if (Op == opRemove && C == FTarget) FTarget = nullptr;
+  }
+};
+TClass TTestLinker::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestLinker, TComponent>("TTestLinker")
+                                     .Property("Target", &TTestLinker::FTarget, &TTestLinker::SetTarget)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+class TTestModule : public TDataModule {
+  KIV_CLASS(TTestModule)
+ public:
+  explicit TTestModule(TComponent* AOwner) : TDataModule(AOwner) {}
+  TTestLinker* Probe1 = nullptr;
+};
+TClass TTestModule::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TTestModule, TDataModule>("TTestModule").Field("Probe1", &TTestModule::Probe1).Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+class TTestForm : public TForm {
+  KIV_CLASS(TTestForm)
+ public:
+  explicit TTestForm(TComponent* AOwner) : TForm(AOwner) {}
+  TPanel* Panel1 = nullptr;
+  TLabel* Label1 = nullptr;
+  TEdit* Edit1 = nullptr;
+  TButton* Button1 = nullptr;
+  TTestLinker* Link1 = nullptr;
+  int Clicks = 0;
+  std::vector<String> Changes;
+  std::vector<String> Created;
+  void Button1Click(TObject*) { ++Clicks; }
+  void Edit1Change(TObject*) { Changes.push_back(Edit1->Text()); }
+  void FormCreate(TObject*) { Created.push_back(Panel1 && Link1 && Link1->FTarget ? "complete" : "partial"); }
+};
+TClass TTestForm::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TTestForm, TForm>("TTestForm")
+                                     .Field("Panel1", &TTestForm::Panel1)
+                                     .Field("Label1", &TTestForm::Label1)
+                                     .Field("Edit1", &TTestForm::Edit1)
+                                     .Field("Button1", &TTestForm::Button1)
+                                     .Field("Link1", &TTestForm::Link1)
+                                     .Method("Button1Click", &TTestForm::Button1Click)
+                                     .Method("Edit1Change", &TTestForm::Edit1Change)
+                                     .Method("FormCreate", &TTestForm::FormCreate)
+                                     .Build();
+  static const TClass C = FinishClassInfo(Info);
+  return C;
+}
+
+const char* const ModuleText = R"(object TestModule1: TTestModule
+  Left = 0
+  Top = 0
+  object Probe1: TTestLinker
+    Left = 40
+    Top = 16
+  end
+end
+)";
+
+const char* const FormText = R"(object TestForm1: TTestForm
+  Left = 10
+  Top = 20
+  Width = 408
+  Height = 328
+  Caption = 'テスト'
+  Color = clBtnFace
+  Font.Charset = SHIFTJIS_CHARSET
+  Font.Color = clWindowText
+  Font.Height = -15
+  Font.Name = 'ＭＳ Ｐゴシック'
+  Font.Style = []
+  OnCreate = FormCreate
+  PixelsPerInch = 96
+  TextHeight = 15
+  object Panel1: TPanel
+    Left = 0
+    Top = 0
+    Width = 100
+    Height = 41
+    Align = alTop
+    BevelOuter = bvNone
+    Color = clWindow
+    TabOrder = 0
+    object Label1: TLabel
+      Left = 8
+      Top = 12
+      Width = 45
+      Height = 15
+      Caption = '科目名'
+    end
+    object Edit1: TEdit
+      Left = 80
+      Top = 8
+      Width = 150
+      Height = 23
+      TabOrder = 0
+      OnChange = Edit1Change
+    end
+  end
+  object Button1: TButton
+    Left = 8
+    Top = 60
+    Width = 75
+    Height = 25
+    Caption = '実行'
+    ModalResult = mrOk
+    TabOrder = 1
+    OnClick = Button1Click
+  end
+  object Link1: TTestLinker
+    Target = TestModule1.Probe1
+    Left = 200
+    Top = 100
+  end
+end
+)";
+
+class UiForms : public UiTestBase {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterClasses({TTestLinker::StaticClass(), TTestModule::StaticClass(), TTestForm::StaticClass()});
+    RegisterFormText(TTestModule::StaticClass(), ModuleText);
+    RegisterFormText(TTestForm::StaticClass(), FormText);
+  }
+  static void TearDownTestSuite() {
+    UnregisterFormText(TTestModule::StaticClass());
+    UnregisterFormText(TTestForm::StaticClass());
+  }
+  void TearDown() override {
+    for (TComponent* C : Made) C->Destroy();
+    UiTestBase::TearDown();
+  }
+  template <class T>
+  T* Create() {
+    T* Made1 = nullptr;
+    Application->CreateForm(Made1);
+    Made.push_back(Made1);
+    return Made1;
+  }
+  // Frees one of the objects made (the test's teardown then leaves it alone).
+  void Forget(TComponent* C) { Made.erase(std::remove(Made.begin(), Made.end(), C), Made.end()); }
+  std::vector<TComponent*> Made;
+};
+
+// --- Modal forms and the error handler ----------------------------------------------------------
+TEST_F(UiForms, ShowModalAnswersTheModalResultOfTheButtonPressed) {
+  auto* Form = new TForm(Application);
+  Made.push_back(Form);
+  auto* Ok = new TButton(Form);
+  Ok->SetParent(Form);
+  Ok->SetModalResult(mrOk);
+  Ok->SetDefault(true);
+  auto* Cancel = new TButton(Form);
+  Cancel->SetParent(Form);
+  Cancel->SetLeft(100);
+  Cancel->SetModalResult(mrCancel);
+  Cancel->SetCancel(true);
+
+  const struct {
+    const char* What;
+    std::function<void()> Press;
+    TModalResult Expected;
+  } Cases[] = {
+      {"click OK", [&] { UiTest::Click(Ok); }, mrOk},
+      {"click Cancel", [&] { UiTest::Click(Cancel); }, mrCancel},
+      {"Escape", [&] { UiTest::PressKey(Ok, VK_ESCAPE); }, mrCancel},
+      {"Enter on the other button", [&] { UiTest::PressKey(Cancel, VK_RETURN); }, mrCancel},
+      {"the window's close button", [&] { Form->Close(); }, mrCancel},
+      {"a handler setting the result", [&] { Form->SetModalResult(mrRetry); }, mrRetry},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    UiTest::Later(C.Press);
+    EXPECT_EQ(Form->ShowModal(), C.Expected);
+    EXPECT_FALSE(UiTest::WidgetVisible(Form));
+    EXPECT_FALSE(Form->Modal());
+  }
+}
+
+TEST_F(UiForms, OnCloseQueryCanKeepAModalFormOpen) {
+  auto* Form = new TForm(Application);
+  Made.push_back(Form);
+  int Asked = 0;
+  Form->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++Asked > 1; };
+  UiTest::Later([&] {
+    Form->SetModalResult(mrOk);  // refused: the form stays
+    UiTest::Later([&] { Form->SetModalResult(mrYes); });
+  });
+  EXPECT_EQ(Form->ShowModal(), mrYes);
+  EXPECT_EQ(Asked, 2);
+}
+
+TEST_F(UiForms, AnExceptionInAClickHandlerReachesTheErrorHandler) {
+  auto* Form = new TForm(Application);
+  Made.push_back(Form);
+  auto* Button = new TButton(Form);
+  Button->SetParent(Form);
+  Button->OnClick = [](TObject*) { throw EConvertError("'x' は整数ではありません"); };
+  UiTest::ShowForm(Form);
+  UiTest::Click(Button);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], "'x' は整数ではありません");
+  EXPECT_EQ(ErrorSenders[0], Button);
+
+  // Without a handler of its own the application shows the message in an error box.
+  Application->OnException = nullptr;
+  UiTest::Click(Button);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text, "'x' は整数ではありません");
+  EXPECT_EQ(Boxes[0].Type, mtError);
+  // The form lives on and takes the next click.
+  int Clicks = 0;
+  Button->OnClick = [&](TObject*) { ++Clicks; };
+  UiTest::Click(Button);
+  EXPECT_EQ(Clicks, 1);
+}
+
+TEST_F(UiForms, UnitMessagesBecomeBoxesAndAWarningBeeps) {
+  MessageSink(mkWarning, "ﾌﾟﾛﾊﾟﾃｨが存在しません");
+  MessageSink(mkInformation, "ファイルがありません");
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0].Type, mtWarning);
+  EXPECT_EQ(Boxes[0].Text, "ﾌﾟﾛﾊﾟﾃｨが存在しません");
+  EXPECT_EQ(Boxes[1].Type, mtInformation);
+  EXPECT_EQ(Beeps, 1);
+}
+
+TEST_F(UiForms, TheOpenDialogSeamAnswersForTheUser) {
+  auto* Dialog = new TOpenDialog(Application);
+  Made.push_back(Dialog);
+  Dialog->SetFilter("Data object files|*.KIV1;*.DFM");
+  Dialog->SetFileName("/data/old.kiv");
+  String SeenFilter, SeenName;
+  TOpenDialog::ExecuteHook = [&](TOpenDialog& D) {
+    SeenFilter = D.Filter();
+    SeenName = D.FileName();
+    D.SetFileName("/data/new.kiv");
+    return true;
+  };
+  EXPECT_TRUE(Dialog->Execute());
+  EXPECT_EQ(SeenFilter, "Data object files|*.KIV1;*.DFM");
+  EXPECT_EQ(SeenName, "/data/old.kiv");
+  EXPECT_EQ(Dialog->FileName(), "/data/new.kiv");
+  TOpenDialog::ExecuteHook = [](TOpenDialog&) { return false; };
+  EXPECT_FALSE(Dialog->Execute());
+}
+
+// --- Stored forms -------------------------------------------------------------------------------
+TEST_F(UiForms, AFormIsCreatedFromItsStoredTextForm) {
+  auto* Module = Create<TTestModule>();
+  auto* Form = Create<TTestForm>();
+  ASSERT_NE(Form, nullptr);
+  EXPECT_EQ(Application->MainForm(), Form);
+  // Fields bound to the components of their names, nested by parent.
+  ASSERT_TRUE(Form->Panel1 && Form->Label1 && Form->Edit1 && Form->Button1 && Form->Link1);
+  EXPECT_EQ(Form->Label1->Parent(), Form->Panel1);
+  EXPECT_EQ(Form->Edit1->Parent(), Form->Panel1);
+  EXPECT_EQ(Form->Button1->Parent(), Form);
+  EXPECT_EQ(Form->Label1->Owner(), Form);
+  EXPECT_EQ(Form->Label1->Caption(), "科目名");
+  EXPECT_EQ(Form->Button1->ModalResult(), mrOk);
+  // The reference into the other module resolved through the global lookup, before OnCreate.
+  EXPECT_EQ(Form->Link1->FTarget, Module->Probe1);
+  EXPECT_EQ(Form->Created, std::vector<String>{"complete"});
+  // The font is the form's, and the controls inside follow it.
+  EXPECT_EQ(Form->Font()->Height(), -15);
+  EXPECT_EQ(Form->Font()->Charset(), SHIFTJIS_CHARSET);
+  EXPECT_EQ(Form->Label1->Font()->Name(), "ＭＳ Ｐゴシック");
+  EXPECT_TRUE(Form->Label1->ParentFont());
+  // Align laid out once the form had been read: the client area is 400 wide.
+  EXPECT_EQ(Form->Panel1->BoundsRect(), Rect(0, 0, 400, 41));
+  // Event names bound to the form's published methods.
+  UiTest::ShowForm(Form);
+  UiTest::Click(Form->Button1);
+  EXPECT_EQ(Form->Clicks, 1);
+  UiTest::TypeText(Form->Edit1, "a");
+  EXPECT_EQ(Form->Changes, std::vector<String>{"a"});
+  EXPECT_EQ(Form->Edit1->OnChange.Method().Data, Form);
+}
+
+TEST_F(UiForms, AStoredFormWrittenBackReadsAndWritesTheSame) {
+  Create<TTestModule>();
+  auto* Form = Create<TTestForm>();
+  String Written = WriteComponentText(Form);
+  EXPECT_NE(Written.find("OnClick = Button1Click"), String::npos) << Written;
+  EXPECT_NE(Written.find("Target = TestModule1.Probe1"), String::npos) << Written;
+  EXPECT_NE(Written.find("Color = clWindow"), String::npos) << Written;
+  EXPECT_NE(Written.find("Font.Charset = SHIFTJIS_CHARSET"), String::npos) << Written;
+  auto* Again = new TTestForm(nullptr);  // beside the first: no owner to tell the two names apart
+  Made.push_back(Again);
+  ReadComponentText(Again, Written);
+  EXPECT_EQ(WriteComponentText(Again), Written);
+}
+
+TEST_F(UiForms, ABrokenStoredFormLeavesNothingBehind) {
+  Create<TTestModule>();
+  const struct {
+    const char* What;
+    String From, To;
+  } Cases[] = {
+      {"an unknown property", "    Caption = '実行'", "    Caption = '実行'\n    Wobble = 3"},
+      {"a field of another class", "object Button1: TButton", "object Button1: TLabel"},
+      {"an unknown handler", "OnClick = Button1Click", "OnClick = NoSuchMethod"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    String Text = FormText;
+    size_t At = Text.find(C.From);
+    ASSERT_NE(At, String::npos);
+    Text.replace(At, C.From.size(), C.To);
+    auto* Form = new TTestForm(Application);
+    Made.push_back(Form);
+    EXPECT_THROW(ReadComponentText(Form, Text), Exception);
+    EXPECT_EQ(Form->GetComponentCount(), 0);
+    EXPECT_EQ(Form->ControlCount(), 0);
+    EXPECT_TRUE(!Form->Panel1 && !Form->Label1 && !Form->Edit1 && !Form->Button1 && !Form->Link1);
+  }
+}
+
+// --- Design state -------------------------------------------------------------------------------
+class TRecordingDesigner : public TDesignerHook {
+ public:
+  std::vector<std::pair<TControl*, TDesignMessageKind>> Messages;
+  int Inserted = 0;
+  bool IsDesignMsg(TControl* Sender, const TDesignMessage& M) override {
+    Messages.emplace_back(Sender, M.Kind);
+    return true;
+  }
+  void Notification(TPersistent*, TOperation Op) override { Inserted += Op == opInsert; }
+  void Modified() override {}
+};
+
+TEST_F(UiForms, AFormReadByADesignerIsDesigningThroughAndTakesNoInput) {
+  Create<TTestModule>();
+  auto* Form = new TTestForm(Application);
+  Made.push_back(Form);
+  TRecordingDesigner Designer;
+  Form->SetDesigner(&Designer);
+  Form->SetDesigning(true);
+  ReadComponentText(Form, FormText);
+  EXPECT_TRUE(Form->InState(csDesigning));
+  for (int I = 0; I < Form->GetComponentCount(); ++I) {
+    SCOPED_TRACE(Form->GetComponent(I)->Name());
+    EXPECT_TRUE(Form->GetComponent(I)->InState(csDesigning));
+  }
+  EXPECT_EQ(Designer.Inserted, 5);
+  // The designer shows the form without storing it as visible.
+  Form->Show();
+  EXPECT_TRUE(UiTest::WidgetVisible(Form));
+  EXPECT_FALSE(Form->Visible());
+  UiTest::Click(Form->Button1);
+  EXPECT_EQ(Form->Clicks, 0);
+  ASSERT_EQ(Designer.Messages.size(), 2u);
+  EXPECT_EQ(Designer.Messages[0], std::make_pair(static_cast<TControl*>(Form->Button1), dmMouseDown));
+  EXPECT_EQ(Designer.Messages[1].second, dmMouseUp);
+  Form->SetDesigner(nullptr);
+}
+
+// --- Teardown in every order ----------------------------------------------------------------------
+TEST_F(UiForms, EveryOrderOfTeardownLeavesNothingDangling) {
+  Create<TTestModule>();
+  const struct {
+    const char* What;
+    bool Shown;
+    std::function<void(TTestForm*)> TearDown;
+  } Cases[] = {
+      {"the form with its controls", true, [](TTestForm* F) { F->Destroy(); }},
+      {"the form never shown", false, [](TTestForm* F) { F->Destroy(); }},
+      {"a control alone, then the form", true,
+       [](TTestForm* F) {
+         F->Label1->Destroy();
+         EXPECT_EQ(F->Label1, nullptr);
+         EXPECT_EQ(F->Panel1->ControlCount(), 1);
+         F->Destroy();
+       }},
+      {"a parent before its children", true,
+       [](TTestForm* F) {
+         F->Panel1->Destroy();
+         EXPECT_TRUE(!F->Panel1 && !F->Label1 && !F->Edit1);
+         EXPECT_EQ(F->ControlCount(), 1);
+         UiTest::Click(F->Button1);
+         EXPECT_EQ(F->Clicks, 1);
+         F->Destroy();
+       }},
+      {"the form from its own click handler", true,
+       [](TTestForm* F) {
+         F->Button1->OnClick = [F](TObject*) { F->Destroy(); };
+         UiTest::Click(F->Button1);
+       }},
+      {"a button from its own click handler", true,
+       [](TTestForm* F) {
+         F->Button1->OnClick = [F](TObject*) { F->Button1->Destroy(); };
+         UiTest::Click(F->Button1);
+         EXPECT_EQ(F->Button1, nullptr);
+         F->Destroy();
+       }},
+      {"released from a handler, freed after the event", true,
+       [](TTestForm* F) {
+         F->Button1->OnClick = [F](TObject*) { F->Release(); };
+         UiTest::Click(F->Button1);
+       }},
+      {"a control moved into another form that goes first", true,
+       [](TTestForm* F) {
+         auto* Other = new TForm(Application);
+         UiTest::ShowForm(Other);
+         F->Edit1->SetParent(Other);
+         Other->Destroy();  // takes the edit with it, though F owns it
+         EXPECT_EQ(F->Edit1, nullptr);
+         F->Destroy();
+       }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto* Form = new TTestForm(Application);
+    ReadComponentText(Form, FormText);
+    if (C.Shown) UiTest::ShowForm(Form);
+    Made.push_back(Form);
+    C.TearDown(Form);
+    UiTest::ProcessEvents();
+    Forget(Form);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Align layout by our own code: nested panels against the rectangles they must take, and the
+// widgets following the controls' pixels.
+#include "UiFixture.h"
+
+namespace {
+
+class UiLayout : public UiTestBase {
+ protected:
+  void SetUp() override {
+    UiTestBase::SetUp();
+    Form = new TForm(Application);
+    Form->SetClientWidth(400);
+    Form->SetClientHeight(300);
+  }
+  void TearDown() override {
+    Form->Destroy();
+    UiTestBase::TearDown();
+  }
+  TPanel* Panel(TWinControl* Parent, const char* Name, TAlign Align, int32_t W, int32_t H) {
+    auto* P = new TPanel(Form);
+    P->SetName(Name);
+    P->SetBevelOuter(bvNone);
+    P->SetBounds(0, 0, W, H);
+    P->SetParent(Parent);
+    P->SetAlign(Align);
+    return P;
+  }
+  TForm* Form = nullptr;
+};
+
+TEST_F(UiLayout, NestedAlignedPanelsTakeTheirStripsInOrderOfPrecedence) {
+  // Made in an order that differs from the order of precedence.
+  TPanel* Client = Panel(Form, "Client", alClient, 10, 10);
+  TPanel* Right = Panel(Form, "Right", alRight, 50, 10);
+  TPanel* Left = Panel(Form, "Left", alLeft, 100, 10);
+  TPanel* Bottom = Panel(Form, "Bottom", alBottom, 10, 40);
+  TPanel* Top = Panel(Form, "Top", alTop, 10, 30);
+  TPanel* InnerClient = Panel(Client, "InnerClient", alClient, 5, 5);
+  TPanel* InnerTop = Panel(Client, "InnerTop", alTop, 5, 20);
+  // A border and two bevels take 1 + 2 + 2 pixels off every side of what the panel shares out.
+  TPanel* Framed = Panel(InnerClient, "Framed", alClient, 5, 5);
+  Framed->SetBorderWidth(1);
+  Framed->SetBevelOuter(bvRaised);
+  Framed->SetBevelInner(bvLowered);
+  Framed->SetBevelWidth(2);
+  TPanel* Filling = Panel(Framed, "Filling", alClient, 5, 5);
+
+  const struct {
+    TControl* Control;
+    TRect Expected;
+  } Cases[] = {
+      {Top, Rect(0, 0, 400, 30)},           {Bottom, Rect(0, 260, 400, 300)},
+      {Left, Rect(0, 30, 100, 260)},        {Right, Rect(350, 30, 400, 260)},
+      {Client, Rect(100, 30, 350, 260)},    {InnerTop, Rect(0, 0, 250, 20)},
+      {InnerClient, Rect(0, 20, 250, 230)}, {Framed, Rect(0, 0, 250, 210)},
+      {Filling, Rect(5, 5, 245, 205)},
+  };
+  UiTest::ShowForm(Form);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Control->Name());
+    EXPECT_EQ(C.Control->BoundsRect(), C.Expected) << RectToStr(C.Control->BoundsRect());
+    EXPECT_EQ(UiTest::WidgetRect(C.Control), C.Expected) << RectToStr(UiTest::WidgetRect(C.Control));
+  }
+
+  // A new client size lays everything out again; the fixed strips keep their sizes.
+  Form->SetClientWidth(500);
+  Form->SetClientHeight(200);
+  EXPECT_EQ(Right->BoundsRect(), Rect(450, 30, 500, 160));
+  EXPECT_EQ(Client->BoundsRect(), Rect(100, 30, 450, 160));
+  EXPECT_EQ(InnerClient->BoundsRect(), Rect(0, 20, 350, 130));
+  EXPECT_EQ(UiTest::WidgetRect(Filling), Rect(5, 5, 345, 105));
+}
+
+TEST_F(UiLayout, StripsOfOneSideFollowTheirPositionsAndHiddenOnesTakeNothing) {
+  TPanel* Second = Panel(Form, "Second", alTop, 10, 20);
+  TPanel* First = Panel(Form, "First", alTop, 10, 30);
+  // Placed above: laid out first although made later.
+  First->SetAlign(alNone);
+  First->SetTop(-5);
+  First->SetAlign(alTop);
+  EXPECT_EQ(First->BoundsRect(), Rect(0, 0, 400, 30));
+  EXPECT_EQ(Second->BoundsRect(), Rect(0, 30, 400, 50));
+
+  First->Hide();
+  EXPECT_EQ(Second->BoundsRect(), Rect(0, 0, 400, 20));
+  First->Show();
+  EXPECT_EQ(Second->BoundsRect(), Rect(0, 30, 400, 50));
+
+  // A strip that grows pushes the next one down.
+  First->SetHeight(45);
+  EXPECT_EQ(Second->BoundsRect(), Rect(0, 45, 400, 65));
+  // Leaving its parent gives the room back.
+  First->SetParent(nullptr);
+  EXPECT_EQ(Second->BoundsRect(), Rect(0, 0, 400, 20));
+  First->Destroy();
+}
+
+TEST_F(UiLayout, AControlIsNeverPutInsideItself) {
+  TPanel* Outer = Panel(Form, "Outer", alNone, 100, 100);
+  TPanel* Inner = Panel(Outer, "Inner", alNone, 10, 10);
+  EXPECT_THROW(Outer->SetParent(Inner), EInvalidOperation);
+  EXPECT_THROW(Outer->SetParent(Outer), EInvalidOperation);
+  EXPECT_EQ(Outer->Parent(), Form);
+  EXPECT_EQ(Inner->Parent(), Outer);
+}
+
+}  // namespace
