@@ -27,7 +27,7 @@ const TTypeInfo* TypeInfoFor(TypeTag<TResizeStyle>) {
 // --- TCustomLabel -----------------------------------------------------------------------------
 TClass TCustomLabel::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TCustomLabel, TGraphicControl>("TCustomLabel")
+      TClassBuilder<TCustomLabel>()
           .Property("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment)
           .Default(taLeftJustify)
           .Unpublished()
@@ -49,13 +49,12 @@ TClass TCustomLabel::StaticClass() {
           .Default(0)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TLabel::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TLabel, TCustomLabel>("TLabel")
+      TClassBuilder<TLabel>()
           .Publish({"Align",         "Alignment",   "AutoSize",    "Caption",        "Color",
                     "DragCursor",    "DragMode",    "Enabled",     "FocusControl",   "Font",
                     "Layout",        "ParentColor", "ParentFont",  "ParentShowHint", "PopupMenu",
@@ -63,8 +62,7 @@ TClass TLabel::StaticClass() {
                     "OnClick",       "OnDblClick",  "OnDragDrop",  "OnDragOver",     "OnEndDrag",
                     "OnMouseDown",   "OnMouseMove", "OnMouseUp",   "OnStartDrag"})
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
@@ -207,7 +205,7 @@ void TUiImpl::EditTextEdited(TCustomEdit* Edit, const String& Text) {
 
 TClass TCustomEdit::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TCustomEdit, TWinControl>("TCustomEdit")
+      TClassBuilder<TCustomEdit>()
           .Property("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
           .Default(1)
           .Unpublished()
@@ -239,13 +237,12 @@ TClass TCustomEdit::StaticClass() {
           .Property("OnChange", &TCustomEdit::OnChange)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TEdit::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TEdit, TCustomEdit>("TEdit")
+      TClassBuilder<TEdit>()
           .Publish({"AutoSelect",    "AutoSize",    "BorderStyle", "CharCase",       "Color",
                     "Ctl3D",         "DragCursor",  "DragMode",    "Enabled",        "Font",
                     "HideSelection", "ImeMode",     "ImeName",     "MaxLength",      "OEMConvert",
@@ -256,8 +253,7 @@ TClass TEdit::StaticClass() {
                     "OnKeyDown",     "OnKeyPress",  "OnKeyUp",     "OnMouseDown",    "OnMouseMove",
                     "OnMouseUp",     "OnStartDrag"})
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
@@ -429,7 +425,7 @@ void TUiImpl::ClickButton(TButton* Button) {
 
 TClass TButton::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TButton, TWinControl>("TButton")
+      TClassBuilder<TButton>()
           .Property("Cancel", &TButton::Cancel, &TButton::SetCancel)
           .Default(0)
           .Publish({"Caption"})
@@ -444,8 +440,7 @@ TClass TButton::StaticClass() {
                     "OnEndDrag",  "OnEnter",        "OnExit",      "OnKeyDown",  "OnKeyPress",
                     "OnKeyUp",    "OnMouseDown",    "OnMouseMove", "OnMouseUp",  "OnStartDrag"})
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
@@ -485,7 +480,7 @@ void TButton::TextChanged() {
 // --- TCustomPanel -----------------------------------------------------------------------------
 TClass TCustomPanel::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TCustomPanel, TCustomControl>("TCustomPanel")
+      TClassBuilder<TCustomPanel>()
           .Property("Alignment", &TCustomPanel::Alignment, &TCustomPanel::SetAlignment)
           .Default(taCenter)
           .Unpublished()
@@ -514,13 +509,12 @@ TClass TCustomPanel::StaticClass() {
           .Property("OnResize", &TCustomPanel::OnResize)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TPanel::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TPanel, TCustomPanel>("TPanel")
+      TClassBuilder<TPanel>()
           .Publish({"Align",       "Alignment",   "BevelInner",  "BevelOuter",  "BevelWidth",
                     "BorderWidth", "BorderStyle", "DragCursor",  "DragMode",    "Enabled",
                     "FullRepaint", "Caption",     "Color",       "Ctl3D",       "Font",
@@ -530,8 +524,7 @@ TClass TPanel::StaticClass() {
                     "OnEnter",     "OnExit",      "OnMouseDown", "OnMouseMove", "OnMouseUp",
                     "OnResize",    "OnStartDrag"})
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
@@ -649,7 +642,7 @@ TWidgetPeer* TCustomPanel::CreatePeer(TWidgetPeer* ParentPeer) {
 // --- TSplitter --------------------------------------------------------------------------------
 TClass TSplitter::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TSplitter, TGraphicControl>("TSplitter")
+      TClassBuilder<TSplitter>()
           .Publish({"Align"})
           .Property("AutoSnap", &TSplitter::AutoSnap, &TSplitter::SetAutoSnap)
           .Default(1)
@@ -665,8 +658,7 @@ TClass TSplitter::StaticClass() {
           .Property("OnCanResize", &TSplitter::OnCanResize)
           .Property("OnMoved", &TSplitter::OnMoved)
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TSplitter::TSplitter(TComponent* AOwner) : TGraphicControl(AOwner) {

@@ -11,7 +11,7 @@ const TTypeInfo* TypeInfoFor(TypeTag<TTextLayout>);
 
 // A window-less control that paints one caption.
 class TCustomLabel : public TGraphicControl {
-  KIV_CLASS(TCustomLabel)
+  KIV_CLASS(TCustomLabel, TGraphicControl)
  public:
   explicit TCustomLabel(TComponent* AOwner);
 
@@ -57,7 +57,7 @@ class TCustomLabel : public TGraphicControl {
 };
 
 class TLabel : public TCustomLabel {
-  KIV_CLASS(TLabel)
+  KIV_CLASS(TLabel, TCustomLabel)
  public:
   explicit TLabel(TComponent* AOwner) : TCustomLabel(AOwner) {}
 };
@@ -68,7 +68,7 @@ const TTypeInfo* TypeInfoFor(TypeTag<TEditCharCase>);
 
 // A single-line edit box.
 class TCustomEdit : public TWinControl {
-  KIV_CLASS(TCustomEdit)
+  KIV_CLASS(TCustomEdit, TWinControl)
  public:
   explicit TCustomEdit(TComponent* AOwner);
 
@@ -140,14 +140,14 @@ class TCustomEdit : public TWinControl {
 };
 
 class TEdit : public TCustomEdit {
-  KIV_CLASS(TEdit)
+  KIV_CLASS(TEdit, TCustomEdit)
  public:
   explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
 
 // --- Button -----------------------------------------------------------------------------------
 class TButton : public TWinControl {
-  KIV_CLASS(TButton)
+  KIV_CLASS(TButton, TWinControl)
  public:
   explicit TButton(TComponent* AOwner);
 
@@ -180,7 +180,7 @@ enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 const TTypeInfo* TypeInfoFor(TypeTag<TBevelCut>);
 
 class TCustomPanel : public TCustomControl {
-  KIV_CLASS(TCustomPanel)
+  KIV_CLASS(TCustomPanel, TCustomControl)
  public:
   explicit TCustomPanel(TComponent* AOwner);
 
@@ -223,7 +223,7 @@ class TCustomPanel : public TCustomControl {
 };
 
 class TPanel : public TCustomPanel {
-  KIV_CLASS(TPanel)
+  KIV_CLASS(TPanel, TCustomPanel)
  public:
   explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
 };
@@ -238,7 +238,7 @@ using TCanResizeEvent = TEvent<TObject*, int32_t& /*NewSize*/, bool& /*Accept*/>
 
 // A bar between two aligned controls: dragging it resizes the control on its aligned side.
 class TSplitter : public TGraphicControl {
-  KIV_CLASS(TSplitter)
+  KIV_CLASS(TSplitter, TGraphicControl)
  public:
   explicit TSplitter(TComponent* AOwner);
 

@@ -109,21 +109,19 @@ Qt::CursorShape ToQCursor(TCursor Cursor) {
 }
 
 TClass TDragObject::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TDragObject, TObject>("TDragObject").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TDragObject>().Build();
+  return &Info;
 }
 
 TClass TPopupMenu::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPopupMenu, TComponent>("TPopupMenu").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TPopupMenu>().Build();
+  return &Info;
 }
 
 // --- TControl ---------------------------------------------------------------------------------
 TClass TControl::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TControl, TComponent>("TControl")
+      TClassBuilder<TControl>()
           .Property("Left", &TControl::Left, &TControl::SetLeft)
           .Property("Top", &TControl::Top, &TControl::SetTop)
           .Property("Width", &TControl::Width, &TControl::SetWidth)
@@ -195,8 +193,7 @@ TClass TControl::StaticClass() {
           .Property("OnStartDrag", &TControl::OnStartDrag)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont) {
@@ -524,7 +521,7 @@ bool TControl::DesignTakesInput() const {
 // --- TWinControl ------------------------------------------------------------------------------
 TClass TWinControl::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TWinControl, TControl>("TWinControl")
+      TClassBuilder<TWinControl>()
           .Property("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D)
           .Stored(&TWinControl::IsCtl3DStored)
           .Unpublished()
@@ -553,8 +550,7 @@ TClass TWinControl::StaticClass() {
           .Property("OnKeyUp", &TWinControl::OnKeyUp)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
@@ -857,9 +853,8 @@ void TWinControl::DestroyWidget() {
 
 // --- TGraphicControl and TCustomControl -------------------------------------------------------
 TClass TGraphicControl::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TGraphicControl, TControl>("TGraphicControl").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TGraphicControl>().Build();
+  return &Info;
 }
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner), FCanvas(new TCanvas) {}
 void TGraphicControl::Destroy() {
@@ -871,9 +866,8 @@ void TGraphicControl::Destroy() {
 void TGraphicControl::Paint() {}
 
 TClass TCustomControl::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCustomControl, TWinControl>("TCustomControl").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TCustomControl>().Build();
+  return &Info;
 }
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner), FCanvas(new TCanvas) {}
 void TCustomControl::Destroy() {

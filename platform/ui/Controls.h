@@ -70,7 +70,7 @@ inline constexpr uint16_t VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16
 
 // What a drag carries; the source control unless a start-drag handler gives another.
 class TDragObject : public TObject {
-  KIV_CLASS(TDragObject)
+  KIV_CLASS(TDragObject, TObject)
  public:
   TDragObject() = default;
 };
@@ -114,7 +114,7 @@ struct TDesignMessage {
 
 // A component with a place on a parent: the base of every control.
 class TControl : public TComponent {
-  KIV_CLASS(TControl)
+  KIV_CLASS(TControl, TComponent)
  public:
   explicit TControl(TComponent* AOwner);
   // Destroys the widget, leaves the parent, then the component teardown.
@@ -292,7 +292,7 @@ class TControl : public TComponent {
 
 // A control that can hold controls, take the focus and the keyboard.
 class TWinControl : public TControl {
-  KIV_CLASS(TWinControl)
+  KIV_CLASS(TWinControl, TControl)
  public:
   explicit TWinControl(TComponent* AOwner);
   // Destroys the widgets, then every control inside it (the last one first), then itself.
@@ -385,7 +385,7 @@ class TWinControl : public TControl {
 
 // A control without a window of its own in the model (a label, a splitter): it paints itself.
 class TGraphicControl : public TControl {
-  KIV_CLASS(TGraphicControl)
+  KIV_CLASS(TGraphicControl, TControl)
  public:
   explicit TGraphicControl(TComponent* AOwner);
   void Destroy() override;
@@ -402,7 +402,7 @@ class TGraphicControl : public TControl {
 
 // A windowed control that paints itself (a panel, a grid).
 class TCustomControl : public TWinControl {
-  KIV_CLASS(TCustomControl)
+  KIV_CLASS(TCustomControl, TWinControl)
  public:
   explicit TCustomControl(TComponent* AOwner);
   void Destroy() override;
@@ -419,7 +419,7 @@ class TCustomControl : public TWinControl {
 // A menu a control shows on a right click. The layer holds the reference only; menus themselves
 // are not built yet.
 class TPopupMenu : public TComponent {
-  KIV_CLASS(TPopupMenu)
+  KIV_CLASS(TPopupMenu, TComponent)
  public:
   explicit TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
 };

@@ -97,7 +97,7 @@ void WindowMessageSink(TMessageKind Kind, const String& Text) {
 // --- TOpenDialog ------------------------------------------------------------------------------
 TClass TOpenDialog::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TOpenDialog, TComponent>("TOpenDialog")
+      TClassBuilder<TOpenDialog>()
           .Property("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt)
           .Property("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName)
           .Property("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter)
@@ -106,8 +106,7 @@ TClass TOpenDialog::StaticClass() {
           .Property("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir)
           .Property("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle)
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 namespace {

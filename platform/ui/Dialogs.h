@@ -51,7 +51,7 @@ void WindowMessageSink(TMessageKind Kind, const String& Text);
 
 // --- The file-open dialog -----------------------------------------------------------------------
 class TOpenDialog : public TComponent {
-  KIV_CLASS(TOpenDialog)
+  KIV_CLASS(TOpenDialog, TComponent)
  public:
   explicit TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
 

@@ -170,7 +170,7 @@ class TFormWidget : public TPeerWidget<QWidget> {
 // --- TCustomForm ------------------------------------------------------------------------------
 TClass TCustomForm::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TCustomForm, TWinControl>("TCustomForm")
+      TClassBuilder<TCustomForm>()
           .Property("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl)
           .Unpublished()
           .Property("BorderIcons", &TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons)
@@ -224,13 +224,12 @@ TClass TCustomForm::StaticClass() {
           .Property("OnShow", &TCustomForm::OnShow)
           .Unpublished()
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TClass TForm::StaticClass() {
   static const TClassInfo Info =
-      TClassBuilder<TForm, TCustomForm>("TForm")
+      TClassBuilder<TForm>()
           .Publish({"ActiveControl",  "BorderIcons",  "BorderStyle",   "Caption",      "ClientHeight",
                     "ClientWidth",    "Color",        "Ctl3D",         "Font",         "KeyPreview",
                     "OldCreateOrder", "ParentFont",   "PixelsPerInch", "PopupMenu",    "Position",
@@ -240,8 +239,7 @@ TClass TForm::StaticClass() {
                     "OnKeyPress",     "OnKeyUp",      "OnMouseDown",   "OnMouseMove",  "OnMouseUp",
                     "OnPaint",        "OnResize",     "OnShow"})
           .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
@@ -582,9 +580,8 @@ void TCustomForm::ValidateRename(TComponent* AComponent, const String& CurName, 
 
 // --- TApplication -----------------------------------------------------------------------------
 TClass TApplication::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TApplication, TComponent>("TApplication").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TApplication>().Build();
+  return &Info;
 }
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}

@@ -49,7 +49,7 @@ class TDesignerHook {
 };
 
 class TCustomForm : public TWinControl {
-  KIV_CLASS(TCustomForm)
+  KIV_CLASS(TCustomForm, TWinControl)
  public:
   explicit TCustomForm(TComponent* AOwner);
   void Destroy() override;
@@ -162,7 +162,7 @@ class TCustomForm : public TWinControl {
 
 // The form a program derives its own from.
 class TForm : public TCustomForm {
-  KIV_CLASS(TForm)
+  KIV_CLASS(TForm, TCustomForm)
  public:
   explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
@@ -171,7 +171,7 @@ class TForm : public TCustomForm {
 using TExceptionEvent = TEvent<TObject* /*Sender*/, const Exception&>;
 
 class TApplication : public TComponent {
-  KIV_CLASS(TApplication)
+  KIV_CLASS(TApplication, TComponent)
  public:
   explicit TApplication(TComponent* AOwner);
   void Destroy() override;

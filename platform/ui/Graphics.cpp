@@ -159,7 +159,7 @@ QFont ToQFont(const TFont* Font) {
 }
 
 TClass TFont::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFont, TPersistent>("TFont")
+  static const TClassInfo Info = TClassBuilder<TFont>()
                                      .Property("Charset", &TFont::Charset, &TFont::SetCharset)
                                      .Type(FontCharsetTypeInfo())
                                      .Default(DEFAULT_CHARSET)
@@ -173,8 +173,7 @@ TClass TFont::StaticClass() {
                                      .Stored(false)
                                      .Property("Style", &TFont::Style, &TFont::SetStyle)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 TFont::TFont() = default;
@@ -243,15 +242,14 @@ const TTypeInfo* TypeInfoFor(TypeTag<TPenStyle>) {
 }
 
 TClass TBrush::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBrush, TPersistent>("TBrush")
+  static const TClassInfo Info = TClassBuilder<TBrush>()
                                      .Property("Color", &TBrush::Color, &TBrush::SetColor)
                                      .Type(ColorTypeInfo())
                                      .Default(clWhite)
                                      .Property("Style", &TBrush::Style, &TBrush::SetStyle)
                                      .Default(bsSolid)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 void TBrush::Assign(TPersistent* Source) {
   auto* B = DynCast<TBrush>(Source);
@@ -273,7 +271,7 @@ void TBrush::SetStyle(TBrushStyle Value) {
 }
 
 TClass TPen::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TPen, TPersistent>("TPen")
+  static const TClassInfo Info = TClassBuilder<TPen>()
                                      .Property("Color", &TPen::Color, &TPen::SetColor)
                                      .Type(ColorTypeInfo())
                                      .Default(clBlack)
@@ -282,8 +280,7 @@ TClass TPen::StaticClass() {
                                      .Property("Width", &TPen::Width, &TPen::SetWidth)
                                      .Default(1)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 void TPen::Assign(TPersistent* Source) {
   auto* P = DynCast<TPen>(Source);
@@ -311,9 +308,8 @@ void TPen::SetStyle(TPenStyle Value) {
 
 // --- The canvas -------------------------------------------------------------------------------
 TClass TCanvas::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCanvas, TPersistent>("TCanvas").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TCanvas>().Build();
+  return &Info;
 }
 
 TCanvas::TCanvas() : FFont(new TFont), FBrush(new TBrush), FPen(new TPen) {}

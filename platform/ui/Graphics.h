@@ -79,7 +79,7 @@ class TFont;
 int32_t FontLineHeight(const TFont* Font);
 
 class TFont : public TPersistent {
-  KIV_CLASS(TFont)
+  KIV_CLASS(TFont, TPersistent)
  public:
   TFont();
   void Assign(TPersistent* Source) override;
@@ -119,7 +119,7 @@ enum TBrushStyle : uint8_t { bsSolid, bsClear };
 const TTypeInfo* TypeInfoFor(TypeTag<TBrushStyle>);
 
 class TBrush : public TPersistent {
-  KIV_CLASS(TBrush)
+  KIV_CLASS(TBrush, TPersistent)
  public:
   TBrush() = default;
   void Assign(TPersistent* Source) override;
@@ -138,7 +138,7 @@ enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psCl
 const TTypeInfo* TypeInfoFor(TypeTag<TPenStyle>);
 
 class TPen : public TPersistent {
-  KIV_CLASS(TPen)
+  KIV_CLASS(TPen, TPersistent)
  public:
   TPen() = default;
   void Assign(TPersistent* Source) override;
@@ -178,7 +178,7 @@ using TTextFormat = TSet<TTextFormatFlag>;
 class TCanvasPainter;  // the painter the canvas draws with (internal)
 
 class TCanvas : public TPersistent {
-  KIV_CLASS(TCanvas)
+  KIV_CLASS(TCanvas, TPersistent)
  public:
   TCanvas();
   void Destroy() override;

@@ -6,8 +6,8 @@
 
 namespace {
 std::vector<TClass> UiClasses() {
-  return {TForm::StaticClass(),   TLabel::StaticClass(),     TEdit::StaticClass(),
-          TButton::StaticClass(), TPanel::StaticClass(),     TSplitter::StaticClass(),
+  return {TForm::StaticClass(),      TLabel::StaticClass(),     TEdit::StaticClass(),
+          TButton::StaticClass(),    TPanel::StaticClass(),     TSplitter::StaticClass(),
           TPopupMenu::StaticClass(), TOpenDialog::StaticClass()};
 }
 }  // namespace

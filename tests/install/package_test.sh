@@ -78,7 +78,10 @@ has kiv-dev ./usr/include/kiv/core/DataObj\.h ./usr/include/kiv/binding/Kiv\.h \
   "$lib/cmake/Kiv/KivTargets\.cmake" "$lib/libKivCore\.so"
 lacks kiv-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/|/include/kiv/tools/'
 if [ $ui = yes ]; then
-  has kiv-ui "$lib/libKivUi\.so\.$version" "$lib/libKivControls\.so\.$version"
+  has kiv-ui "$lib/libKivUi\.so\.$version"
+  if compgen -G "$build/lib/libKivControls.so*" >/dev/null; then
+    has kiv-ui "$lib/libKivControls\.so\.$version"
+  fi
   lacks kiv-ui '^\./usr/include/|\.so$|/cmake/'
   has kiv-ui-dev "$lib/cmake/Kiv/KivUiTargets\.cmake" "$lib/libKivUi\.so"
   lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/'

@@ -107,14 +107,14 @@ TClass TSquare::StaticClass() {
 // A base that describes its properties without publishing them, and two descendants that publish
 // them in their own orders, as a base control and the controls on it do.
 class TBaseControl : public TComponent {
-  KIV_CLASS(TBaseControl)
+  KIV_CLASS(TBaseControl, TComponent)
  public:
   explicit TBaseControl(TComponent* AOwner) : TComponent(AOwner) {}
   int32_t FAlign = 0, FColor = 0, FShown = 1;
   TNotifyEvent OnClick;
 };
 TClass TBaseControl::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBaseControl, TComponent>("TBaseControl")
+  static const TClassInfo Info = TClassBuilder<TBaseControl>()
                                      .Property("Shown", &TBaseControl::FShown)
                                      .Default(1)
                                      .Property("Align", &TBaseControl::FAlign)
@@ -125,53 +125,48 @@ TClass TBaseControl::StaticClass() {
                                      .Property("OnClick", &TBaseControl::OnClick)
                                      .Unpublished()
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 class TAllPublished : public TBaseControl {
-  KIV_CLASS(TAllPublished)
+  KIV_CLASS(TAllPublished, TBaseControl)
  public:
   explicit TAllPublished(TComponent* AOwner) : TBaseControl(AOwner) {}
 };
 TClass TAllPublished::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TAllPublished, TBaseControl>("TAllPublished")
-                                     .Publish({"Align", "Color", "OnClick"})
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TAllPublished>().Publish({"Align", "Color", "OnClick"}).Build();
+  return &Info;
 }
 class TBoundControl : public TAllPublished {
-  KIV_CLASS(TBoundControl)
+  KIV_CLASS(TBoundControl, TAllPublished)
  public:
   explicit TBoundControl(TComponent* AOwner) : TAllPublished(AOwner) {}
   String FPath;
 };
 TClass TBoundControl::StaticClass() {
   // Its own property between inherited ones, and the shown flag moved to the end.
-  static const TClassInfo Info = TClassBuilder<TBoundControl, TAllPublished>("TBoundControl")
+  static const TClassInfo Info = TClassBuilder<TBoundControl>()
                                      .Publish({"Color"})
                                      .Property("PropertyName", &TBoundControl::FPath)
                                      .Publish({"OnClick", "Shown"})
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 // A root with published fields, as a stored form has.
 class TFieldRoot : public TComponent {
-  KIV_CLASS(TFieldRoot)
+  KIV_CLASS(TFieldRoot, TComponent)
  public:
   explicit TFieldRoot(TComponent* AOwner) : TComponent(AOwner) {}
   TShape* Shape1 = nullptr;
   TBaseControl* Base1 = nullptr;
 };
 TClass TFieldRoot::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TFieldRoot, TComponent>("TFieldRoot")
+  static const TClassInfo Info = TClassBuilder<TFieldRoot>()
                                      .Field("Shape1", &TFieldRoot::Shape1)
                                      .Field("Base1", &TFieldRoot::Base1)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 std::vector<std::string> Names(TClass C) {
@@ -248,7 +243,7 @@ TEST_F(ClassesTest, DescendantsPublishDescribedPropertiesInTheirOwnOrder) {
   EXPECT_EQ(Color->Default, 0);
   EXPECT_EQ(PropKind(GetPropInfo(TBoundControl::StaticClass(), "OnClick")), tkMethod);
   // A name no ancestor describes is refused when the class is built.
-  using TBadBuilder = TClassBuilder<TAllPublished, TBaseControl>;
+  using TBadBuilder = TClassBuilder<TAllPublished>;
   EXPECT_THROW(TBadBuilder("TBad").Publish({"Nothing"}), EComponentError);
   // Streams see the published list only.
   auto* B = new TBoundControl(nullptr);

@@ -14,18 +14,15 @@ const TTypeInfo* ShadeTypeInfo() {
   return &Info;
 }
 class TStShaded : public TComponent {
-  KIV_CLASS(TStShaded)
+  KIV_CLASS(TStShaded, TComponent)
  public:
   explicit TStShaded(TComponent* AOwner) : TComponent(AOwner) {}
   int32_t FShade = 0;
 };
 TClass TStShaded::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TStShaded, TComponent>("TStShaded")
-                                     .Property("Shade", &TStShaded::FShade)
-                                     .Type(ShadeTypeInfo())
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TStShaded>().Property("Shade", &TStShaded::FShade).Type(ShadeTypeInfo()).Build();
+  return &Info;
 }
 
 TStShaded* ReadShaded(const std::string& Value) {

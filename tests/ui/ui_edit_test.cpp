@@ -6,7 +6,7 @@ namespace {
 
 // What a bound edit does: overrides the change hook.
 class TCountingEdit : public TCustomEdit {
-  KIV_CLASS(TCountingEdit)
+  KIV_CLASS(TCountingEdit, TCustomEdit)
  public:
   explicit TCountingEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
   std::vector<String> Seen;
@@ -18,9 +18,8 @@ class TCountingEdit : public TCustomEdit {
   }
 };
 TClass TCountingEdit::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TCountingEdit, TCustomEdit>("TCountingEdit").Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TCountingEdit>().Build();
+  return &Info;
 }
 
 class UiEdit : public UiTestBase {

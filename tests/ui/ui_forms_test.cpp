@@ -9,7 +9,7 @@ namespace {
 
 // A non-visual component that refers to a component of another module.
 class TTestLinker : public TComponent {
-  KIV_CLASS(TTestLinker)
+  KIV_CLASS(TTestLinker, TComponent)
  public:
   explicit TTestLinker(TComponent* AOwner) : TComponent(AOwner) {}
   TComponent* FTarget = nullptr;
@@ -24,28 +24,24 @@ class TTestLinker : public TComponent {
   }
 };
 TClass TTestLinker::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestLinker, TComponent>("TTestLinker")
-                                     .Property("Target", &TTestLinker::FTarget, &TTestLinker::SetTarget)
-                                     .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info =
+      TClassBuilder<TTestLinker>().Property("Target", &TTestLinker::FTarget, &TTestLinker::SetTarget).Build();
+  return &Info;
 }
 
 class TTestModule : public TDataModule {
-  KIV_CLASS(TTestModule)
+  KIV_CLASS(TTestModule, TDataModule)
  public:
   explicit TTestModule(TComponent* AOwner) : TDataModule(AOwner) {}
   TTestLinker* Probe1 = nullptr;
 };
 TClass TTestModule::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TTestModule, TDataModule>("TTestModule").Field("Probe1", &TTestModule::Probe1).Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  static const TClassInfo Info = TClassBuilder<TTestModule>().Field("Probe1", &TTestModule::Probe1).Build();
+  return &Info;
 }
 
 class TTestForm : public TForm {
-  KIV_CLASS(TTestForm)
+  KIV_CLASS(TTestForm, TForm)
  public:
   explicit TTestForm(TComponent* AOwner) : TForm(AOwner) {}
   TPanel* Panel1 = nullptr;
@@ -61,7 +57,7 @@ class TTestForm : public TForm {
   void FormCreate(TObject*) { Created.push_back(Panel1 && Link1 && Link1->FTarget ? "complete" : "partial"); }
 };
 TClass TTestForm::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TTestForm, TForm>("TTestForm")
+  static const TClassInfo Info = TClassBuilder<TTestForm>()
                                      .Field("Panel1", &TTestForm::Panel1)
                                      .Field("Label1", &TTestForm::Label1)
                                      .Field("Edit1", &TTestForm::Edit1)
@@ -71,8 +67,7 @@ TClass TTestForm::StaticClass() {
                                      .Method("Edit1Change", &TTestForm::Edit1Change)
                                      .Method("FormCreate", &TTestForm::FormCreate)
                                      .Build();
-  static const TClass C = FinishClassInfo(Info);
-  return C;
+  return &Info;
 }
 
 const char* const ModuleText = R"(object TestModule1: TTestModule
