@@ -13,6 +13,9 @@ TDataModule3* DataModule3 = nullptr;
 TClass TDataModule3::StaticClass() {
   static const TClassInfo Info =
       TClassBuilder<TDataModule3>()
+          .Field("RootSelector1", &TDataModule3::RootSelector1)
+          .Field("DataSelector1", &TDataModule3::DataSelector1)
+          .Field("DataSelector2", &TDataModule3::DataSelector2)
           .Method("DataSelector1FilterItem", &TDataModule3::DataSelector1FilterItem)
           .Method("DataSelector2FilterItem", &TDataModule3::DataSelector2FilterItem)
           .Build();

@@ -11,6 +11,10 @@ class TDataModule3 : public TDataModule {
  public:
   explicit TDataModule3(TComponent* AOwner) : TDataModule(AOwner) {}
 
+  TRootSelector* RootSelector1 = nullptr;
+  TDataSelector* DataSelector1 = nullptr;
+  TDataSelector* DataSelector2 = nullptr;
+
   // Everything but journal lines: the tree of accounts.
   void DataSelector1FilterItem(TObject* Sender, TObject* Data, bool& Accept);
   // Journal lines only: the rows of the grid.

@@ -57,6 +57,10 @@ class DataModule : public ::testing::Test {
     Root = Part<TRootSelector>(Module, "RootSelector1");
     Sel1 = Part<TDataSelector>(Module, "DataSelector1");
     Sel2 = Part<TDataSelector>(Module, "DataSelector2");
+    // The module's fields are bound to its components by name.
+    EXPECT_EQ(Module->RootSelector1, Root);
+    EXPECT_EQ(Module->DataSelector1, Sel1);
+    EXPECT_EQ(Module->DataSelector2, Sel2);
   }
   TDataModule3* Module = nullptr;
   TRootSelector* Root = nullptr;
