@@ -11,11 +11,7 @@
 #   Ui              kiv-ui       window layer, bound controls, designer and its plug-in, the browser
 #   UiDevelopment   kiv-ui-dev   headers and exported targets of the window layer and the controls
 
-# Debian keeps libraries in the multiarch folder whatever the prefix (/usr/local/lib/<triplet> is on
-# the loader's path too), so a package made from any build has the layout of Debian's own.
-if(CMAKE_LIBRARY_ARCHITECTURE AND NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR})
-  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries (LIBDIR)")
-endif()
+# The library folder is chosen at the top of the project, before any package settles it.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
