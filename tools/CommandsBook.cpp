@@ -67,7 +67,7 @@ void ForEachAccount(TFiscSubject* Root, int Depth, F&& Fn) {
 class TCellGuard {
  public:
   template <class F>
-  String operator()(TDataObject* Row, const char* Column, F&& Fn) {
+  TReport::TCell operator()(TDataObject* Row, const char* Column, F&& Fn) {
     try {
       return Fn();
     } catch (const Exception& E) {
@@ -75,11 +75,11 @@ class TCellGuard {
       for (auto& [Message, More] : FSeen)
         if (Message == E.Message()) {
           ++More;
-          return String();
+          return {};
         }
       FSeen.emplace_back(E.Message(), 0);
       PrintWarning(Row->ClassName() + " " + Row->Name() + " " + Column + ": " + E.Message());
-      return String();
+      return {};
     }
   }
   int ExitCode() const {
@@ -105,138 +105,161 @@ const char* SideText(const String& DrCr) {
 
 // --- balance --------------------------------------------------------------------------------------------
 
-int CmdBalance(const TCommand&, const TArgs& Args) {
+static int RunBalance(const TCommand&, const TArgs& Args);
+
+const TCommand& BalanceCommand() {
+  static const TCommand Command = {
+      "balance",
+      "FILE",
+      "trial balance of the book",
+      "One row per account of the book's ledger in pre-order (the ledger first; journal lines are\n"
+      "not rows), then the book's income account if there is one. By default a readable table;\n"
+      "with --tsv a header row and the columns OID, Class, DataName, Code, DrCr, InitialCarryOver,\n"
+      "DrValue, CrValue, Value, and with --month M also MonthlyDrValue, MonthlyCrValue,\n"
+      "MonthlyIncValue and MonthlyCarry of month M (0 to 12; 0 gives the carry-over).\n",
+      1,
+      1,
+      {{"--month", "M", "add the figures of month M (0 to 12)"},
+       {"--tsv", nullptr, "tab-separated values with a header row"}},
+      RunBalance};
+  return Command;
+}
+
+static int RunBalance(const TCommand&, const TArgs& Args) {
   bool Tsv = Args.Has("--tsv");
   bool Monthly = Args.Has("--month");
   int Month = int(Args.IntValue("--month", 0, 0, 12));
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
 
-  std::vector<std::pair<TFiscSubject*, int>> Rows;
+  std::vector<std::pair<TFiscSubject*, int>> Accounts;
   if (TFiscLedger* Ledger = Book->GetLedger())
-    ForEachAccount(Ledger, 0, [&](TFiscSubject* S, int Depth) { Rows.emplace_back(S, Depth); });
-  if (TFiscIncome* Income = Book->GetIncome()) Rows.emplace_back(Income, 0);
+    ForEachAccount(Ledger, 0, [&](TFiscSubject* S, int Depth) { Accounts.emplace_back(S, Depth); });
+  if (TFiscIncome* Income = Book->GetIncome()) Accounts.emplace_back(Income, 0);
+
+  TOutput Out(stdout);
+  TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
+  Report.AddColumn("Account", "", TTextTable::alLeft);
+  Report.AddColumn("", "OID", TTextTable::alLeft);
+  Report.AddColumn("", "Class", TTextTable::alLeft);
+  Report.AddColumn("", "DataName", TTextTable::alLeft);
+  Report.AddColumn("Code", "Code", TTextTable::alLeft);
+  Report.AddColumn("Side", "DrCr", TTextTable::alLeft);
+  Report.AddColumn("Carried over", "InitialCarryOver", TTextTable::alRight);
+  Report.AddColumn("Debit", "DrValue", TTextTable::alRight);
+  Report.AddColumn("Credit", "CrValue", TTextTable::alRight);
+  Report.AddColumn("Balance", "Value", TTextTable::alRight);
+  if (Monthly) {
+    String M = Month == 0 ? String("Opening") : "Month " + IntToStr(Month);
+    Report.AddColumn(M + " debit", "MonthlyDrValue", TTextTable::alRight);
+    Report.AddColumn(M + " credit", "MonthlyCrValue", TTextTable::alRight);
+    Report.AddColumn(M + " movement", "MonthlyIncValue", TTextTable::alRight);
+    Report.AddColumn(M + " balance", "MonthlyCarry", TTextTable::alRight);
+  }
 
   TPropReader OID("OID"), DataName("DataName"), Code("Code"), DrCr("DrCr"), Initial("InitialCarryOver"),
       DrValue("DrValue"), CrValue("CrValue"), Value("Value");
   TCellGuard Cell;
-  struct TFigures {
-    String Initial, Dr, Cr, Value, MDr, MCr, MInc, MCarry;
-  };
-  auto Figures = [&](TFiscSubject* S, String (*Fmt)(Currency)) {
-    TFigures F;
-    F.Initial = Cell(S, "InitialCarryOver", [&] { return Fmt(Initial.Curr(S)); });
-    F.Dr = Cell(S, "DrValue", [&] { return Fmt(DrValue.Curr(S)); });
-    F.Cr = Cell(S, "CrValue", [&] { return Fmt(CrValue.Curr(S)); });
-    F.Value = Cell(S, "Value", [&] { return Fmt(Value.Curr(S)); });
+  for (auto [S, Depth] : Accounts) {
+    String Own = DataName.Text(S), Id = OID.Text(S), Side = DrCr.Text(S);
+    String Name = String(size_t(Depth) * 2, ' ') + (Own.empty() ? "(" + Id + ")" : Own);
+    std::vector<TReport::TCell> Row = {Name, Id, S->ClassName(), Own, Code.Text(S), {Side, SideText(Side)}};
+    auto Amount = [&](const char* Column, auto Read) {
+      Row.push_back(Cell(S, Column, [&] { return TReport::TCell::Amount(Read()); }));
+    };
+    Amount("InitialCarryOver", [&] { return Initial.Curr(S); });
+    Amount("DrValue", [&] { return DrValue.Curr(S); });
+    Amount("CrValue", [&] { return CrValue.Curr(S); });
+    Amount("Value", [&] { return Value.Curr(S); });
     if (Monthly) {
-      F.MDr = Cell(S, "MonthlyDrValue", [&] { return Fmt(S->MonthlyDrValue(Month)); });
-      F.MCr = Cell(S, "MonthlyCrValue", [&] { return Fmt(S->MonthlyCrValue(Month)); });
-      F.MInc = Cell(S, "MonthlyIncValue", [&] { return Fmt(S->MonthlyIncValue(Month)); });
-      F.MCarry = Cell(S, "MonthlyCarry", [&] { return Fmt(S->MonthlyCarry(Month)); });
+      Amount("MonthlyDrValue", [&] { return S->MonthlyDrValue(Month); });
+      Amount("MonthlyCrValue", [&] { return S->MonthlyCrValue(Month); });
+      Amount("MonthlyIncValue", [&] { return S->MonthlyIncValue(Month); });
+      Amount("MonthlyCarry", [&] { return S->MonthlyCarry(Month); });
     }
-    return F;
-  };
-
-  TOutput Out(stdout);
-  if (Tsv) {
-    String Text = "OID\tClass\tDataName\tCode\tDrCr\tInitialCarryOver\tDrValue\tCrValue\tValue";
-    if (Monthly) Text += "\tMonthlyDrValue\tMonthlyCrValue\tMonthlyIncValue\tMonthlyCarry";
-    Text += '\n';
-    for (auto [S, Depth] : Rows) {
-      TFigures F = Figures(S, PlainAmount);
-      String Line;
-      for (const String& Field :
-           {OID.Text(S), S->ClassName(), DataName.Text(S), Code.Text(S), DrCr.Text(S)}) {
-        AppendTsvField(Line, Field);
-        Line += '\t';
-      }
-      Line += F.Initial + '\t' + F.Dr + '\t' + F.Cr + '\t' + F.Value;
-      if (Monthly) Line += '\t' + F.MDr + '\t' + F.MCr + '\t' + F.MInc + '\t' + F.MCarry;
-      Text += Line + '\n';
-    }
-    Out << Text;
-  } else {
-    TTextTable Table;
-    Table.AddColumn("Account", TTextTable::alLeft);
-    Table.AddColumn("Code", TTextTable::alLeft);
-    Table.AddColumn("Side", TTextTable::alLeft);
-    Table.AddColumn("Carried over", TTextTable::alRight);
-    Table.AddColumn("Debit", TTextTable::alRight);
-    Table.AddColumn("Credit", TTextTable::alRight);
-    Table.AddColumn("Balance", TTextTable::alRight);
-    if (Monthly) {
-      String M = Month == 0 ? String("Opening") : "Month " + IntToStr(Month);
-      Table.AddColumn(M + " debit", TTextTable::alRight);
-      Table.AddColumn(M + " credit", TTextTable::alRight);
-      Table.AddColumn(M + " movement", TTextTable::alRight);
-      Table.AddColumn(M + " balance", TTextTable::alRight);
-    }
-    for (auto [S, Depth] : Rows) {
-      TFigures F = Figures(S, GroupedAmount);
-      String Name(size_t(Depth) * 2, ' ');
-      String Own = DataName.Text(S);
-      Name += Own.empty() ? "(" + OID.Text(S) + ")" : Own;
-      std::vector<String> Cells = {Name, Code.Text(S), SideText(DrCr.Text(S)), F.Initial, F.Dr,
-                                   F.Cr, F.Value};
-      if (Monthly) Cells.insert(Cells.end(), {F.MDr, F.MCr, F.MInc, F.MCarry});
-      Table.AddRow(std::move(Cells));
-    }
-    Table.Print(Out);
+    Report.AddRow(std::move(Row));
   }
+  Report.Finish();
   Out.Flush();
   return Cell.ExitCode();
 }
 
 // --- journal --------------------------------------------------------------------------------------------
 
-int CmdJournal(const TCommand&, const TArgs& Args) {
+static int RunJournal(const TCommand&, const TArgs& Args);
+
+const TCommand& JournalCommand() {
+  static const TCommand Command = {
+      "journal",
+      "FILE",
+      "every slip with its journal lines",
+      "Every slip of the book's slip folder in folder order with its journal lines. With --csv one\n"
+      "row per journal line (RFC 4180, header row): SlipNo, Date, Summary, SlipClass, Account,\n"
+      "AccountOID, DrCr, Amount.\n",
+      1,
+      1,
+      {{"--csv", nullptr, "comma-separated values with a header row"}},
+      RunJournal};
+  return Command;
+}
+
+static int RunJournal(const TCommand&, const TArgs& Args) {
   bool Csv = Args.Has("--csv");
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
+
+  // Each slip's row with its journal lines, read once as it is shown: a book holds millions.
+  struct TLine {
+    String DrCr, Account, AccountOID;
+    Currency Amount;
+  };
+  struct TSlipRow {
+    String No, Summary, Class;
+    String DateText;  // yyyy-mm-dd
+    std::vector<TLine> Lines;
+  };
+  TPropReader SlipNo("SlipNo"), Date("Date"), Summary("Summary"), DataName("DataName"), OID("OID"),
+      DrCr("DrCr"), V("V");
   std::vector<TSlip*> Slips;
   if (Folder)
     for (int I = 0, N = Folder->GetComponentCount(); I < N; ++I)
       if (auto* Slip = DynCast<TSlip>(Folder->ComponentAt(I))) Slips.push_back(Slip);
+  TSlipRow Row;
+  auto Read = [&](TSlip* Slip) -> const TSlipRow& {
+    Row.No = SlipNo.Text(Slip);
+    Row.Summary = Summary.Text(Slip);
+    Row.Class = Slip->ClassName();
+    Row.DateText = IsoDate(Date.Date(Slip));
+    Row.Lines.clear();
+    for (int K = 0, Count = Slip->GetNoteCount(); K < Count; ++K) {
+      TAllotNote* Note = Slip->GetNotes(K);
+      TComponent* Account = Note->Owner();
+      Row.Lines.push_back({DrCr.Text(Note), Account ? DataName.Text(Account) : String(),
+                           Account ? OID.Text(Account) : String(), V.Curr(Note)});
+    }
+    return Row;
+  };
 
-  TPropReader SlipNo("SlipNo"), Date("Date"), Summary("Summary"), DataName("DataName"), OID("OID"),
-      DrCr("DrCr"), V("V");
   TOutput Out(stdout);
-  String Line;
   if (Csv) {
-    Out << "SlipNo,Date,Summary,SlipClass,Account,AccountOID,DrCr,Amount\n";
+    TReport Report(Out, TReport::rfCsv);
+    for (const char* Field :
+         {"SlipNo", "Date", "Summary", "SlipClass", "Account", "AccountOID", "DrCr", "Amount"})
+      Report.AddColumn("", Field, TTextTable::alLeft);
+    std::vector<TReport::TCell> Cells(8);  // reused: a journal has millions of lines
     for (TSlip* Slip : Slips) {
-      int N = Slip->GetNoteCount();
-      if (N == 0) continue;
-      String Head = SlipNo.Text(Slip) + ',';
-      AppendIsoDate(Head, Date.Date(Slip));
-      Head += ',';
-      AppendCsvField(Head, Summary.Text(Slip));
-      Head += ',';
-      AppendCsvField(Head, Slip->ClassName());
-      Head += ',';
-      for (int I = 0; I < N; ++I) {
-        TAllotNote* Note = Slip->GetNotes(I);
-        TComponent* Account = Note->Owner();
-        Line = Head;
-        if (Account) {
-          AppendCsvField(Line, DataName.Text(Account));
-          Line += ',';
-          AppendCsvField(Line, OID.Text(Account));
-        } else {
-          Line += ',';
-        }
-        Line += ',';
-        Line += DrCr.Text(Note);
-        Line += ',';
-        AppendPlainAmount(Line, V.Curr(Note));
-        Line += '\n';
-        Out << Line;
+      const TSlipRow& S = Read(Slip);
+      for (const TLine& L : S.Lines) {
+        Cells = {S.No,      S.DateText,   S.Summary, S.Class,
+                 L.Account, L.AccountOID, L.DrCr,    TReport::TCell::Amount(L.Amount)};
+        Report.AddRow(Cells);
       }
     }
+    Report.Finish();
   } else {
-    // The account column is as wide as the widest account name that a line posts to.
+    // A listing rather than a table: each slip's line, then its journal lines below it. The
+    // account column is as wide as the widest account name that a line posts to.
     int AccountWidth = 8;
     std::unordered_set<TComponent*> Seen;
     for (TSlip* Slip : Slips)
@@ -245,23 +268,22 @@ int CmdJournal(const TCommand&, const TArgs& Args) {
         if (Account && Seen.insert(Account).second)
           AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(DataName.Text(Account))));
       }
+    String Line;
     for (TSlip* Slip : Slips) {
-      Line = "No. " + SlipNo.Text(Slip) + "  ";
-      AppendIsoDate(Line, Date.Date(Slip));
-      Line += "  " + SafeText(Slip->ClassName()) + "  ";
-      AppendTsvField(Line, Summary.Text(Slip));
+      const TSlipRow& S = Read(Slip);
+      Line = "No. " + S.No + "  ";
+      Line += S.DateText;
+      Line += "  " + SafeText(S.Class) + "  ";
+      AppendTsvField(Line, S.Summary);
       while (!Line.empty() && Line.back() == ' ') Line.pop_back();
       Line += '\n';
-      for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I) {
-        TAllotNote* Note = Slip->GetNotes(I);
-        TComponent* Account = Note->Owner();
-        String Name = Account ? SafeText(DataName.Text(Account)) : String();
+      for (const TLine& L : S.Lines) {
         Line += "    ";
-        Line += SideText(DrCr.Text(Note));
+        Line += SideText(L.DrCr);
         Line += "  ";
-        AppendPadded(Line, Name, AccountWidth, TTextTable::alLeft);
+        AppendPadded(Line, SafeText(L.Account), AccountWidth, TTextTable::alLeft);
         Line += "  ";
-        AppendPadded(Line, GroupedAmount(V.Curr(Note)), 15, TTextTable::alRight);
+        AppendPadded(Line, GroupedAmount(L.Amount), 15, TTextTable::alRight);
         Line += '\n';
       }
       Out << Line;
@@ -273,7 +295,25 @@ int CmdJournal(const TCommand&, const TArgs& Args) {
 
 // --- depreciation ---------------------------------------------------------------------------------------
 
-int CmdDepreciation(const TCommand&, const TArgs& Args) {
+static int RunDepreciation(const TCommand&, const TArgs& Args);
+
+const TCommand& DepreciationCommand() {
+  static const TCommand Command = {
+      "depreciation",
+      "FILE",
+      "depreciation of the depreciable asset accounts",
+      "One row per depreciable asset account of the ledger in pre-order. With --tsv the columns\n"
+      "OID, Class, DataName, Mode, Durable, DeprecTerm, AcValue, BaseValue, DeprecRate,\n"
+      "NormalDeprecValue, SpecialDeprecValue, TotalDeprecValue, OccRatio, LossDeprecValue,\n"
+      "CarringValue.\n",
+      1,
+      1,
+      {{"--tsv", nullptr, "tab-separated values with a header row"}},
+      RunDepreciation};
+  return Command;
+}
+
+static int RunDepreciation(const TCommand&, const TArgs& Args) {
   bool Tsv = Args.Has("--tsv");
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
@@ -303,54 +343,37 @@ int CmdDepreciation(const TCommand&, const TArgs& Args) {
       {"LossDeprecValue", "Deprec.LossDeprecValue", true},
       {"CarringValue", "Deprec.CarringValue", true},
   };
-  TCellGuard Cell;
-  auto Read = [&](TDeprecProperty* A, const TColumn& C, bool Plain) {
-    return Cell(A, C.Name, [&]() -> String {
-      TPathTarget T = ResolvePath(A, C.Path);
-      if (!T.Object) return String();
-      if (C.Amount) {
-        Currency V = GetCurrProp(T.Object, T.Prop);
-        return Plain ? PlainAmount(V) : GroupedAmount(V);
-      }
-      if (!Plain && std::string_view(C.Name) == "Mode") {
-        int64_t M = GetOrdProp(T.Object, T.Prop);
-        if (M >= 0 && M < 3 && !DeprecModeStrings[M].empty()) return DeprecModeStrings[M];
-      }
-      bool IsObject = false;
-      return PropValueToStr(static_cast<TPersistent*>(T.Object), T.Prop, IsObject);
-    });
-  };
-
+  static const char* Titles[] = {"Mode",     "Life",    "Months", "Acquisition", "Base",    "Rate",
+                                 "Ordinary", "Special", "Total",  "Use %",       "Expense", "Carrying"};
   TOutput Out(stdout);
-  if (Tsv) {
-    String Text = "OID\tClass\tDataName";
-    for (const auto& C : Columns) Text += String("\t") + C.Name;
-    Text += '\n';
-    for (TDeprecProperty* A : Assets) {
-      AppendTsvField(Text, A->GetOID());
-      Text += '\t' + A->ClassName() + '\t';
-      AppendTsvField(Text, GetPropertyText(A, "DataName"));
-      for (const auto& C : Columns) {
-        Text += '\t';
-        AppendTsvField(Text, Read(A, C, true));
-      }
-      Text += '\n';
-    }
-    Out << Text;
-  } else {
-    static const char* Titles[] = {"Mode",     "Life",    "Months", "Acquisition", "Base",    "Rate",
-                                   "Ordinary", "Special", "Total",  "Use %",       "Expense", "Carrying"};
-    TTextTable Table;
-    Table.AddColumn("Account", TTextTable::alLeft);
-    for (size_t I = 0; I < std::size(Columns); ++I)
-      Table.AddColumn(Titles[I], I == 0 ? TTextTable::alLeft : TTextTable::alRight);
-    for (TDeprecProperty* A : Assets) {
-      std::vector<String> Cells = {DisplayName(A)};
-      for (const auto& C : Columns) Cells.push_back(Read(A, C, false));
-      Table.AddRow(std::move(Cells));
-    }
-    Table.Print(Out);
+  TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
+  Report.AddColumn("Account", "", TTextTable::alLeft);
+  Report.AddColumn("", "OID", TTextTable::alLeft);
+  Report.AddColumn("", "Class", TTextTable::alLeft);
+  Report.AddColumn("", "DataName", TTextTable::alLeft);
+  for (size_t I = 0; I < std::size(Columns); ++I)
+    Report.AddColumn(Titles[I], Columns[I].Name, I == 0 ? TTextTable::alLeft : TTextTable::alRight);
+
+  TCellGuard Cell;
+  for (TDeprecProperty* A : Assets) {
+    std::vector<TReport::TCell> Row = {DisplayName(A), A->GetOID(), A->ClassName(),
+                                       GetPropertyText(A, "DataName")};
+    for (const TColumn& C : Columns)
+      Row.push_back(Cell(A, C.Name, [&]() -> TReport::TCell {
+        TPathTarget T = ResolvePath(A, C.Path);
+        if (!T.Object) return {};
+        if (C.Amount) return TReport::TCell::Amount(GetCurrProp(T.Object, T.Prop));
+        bool IsObject = false;
+        String Text = PropValueToStr(static_cast<TPersistent*>(T.Object), T.Prop, IsObject);
+        if (std::string_view(C.Name) == "Mode") {  // the table shows the method's own name
+          int64_t M = GetOrdProp(T.Object, T.Prop);
+          if (M >= 0 && M < 3 && !DeprecModeStrings[M].empty()) return {Text, DeprecModeStrings[M]};
+        }
+        return Text;
+      }));
+    Report.AddRow(std::move(Row));
   }
+  Report.Finish();
   Out.Flush();
   return Cell.ExitCode();
 }
@@ -377,7 +400,24 @@ String DescribeSlip(TSlip* Slip) {
 }
 }  // namespace
 
-int CmdCheck(const TCommand&, const TArgs& Args) {
+static int RunCheck(const TCommand&, const TArgs& Args);
+
+const TCommand& CheckCommand() {
+  static const TCommand Command = {
+      "check",
+      "FILE",
+      "consistency findings of the book",
+      "Prints one line per finding: journal lines without a slip, slips whose Sum is not 0, slips\n"
+      "outside the slip folder, duplicate slip numbers, reference cells without subject. Exits\n"
+      "with 0 when there are none and 1 otherwise.\n",
+      1,
+      1,
+      {},
+      RunCheck};
+  return Command;
+}
+
+static int RunCheck(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();

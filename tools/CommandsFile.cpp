@@ -211,7 +211,25 @@ TPathTarget ResolvePath(TObject* Object, const String& Path) {
 
 // --- convert -------------------------------------------------------------------------------------------
 
-int CmdConvert(const TCommand&, const TArgs& Args) {
+static int RunConvert(const TCommand&, const TArgs& Args);
+
+const TCommand& ConvertCommand() {
+  static const TCommand Command = {
+      "convert",
+      "IN OUT",
+      "load a data file and save it again, each form by its extension",
+      "Loads IN and saves the tree to OUT. Each file's form follows its extension: \".txt\" is the\n"
+      "text form, anything else the resource form. OUT is replaced only once it is complete.\n"
+      "When the read of IN reported warnings (reading skips what it cannot take), nothing is\n"
+      "written and the exit status is 1, unless --ignore-read-errors is given.\n",
+      2,
+      2,
+      {{IgnoreReadErrors, nullptr, "write what was read despite reading warnings"}},
+      RunConvert};
+  return Command;
+}
+
+static int RunConvert(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
   File.RefuseLossyWrite(Args);
   File.SaveTo(Args.Positional[1]);
@@ -220,7 +238,24 @@ int CmdConvert(const TCommand&, const TArgs& Args) {
 
 // --- tree ----------------------------------------------------------------------------------------------
 
-int CmdTree(const TCommand&, const TArgs& Args) {
+static int RunTree(const TCommand&, const TArgs& Args);
+
+const TCommand& TreeCommand() {
+  static const TCommand Command = {
+      "tree",
+      "FILE",
+      "list the objects of a data file",
+      "Prints one line per object in pre-order, indented by two spaces per level: the class name,\n"
+      "a space, the component name (\"(unnamed)\" when empty) and, when DataName is not empty, a TAB\n"
+      "and the DataName.\n",
+      1,
+      1,
+      {},
+      RunTree};
+  return Command;
+}
+
+static int RunTree(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
   TOutput Out(stdout);
   String Line;
@@ -253,7 +288,30 @@ int CmdTree(const TCommand&, const TArgs& Args) {
 
 // --- get and set ---------------------------------------------------------------------------------------
 
-int CmdGet(const TCommand&, const TArgs& Args) {
+static int RunGet(const TCommand&, const TArgs& Args);
+
+const TCommand& GetCommand() {
+  static const TCommand Command = {
+      "get",
+      "FILE REF PATH",
+      "print the text of a property",
+      "Prints the text of the property PATH on the object REF as a bound label shows it.\n"
+      "REF: \"Owner\" is the root; \"A.B\" is the object B owned by the object A (A found by name\n"
+      "anywhere, \"Owner\" for B meaning A itself); a bare name is looked for among the objects the\n"
+      "root owns directly, ignoring case, then anywhere. PATH is a property name or names joined by\n"
+      "\".\" through object-valued properties, such as Slip.Summary or Deprec.AcValue.\n"
+      "Where a label shows the empty text, a REF or a name in PATH that names nothing is an error\n"
+      "here (exit 1), so that a misspelt name is not taken for an empty value; an object-valued\n"
+      "property on the way that holds none prints an empty line. Control characters of the text\n"
+      "are shown as escapes (\\n, \\t, \\x1B), so that the value stays on one line.\n",
+      3,
+      3,
+      {},
+      RunGet};
+  return Command;
+}
+
+static int RunGet(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
   TComponent* Obj = ResolveRef(File.Root(), Args.Positional[1]);
   const String& Path = Args.Positional[2];
@@ -265,7 +323,29 @@ int CmdGet(const TCommand&, const TArgs& Args) {
   return ExitOk;
 }
 
-int CmdSet(const TCommand&, const TArgs& Args) {
+static int RunSet(const TCommand&, const TArgs& Args);
+
+const TCommand& SetCommand() {
+  static const TCommand Command = {
+      "set",
+      "FILE REF PATH TEXT",
+      "write the text of a property and save",
+      "Writes TEXT into the property PATH on the object REF as a bound edit does, then saves the\n"
+      "tree to OUT (default: FILE). Numbers are written without thousands separators and dates as\n"
+      "day counts, as an edit box takes them. A text that does not convert is an error and nothing\n"
+      "is saved. REF and PATH as for `kivtool get`. A TEXT beginning with \"-\" and a digit is taken\n"
+      "as text; put other texts beginning with \"-\" after \"--\". When the read of FILE reported\n"
+      "warnings, nothing is saved unless --ignore-read-errors is given. Two sets of the same file\n"
+      "at once take turns: the second reads what the first saved.\n",
+      4,
+      4,
+      {{"-o", "OUT", "save to OUT instead of FILE"},
+       {IgnoreReadErrors, nullptr, "save what was read despite reading warnings"}},
+      RunSet};
+  return Command;
+}
+
+static int RunSet(const TCommand&, const TArgs& Args) {
   const String& FileName = Args.Positional[0];
   const String& Path = Args.Positional[2];
   const String& Text = Args.Positional[3];

@@ -67,7 +67,8 @@ struct TCommand {
   TCommandProc Run;
 };
 
-const std::vector<TCommand>& Commands();
+// The commands in the order the help lists them.
+const std::vector<const TCommand*>& Commands();
 // Splits Argv (the arguments after the command name) into positional arguments and options;
 // "--" ends the options. Raises EUsageError for unknown options, missing values and a wrong
 // number of positional arguments. Returns false when --help was asked (and printed).
@@ -77,17 +78,18 @@ String CommandUsage(const TCommand& Command);
 // been printed to stderr as one "kivtool: " line.
 int RunKivTool(const std::vector<String>& Argv);
 
-// The commands (Commands*.cpp, Sample.cpp, LedgerExport.cpp).
-int CmdConvert(const TCommand&, const TArgs&);
-int CmdTree(const TCommand&, const TArgs&);
-int CmdGet(const TCommand&, const TArgs&);
-int CmdSet(const TCommand&, const TArgs&);
-int CmdBalance(const TCommand&, const TArgs&);
-int CmdJournal(const TCommand&, const TArgs&);
-int CmdDepreciation(const TCommand&, const TArgs&);
-int CmdCheck(const TCommand&, const TArgs&);
-int CmdSample(const TCommand&, const TArgs&);
-int CmdExportLedger(const TCommand&, const TArgs&);
+// Each command: its description, options and handler, defined together in the file of the
+// handler (Commands*.cpp, Sample.cpp, LedgerExport.cpp).
+const TCommand& ConvertCommand();
+const TCommand& TreeCommand();
+const TCommand& GetCommand();
+const TCommand& SetCommand();
+const TCommand& BalanceCommand();
+const TCommand& JournalCommand();
+const TCommand& DepreciationCommand();
+const TCommand& CheckCommand();
+const TCommand& SampleCommand();
+const TCommand& ExportLedgerCommand();
 
 // --- Output ----------------------------------------------------------------------------------------
 // A buffered writer on a C stream. Write errors are remembered and reported by Flush.
@@ -125,6 +127,8 @@ class TOutput {
 enum class TBreaks { Escape, Spaces, Keep };
 void AppendSafeText(String& Out, std::string_view Text, TBreaks Breaks);
 String SafeText(std::string_view Text, TBreaks Breaks = TBreaks::Spaces);
+// Whether Text shows as it is, with nothing to escape (tab and line breaks count as controls).
+bool IsSafeText(std::string_view Text);
 
 // The error line every failure ends in: "kivtool: " and the message, on one line, made safe.
 void PrintError(std::string_view Message);
@@ -169,6 +173,60 @@ class TTextTable {
 };
 // Pads Text to Width display columns on the left (alRight) or the right (alLeft).
 void AppendPadded(String& Out, std::string_view Text, int Width, TTextTable::TAlign Align);
+
+// A report: each row is computed once and handed to one renderer, which shows it in the form
+// asked for: a readable table, or tsv or csv with a header row. A cell holds a text or an amount;
+// an amount is grouped in the table and plain in tsv and csv, so the figures cannot differ between
+// the forms. A column shows in the table when it has a title and in tsv and csv when it has a
+// field name: a form may have columns of its own (the table's indented account, tsv's identifier).
+// Tsv and csv rows are written as they come (a journal has millions); the table keeps its rows
+// until Finish, as its column widths depend on all of them.
+class TReport {
+ public:
+  enum TForm { rfTable, rfTsv, rfCsv };
+
+  class TCell {
+   public:
+    TCell() = default;  // empty in every form: a value that could not be computed
+    TCell(String Text) : FText(std::move(Text)) {}
+    TCell(const char* Text) : FText(Text) {}
+    // The table shows Shown, tsv and csv show Text ("Dr" for "dcDebtor").
+    TCell(String Text, String Shown) : FText(std::move(Text)), FShown(std::move(Shown)), FHasShown(true) {}
+    static TCell Amount(Currency Value);
+    // The text this form shows.
+    String In(TForm Form) const;
+    // Appends it as a field of Form (tsv or csv).
+    void AppendField(String& Out, TForm Form) const;
+
+   private:
+    String FText, FShown;
+    bool FHasShown = false;
+    bool FIsAmount = false;
+    Currency FValue;
+  };
+
+  TReport(TOutput& Out, TForm Form) : FOut(Out), FForm(Form) {}
+  // Title: the table's column title, or empty; Field: the tsv and csv name, or empty. All columns
+  // come before the first row.
+  void AddColumn(String Title, String Field, TTextTable::TAlign Align);
+  // One cell per column, in the columns' order (missing ones are empty).
+  void AddRow(const std::vector<TCell>& Cells);
+  // Writes what is left: the table, or the header of a tsv or csv report without rows.
+  void Finish();
+
+ private:
+  struct TColumn {
+    String Title, Field;
+    TTextTable::TAlign Align;
+  };
+  void WriteHeader();
+  TOutput& FOut;
+  TForm FForm;
+  bool FHeaderWritten = false;
+  std::vector<TColumn> FColumns;
+  TTextTable FTable;
+  String FLine;
+};
 
 // Progress of a long run on stderr, shown only when stderr is a terminal.
 class TProgress {

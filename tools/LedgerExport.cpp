@@ -104,7 +104,24 @@ const char* SuspenseAccount = "Equity:Suspense";
 const char* OpeningAccount = "Equity:Opening balances";
 }  // namespace
 
-int CmdExportLedger(const TCommand&, const TArgs& Args) {
+static int RunExportLedger(const TCommand&, const TArgs& Args);
+
+const TCommand& ExportLedgerCommand() {
+  static const TCommand Command = {
+      "export-ledger",
+      "FILE",
+      "the book as a plain-text accounting journal",
+      "Prints the book as a plain-text double-entry journal: an opening transaction with the\n"
+      "carried values, then one transaction per slip in folder order, with accounts named by\n"
+      "group and name (Assets:現金, Expenses:消耗品費 ...). Plain-text accounting tools read it.\n",
+      1,
+      1,
+      {},
+      RunExportLedger};
+  return Command;
+}
+
+static int RunExportLedger(const TCommand&, const TArgs& Args) {
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TFiscLedger* Ledger = Book->GetLedger();

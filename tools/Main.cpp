@@ -1,5 +1,6 @@
-// The command line of kivtool: the command table with each command's help, argument parsing, the
-// exit codes (1 for a bad file or a failed check, 2 for bad usage) and the program's entry point.
+// The command line of kivtool: the list of commands (each defined with its handler), the help,
+// argument parsing, the exit codes (1 for a bad file or a failed check, 2 for bad usage) and the
+// program's entry point.
 #include <unistd.h>
 
 #include <csignal>
@@ -25,127 +26,12 @@ bool FastExitWanted() {
   return GFastExit;
 }
 
-const std::vector<TCommand>& Commands() {
-  static const std::vector<TCommand> List = {
-      {"convert",
-       "IN OUT",
-       "load a data file and save it again, each form by its extension",
-       "Loads IN and saves the tree to OUT. Each file's form follows its extension: \".txt\" is the\n"
-       "text form, anything else the resource form. OUT is replaced only once it is complete.\n"
-       "When the read of IN reported warnings (reading skips what it cannot take), nothing is\n"
-       "written and the exit status is 1, unless --ignore-read-errors is given.\n",
-       2,
-       2,
-       {{IgnoreReadErrors, nullptr, "write what was read despite reading warnings"}},
-       CmdConvert},
-      {"tree",
-       "FILE",
-       "list the objects of a data file",
-       "Prints one line per object in pre-order, indented by two spaces per level: the class name,\n"
-       "a space, the component name (\"(unnamed)\" when empty) and, when DataName is not empty, a TAB\n"
-       "and the DataName.\n",
-       1,
-       1,
-       {},
-       CmdTree},
-      {"get",
-       "FILE REF PATH",
-       "print the text of a property",
-       "Prints the text of the property PATH on the object REF as a bound label shows it.\n"
-       "REF: \"Owner\" is the root; \"A.B\" is the object B owned by the object A (A found by name\n"
-       "anywhere, \"Owner\" for B meaning A itself); a bare name is looked for among the objects the\n"
-       "root owns directly, ignoring case, then anywhere. PATH is a property name or names joined by\n"
-       "\".\" through object-valued properties, such as Slip.Summary or Deprec.AcValue.\n"
-       "Where a label shows the empty text, a REF or a name in PATH that names nothing is an error\n"
-       "here (exit 1), so that a misspelt name is not taken for an empty value; an object-valued\n"
-       "property on the way that holds none prints an empty line. Control characters of the text\n"
-       "are shown as escapes (\\n, \\t, \\x1B), so that the value stays on one line.\n",
-       3,
-       3,
-       {},
-       CmdGet},
-      {"set",
-       "FILE REF PATH TEXT",
-       "write the text of a property and save",
-       "Writes TEXT into the property PATH on the object REF as a bound edit does, then saves the\n"
-       "tree to OUT (default: FILE). Numbers are written without thousands separators and dates as\n"
-       "day counts, as an edit box takes them. A text that does not convert is an error and nothing\n"
-       "is saved. REF and PATH as for `kivtool get`. A TEXT beginning with \"-\" and a digit is taken\n"
-       "as text; put other texts beginning with \"-\" after \"--\". When the read of FILE reported\n"
-       "warnings, nothing is saved unless --ignore-read-errors is given. Two sets of the same file\n"
-       "at once take turns: the second reads what the first saved.\n",
-       4,
-       4,
-       {{"-o", "OUT", "save to OUT instead of FILE"},
-        {IgnoreReadErrors, nullptr, "save what was read despite reading warnings"}},
-       CmdSet},
-      {"balance",
-       "FILE",
-       "trial balance of the book",
-       "One row per account of the book's ledger in pre-order (the ledger first; journal lines are\n"
-       "not rows), then the book's income account if there is one. By default a readable table;\n"
-       "with --tsv a header row and the columns OID, Class, DataName, Code, DrCr, InitialCarryOver,\n"
-       "DrValue, CrValue, Value, and with --month M also MonthlyDrValue, MonthlyCrValue,\n"
-       "MonthlyIncValue and MonthlyCarry of month M (0 to 12; 0 gives the carry-over).\n",
-       1,
-       1,
-       {{"--month", "M", "add the figures of month M (0 to 12)"},
-        {"--tsv", nullptr, "tab-separated values with a header row"}},
-       CmdBalance},
-      {"journal",
-       "FILE",
-       "every slip with its journal lines",
-       "Every slip of the book's slip folder in folder order with its journal lines. With --csv one\n"
-       "row per journal line (RFC 4180, header row): SlipNo, Date, Summary, SlipClass, Account,\n"
-       "AccountOID, DrCr, Amount.\n",
-       1,
-       1,
-       {{"--csv", nullptr, "comma-separated values with a header row"}},
-       CmdJournal},
-      {"depreciation",
-       "FILE",
-       "depreciation of the depreciable asset accounts",
-       "One row per depreciable asset account of the ledger in pre-order. With --tsv the columns\n"
-       "OID, Class, DataName, Mode, Durable, DeprecTerm, AcValue, BaseValue, DeprecRate,\n"
-       "NormalDeprecValue, SpecialDeprecValue, TotalDeprecValue, OccRatio, LossDeprecValue,\n"
-       "CarringValue.\n",
-       1,
-       1,
-       {{"--tsv", nullptr, "tab-separated values with a header row"}},
-       CmdDepreciation},
-      {"check",
-       "FILE",
-       "consistency findings of the book",
-       "Prints one line per finding: journal lines without a slip, slips whose Sum is not 0, slips\n"
-       "outside the slip folder, duplicate slip numbers, reference cells without subject. Exits\n"
-       "with 0 when there are none and 1 otherwise.\n",
-       1,
-       1,
-       {},
-       CmdCheck},
-      {"sample",
-       "OUT",
-       "write a realistic sample book",
-       "Writes the book of one year of a small Japanese business to OUT: the owner's details, a\n"
-       "ledger with accounts in all five groups, carried values, N balanced slips spread over the\n"
-       "year with depreciation and inventory slips of their own kinds, the income account and\n"
-       "reference lists. The same seed gives the same file, identifiers included. A long run shows\n"
-       "its progress on stderr when stderr is a terminal.\n",
-       1,
-       1,
-       {{"--slips", "N", "number of slips (default 200)"},
-        {"--seed", "S", "seed of the generator, 0 to 2^64-1 (default 1)"}},
-       CmdSample},
-      {"export-ledger",
-       "FILE",
-       "the book as a plain-text accounting journal",
-       "Prints the book as a plain-text double-entry journal: an opening transaction with the\n"
-       "carried values, then one transaction per slip in folder order, with accounts named by\n"
-       "group and name (Assets:現金, Expenses:消耗品費 ...). Plain-text accounting tools read it.\n",
-       1,
-       1,
-       {},
-       CmdExportLedger},
+const std::vector<const TCommand*>& Commands() {
+  // In the order of the help's command list. Each command's description, options and handler
+  // are defined together, in the file of its handler.
+  static const std::vector<const TCommand*> List = {
+      &ConvertCommand(), &TreeCommand(),         &GetCommand(),   &SetCommand(),    &BalanceCommand(),
+      &JournalCommand(), &DepreciationCommand(), &CheckCommand(), &SampleCommand(), &ExportLedgerCommand(),
   };
   return List;
 }
@@ -217,10 +103,10 @@ void PrintCommandHelp(const TCommand& Command) {
 void PrintProgramHelp(std::FILE* Stream) {
   TOutput Out(Stream);
   Out << ProgramHelp;
-  for (const auto& C : Commands()) {
+  for (const TCommand* C : Commands()) {
     String Line = "  ";
-    AppendPadded(Line, C.Name, 14, TTextTable::alLeft);
-    Out << Line << "  " << C.Summary << "\n";
+    AppendPadded(Line, C->Name, 14, TTextTable::alLeft);
+    Out << Line << "  " << C->Summary << "\n";
   }
   Out << "\nRun `kivtool COMMAND --help` for the arguments of a command.\n";
   Out.Flush();
@@ -297,10 +183,10 @@ int RunKivTool(const std::vector<String>& Argv) {
     const String& Name = Argv[0];
     if (Name == "--help" || Name == "-h" || Name == "help") {
       if (Argv.size() > 1 && Name == "help") {
-        for (const auto& C : Commands())
-          if (Argv[1] == C.Name) {
+        for (const TCommand* C : Commands())
+          if (Argv[1] == C->Name) {
             TArgs Dummy;
-            ParseArgs(C, {"--help"}, Dummy);
+            ParseArgs(*C, {"--help"}, Dummy);
             return ExitOk;
           }
         throw EUsageError("unknown command '" + Argv[1] + "'");
@@ -308,8 +194,8 @@ int RunKivTool(const std::vector<String>& Argv) {
       PrintProgramHelp(stdout);
       return ExitOk;
     }
-    for (const auto& C : Commands())
-      if (Name == C.Name) Command = &C;
+    for (const TCommand* C : Commands())
+      if (Name == C->Name) Command = C;
     if (!Command) throw EUsageError("unknown command '" + Name + "' (see kivtool --help)");
     TArgs Args;
     if (!ParseArgs(*Command, std::vector<String>(Argv.begin() + 1, Argv.end()), Args)) return ExitOk;

@@ -76,6 +76,21 @@ void AppendSafeText(String& Out, std::string_view Text, TBreaks Breaks) {
   }
 }
 
+bool IsSafeText(std::string_view Text) {
+  for (size_t I = 0; I < Text.size();) {
+    auto B = static_cast<unsigned char>(Text[I]);
+    if (B < 0x80) {
+      if (B < 0x20 || B == 0x7F) return false;
+      ++I;
+      continue;
+    }
+    size_t Len = Utf8Length(Text, I);
+    if (Len == 0 || (Len == 2 && B == 0xC2 && static_cast<unsigned char>(Text[I + 1]) <= 0x9F)) return false;
+    I += Len;
+  }
+  return true;
+}
+
 String SafeText(std::string_view Text, TBreaks Breaks) {
   String S;
   AppendSafeText(S, Text, Breaks);
@@ -165,6 +180,11 @@ String IsoDate(TDateTime Value) {
 }
 
 void AppendCsvField(String& Out, std::string_view Field) {
+  // Most fields have nothing to escape or quote: appended as they are, without a copy.
+  if (Field.find_first_of(",\"\r\n") == std::string_view::npos && IsSafeText(Field)) {
+    Out.append(Field);
+    return;
+  }
   String Safe = SafeText(Field, TBreaks::Keep);
   if (Safe.find_first_of(",\"\r\n") == String::npos) {
     Out.append(Safe);
@@ -298,6 +318,75 @@ void TTextTable::Print(TOutput& Out) const {
   PrintRow([&](size_t C) -> std::string_view { return Rules[C]; });
   for (const auto& Row : FRows)
     PrintRow([&](size_t C) -> std::string_view { return C < Row.size() ? std::string_view(Row[C]) : ""; });
+}
+
+// --- Reports -------------------------------------------------------------------------------------------
+
+TReport::TCell TReport::TCell::Amount(Currency Value) {
+  TCell C;
+  C.FIsAmount = true;
+  C.FValue = Value;
+  return C;
+}
+
+String TReport::TCell::In(TForm Form) const {
+  if (FIsAmount) return Form == rfTable ? GroupedAmount(FValue) : PlainAmount(FValue);
+  return Form == rfTable && FHasShown ? FShown : FText;
+}
+
+void TReport::TCell::AppendField(String& Out, TForm Form) const {
+  if (FIsAmount)
+    AppendPlainAmount(Out, FValue);  // digits, a sign and a point: nothing to quote or escape
+  else if (Form == rfTsv)
+    AppendTsvField(Out, FText);
+  else
+    AppendCsvField(Out, FText);
+}
+
+void TReport::AddColumn(String Title, String Field, TTextTable::TAlign Align) {
+  if (FForm == rfTable && !Title.empty()) FTable.AddColumn(Title, Align);
+  FColumns.push_back({std::move(Title), std::move(Field), Align});
+}
+
+void TReport::WriteHeader() {
+  FHeaderWritten = true;
+  if (FForm == rfTable) return;
+  String Text;
+  for (const TColumn& C : FColumns) {
+    if (C.Field.empty()) continue;
+    if (!Text.empty()) Text += FForm == rfTsv ? '\t' : ',';
+    Text += C.Field;
+  }
+  Text += '\n';
+  FOut << Text;
+}
+
+void TReport::AddRow(const std::vector<TCell>& Cells) {
+  if (!FHeaderWritten) WriteHeader();
+  static const TCell Empty;
+  auto CellAt = [&](size_t I) -> const TCell& { return I < Cells.size() ? Cells[I] : Empty; };
+  if (FForm == rfTable) {
+    std::vector<String> Shown;
+    for (size_t I = 0; I < FColumns.size(); ++I)
+      if (!FColumns[I].Title.empty()) Shown.push_back(CellAt(I).In(rfTable));
+    FTable.AddRow(std::move(Shown));
+    return;
+  }
+  FLine.clear();
+  bool First = true;
+  for (size_t I = 0; I < FColumns.size(); ++I) {
+    if (FColumns[I].Field.empty()) continue;
+    if (!First) FLine += FForm == rfTsv ? '\t' : ',';
+    First = false;
+    CellAt(I).AppendField(FLine, FForm);
+  }
+  FLine += '\n';
+  FOut << FLine;
+}
+
+void TReport::Finish() {
+  if (!FHeaderWritten) WriteHeader();
+  if (FForm == rfTable) FTable.Print(FOut);
 }
 
 // --- Progress ------------------------------------------------------------------------------------------

@@ -516,7 +516,27 @@ void AddReferenceLists(TAccountBook* Book, const TAccounts& A) {
 }
 }  // namespace
 
-int CmdSample(const TCommand&, const TArgs& Args) {
+static int RunSample(const TCommand&, const TArgs& Args);
+
+const TCommand& SampleCommand() {
+  static const TCommand Command = {
+      "sample",
+      "OUT",
+      "write a realistic sample book",
+      "Writes the book of one year of a small Japanese business to OUT: the owner's details, a\n"
+      "ledger with accounts in all five groups, carried values, N balanced slips spread over the\n"
+      "year with depreciation and inventory slips of their own kinds, the income account and\n"
+      "reference lists. The same seed gives the same file, identifiers included. A long run shows\n"
+      "its progress on stderr when stderr is a terminal.\n",
+      1,
+      1,
+      {{"--slips", "N", "number of slips (default 200)"},
+       {"--seed", "S", "seed of the generator, 0 to 2^64-1 (default 1)"}},
+      RunSample};
+  return Command;
+}
+
+static int RunSample(const TCommand&, const TArgs& Args) {
   const String& OutName = Args.Positional[0];
   // Slip numbers are 32-bit.
   int64_t Count = Args.IntValue("--slips", 200, 0, INT32_MAX);

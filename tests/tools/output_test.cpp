@@ -112,6 +112,40 @@ TEST(KivtoolOutput, ControlCharactersAreEscaped) {
   EXPECT_EQ(Tsv, "x \\x1B");
 }
 
+// One report in its three forms: each form shows its own columns, an amount grouped in the table
+// and plain in tsv and csv, a cell's readable text in the table only, and an empty cell as empty.
+TEST(KivtoolOutput, OneReportInEachForm) {
+  auto Render = [](TReport::TForm Form) {
+    char* Buffer = nullptr;
+    size_t Size = 0;
+    std::FILE* F = open_memstream(&Buffer, &Size);
+    {
+      TOutput Out(F);
+      TReport Report(Out, Form);
+      Report.AddColumn("Account", "", TTextTable::alLeft);
+      Report.AddColumn("", "OID", TTextTable::alLeft);
+      Report.AddColumn("Side", "DrCr", TTextTable::alLeft);
+      Report.AddColumn("Balance", "Value", TTextTable::alRight);
+      Report.AddRow(
+          {"  現金", "N1", {"dcDebtor", "Dr"}, TReport::TCell::Amount(Currency::FromScaled(-12345675000))});
+      Report.AddRow({"売上, \"特売\"", "N2", {"dcCreditor", "Cr"}, {}});
+      Report.Finish();
+      Out.Flush();
+    }
+    std::fclose(F);
+    std::string Text(Buffer, Size);
+    std::free(Buffer);
+    return Text;
+  };
+  EXPECT_EQ(Render(TReport::rfTable),
+            "Account       Side       Balance\n"
+            "------------  ----  ------------\n"
+            "  現金        Dr    -1,234,567.5\n"
+            "売上, \"特売\"  Cr\n");
+  EXPECT_EQ(Render(TReport::rfTsv), "OID\tDrCr\tValue\nN1\tdcDebtor\t-1234567.5\nN2\tdcCreditor\t\n");
+  EXPECT_EQ(Render(TReport::rfCsv), "OID,DrCr,Value\nN1,dcDebtor,-1234567.5\nN2,dcCreditor,\n");
+}
+
 TEST(KivtoolOutput, DisplayWidthCountsTerminalColumns) {
   struct TCase {
     const char* Text;
