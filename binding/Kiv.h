@@ -138,6 +138,10 @@ class TRootSelector : public TCustomDataSelector {
 
   virtual void SetActive(bool Value);
   virtual void LoadFromFile(const String& FileName);
+  // Saves what the tree holds, also after a read that reported errors: each was shown to the user
+  // (unless SilentReadError) before the tree was used, and refusing would leave an application no
+  // way to keep the work done since. Asking before saving over such a file is the application's
+  // choice; kivtool, whose user may not be watching, refuses unless told otherwise.
   virtual void SaveToFile(const String& FileName);
 
   const String& DataFile() const { return FDataFile; }
