@@ -80,6 +80,19 @@ head -1 "$work/balances.txt" | grep -q $'^資産\t' || fail "balances did not st
 grep -q $'^  現金\t[0-9,-]*\t[1-9][0-9]*$' "$work/balances.txt" ||
   fail "balances shows no cash account with journal lines: $(cat "$work/balances.txt")"
 
+# The window example, where the bound controls are installed: offscreen, its edit and label show the
+# first asset account as the headless example lists it, and a name typed into the edit reaches the
+# account.
+if [ -x "$work/examples/accounts/accounts" ]; then
+  step "the window example runs offscreen"
+  QT_QPA_PLATFORM=offscreen "$work/examples/accounts/accounts" "$work/book.kiv" --print >"$work/accounts.txt" \
+    2>"$work/accounts.log" || { cat "$work/accounts.log"; fail "accounts failed"; }
+  first=$(sed -n '2{s/^  //;s/\t[0-9]*$//;p}' "$work/balances.txt")
+  expected=$(printf '%s\n小口現金\t小口現金' "$first")
+  [ "$(cat "$work/accounts.txt")" = "$expected" ] ||
+    fail "accounts showed '$(cat "$work/accounts.txt")', expected '$expected'"
+fi
+
 step "the prefix still runs once moved"
 mv "$prefix" "$work/moved"
 run_from "$work/moved"
