@@ -6,6 +6,7 @@
 
 #include "accounting/Costs.h"
 #include "accounting/FiscCls.h"
+#include "tests/support/Errors.h"
 
 namespace FiscTest {
 
@@ -79,17 +80,6 @@ struct TTestBook {
     return S;
   }
 };
-
-// The messages of exceptions a call raises, for EXPECT_EQ on the text.
-template <class E, class F>
-String ErrorOf(F&& Fn) {
-  try {
-    Fn();
-  } catch (const E& Error) {
-    return Error.Message();
-  }
-  return "(no error)";
-}
 
 // Every class of the accounting units is registered again, as at library start.
 inline void RestartAccountingUnits() {

@@ -15,7 +15,8 @@
 
 #include "binding/Kiv.h"
 #include "platform/streams/Streams.h"
-#include "tests/ScratchFiles.h"
+#include "tests/support/DataProbes.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 enum TRsKind { rkPlain, rkDebit, rkCredit };
@@ -63,20 +64,6 @@ TClass TRsItem::StaticClass() {
                                      .Property("Note", &TRsItem::FNote)
                                      .Property("Link", &TRsItem::FLink, &TRsItem::SetLink)
                                      .Build();
-  return &Info;
-}
-
-// Holds a reference that refuses the Free of what it points to.
-class TRsLock : public TDataObject {
-  KIV_CLASS(TRsLock, TDataObject)
- public:
-  explicit TRsLock(TComponent* AOwner) : TDataObject(AOwner) {}
-  TDataObject* FTarget = nullptr;
-  void SetTarget(TDataObject* V) { SetConstraintRef(FTarget, V); }
-};
-TClass TRsLock::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TRsLock>().Property("Target", &TRsLock::FTarget, &TRsLock::SetTarget).Build();
   return &Info;
 }
 
@@ -147,11 +134,11 @@ TRsItem* Child(TDataObject* O, int Index) {
 class RootSelector : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterDataClasses({TRsBook::StaticClass(), TRsItem::StaticClass(), TRsLock::StaticClass()});
-    RegisterConstraint(TRsLock::StaticClass(), "Target", ctDenyDelete);
+    RegisterDataClasses({TRsBook::StaticClass(), TRsItem::StaticClass(), TLockProbe::StaticClass()});
+    RegisterLockConstraint();
   }
   static void TearDownTestSuite() {
-    UnregisterDataClasses({TRsBook::StaticClass(), TRsItem::StaticClass(), TRsLock::StaticClass()});
+    UnregisterDataClasses({TRsBook::StaticClass(), TRsItem::StaticClass(), TLockProbe::StaticClass()});
   }
   void SetUp() override {
     Messages.clear();
@@ -413,7 +400,7 @@ TEST_F(RootChain, DeactivationAndDestructionOfTheRootSelector) {
 TEST_F(RootChain, ARefusedFreeOfTheOldTreeKeepsEverything) {
   // A deny-delete reference from outside the tree to its root.
   auto* Outside = new TRsBook(nullptr);
-  auto* Lock = new TRsLock(Outside);
+  auto* Lock = new TLockProbe(Outside);
   Lock->SetTarget(Root->Data());
   TDataObject* Book = Root->Data();
   EXPECT_THROW(Root->LoadFromFile(Path("book.kiv")), EDataObjectError);
@@ -442,7 +429,7 @@ TEST_F(RootChain, ATreeFreedUnderALateRefusalRunsThePass) {
     Root->SetActive(true);
     Hold();
     auto* Outside = new TRsBook(nullptr);
-    auto* Lock = new TRsLock(Outside);
+    auto* Lock = new TLockProbe(Outside);
     Lock->SetTarget(Leaf->Data());
     try {
       if (ByLoad)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "binding/Kiv.h"
+#include "tests/support/DataProbes.h"
 
 namespace {
 
@@ -21,19 +22,7 @@ TClass TNode::StaticClass() {
   return &Info;
 }
 
-// Holds a reference under a constraint: Lock refuses the target's Free, Tail goes with its head.
-class TLock : public TDataObject {
-  KIV_CLASS(TLock, TDataObject)
- public:
-  explicit TLock(TComponent* AOwner) : TDataObject(AOwner) {}
-  TDataObject* FTarget = nullptr;
-  void SetTarget(TDataObject* V) { SetConstraintRef(FTarget, V); }
-};
-TClass TLock::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TLock>().Property("Target", &TLock::FTarget, &TLock::SetTarget).Build();
-  return &Info;
-}
+// Holds a reference under a constraint: a tail goes with its head (a lock refuses its target's Free).
 class TTail : public TNode {
   KIV_CLASS(TTail, TNode)
  public:
@@ -46,13 +35,6 @@ TClass TTail::StaticClass() {
       TClassBuilder<TTail>().Property("Head", &TTail::FHead, &TTail::SetHead).Build();
   return &Info;
 }
-
-// A component that can be put into the loading state, as a stream would.
-class TControlStub : public TComponent {
- public:
-  explicit TControlStub(TComponent* AOwner) : TComponent(AOwner) {}
-  void SetLoading(bool On) { SetStateFlag(csLoading, On); }
-};
 
 TDataSelector* NewSelector(TComponent* Owner, const char* Name, TCustomDataSelector* Parent = nullptr) {
   auto* S = new TDataSelector(Owner);
@@ -69,8 +51,7 @@ class Selectors : public ::testing::Test {
  protected:
   void SetUp() override {
     Log.clear();
-    if (GetCtType(TLock::StaticClass(), GetPropInfo(TLock::StaticClass(), "Target")) == ctNone)
-      RegisterConstraint(TLock::StaticClass(), "Target", ctDenyDelete);
+    RegisterLockConstraint();
     if (GetCtType(TTail::StaticClass(), GetPropInfo(TTail::StaticClass(), "Head")) == ctNone)
       RegisterConstraint(TTail::StaticClass(), "Head", ctCascadeDelete);
     Form = new TComponent(nullptr);
@@ -285,7 +266,7 @@ TEST_F(Selectors, UpdateNesting) {
 }
 
 TEST_F(Selectors, Navigation) {
-  auto* Other = new TLock(Folder);  // between c and the end: rejected by the filter below
+  auto* Other = new TLockProbe(Folder);  // between c and the end: rejected by the filter below
   auto* D = new TNode(Folder, "d");
   Low->OnFilterItem = [](TObject* Sender, TObject* Data, bool& Accept) {
     EXPECT_NE(Sender, nullptr);
@@ -401,7 +382,7 @@ TEST_F(Selectors, DeleteObjectOnTheFirst) {
 }
 
 TEST_F(Selectors, RefusedFreeKeepsTheSelection) {
-  auto* Lock = new TLock(Tree);
+  auto* Lock = new TLockProbe(Tree);
   Lock->SetTarget(B);
   Low->SetData(B);
   EXPECT_THROW(Low->DeleteObject(), EDataObjectError);
@@ -489,7 +470,7 @@ TEST_F(Selectors, StoredFormPublishesTheSettings) {
 
 // --- View links ---------------------------------------------------------------------------------
 TEST_F(Selectors, ViewLinkAttachAndDetach) {
-  auto* Control = new TControlStub(Form);
+  auto* Control = new TLoadingStub(Form);
   auto* Link = static_cast<TPropertyDataViewLink*>(CreateViewLink<TPropertyDataViewLink>(Control));
   EXPECT_EQ(Link->ClassName(), "TPropertyDataViewLink");
   EXPECT_EQ(Link->Control(), Control);
@@ -536,7 +517,7 @@ TEST_F(Selectors, ViewLinkAttachAndDetach) {
 }
 
 TEST_F(Selectors, ViewLinkPropertyNameAndText) {
-  auto* Control = new TControlStub(Form);
+  auto* Control = new TLoadingStub(Form);
   auto* Link = new TPropertyDataViewLink(Control);
   int Calls = 0;
   Link->OnDataChange = [&](TObject*) { ++Calls; };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/streams/Streams.h"
+#include "tests/support/DataProbes.h"
 
 namespace {
 
@@ -49,13 +50,6 @@ TClass TSubItem::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TSubItem>().Build();
   return &Info;
 }
-
-// A component whose loading flag the tests can set.
-class TLoadingOwner : public TComponent {
- public:
-  explicit TLoadingOwner(TComponent* AOwner) : TComponent(AOwner) {}
-  void SetLoading(bool On) { SetStateFlag(csLoading, On); }
-};
 
 struct TShown {
   TMessageKind Kind;
@@ -141,7 +135,7 @@ TEST_F(DataObjTest, FailingGuidSourceRaisesAndEnlistsNothing) {
   EXPECT_EQ(Owner->GetComponentCount(), 0);
   EXPECT_EQ(FindGlobalDataObject(""), nullptr);
   // An owner that is loading needs no GUID: the stream names the object.
-  auto* Loading = new TLoadingOwner(Owner);
+  auto* Loading = new TLoadingStub(Owner);
   Loading->SetLoading(true);
   TDataObject* Child = new TDataObject(Loading);
   EXPECT_EQ(Child->Name(), "");

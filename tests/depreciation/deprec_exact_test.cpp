@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/depreciation/DeprecFixture.h"
+#include "tests/support/LooseDepreciation.h"
 
 namespace {
 
@@ -146,13 +147,6 @@ TOutcome Read(F Getter) {
     return {Overflow};
   }
 }
-
-// A calculator whose months of use can be put anywhere, to be copied from.
-class TLooseDepreciation : public TDepreciation {
- public:
-  using TDepreciation::TDepreciation;
-  void ForceTerm(int32_t Value) { FDeprecTerm = Value; }
-};
 
 class TGenerator {
  public:

@@ -8,6 +8,7 @@
 
 #include "binding/Kiv.h"
 #include "tests/depreciation/DeprecFixture.h"
+#include "tests/support/LooseDepreciation.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ class TNameThief : public TSlip {
   KIV_CLASS(TNameThief, TSlip)
  public:
   explicit TNameThief(TComponent* AOwner) : TSlip(AOwner) {}
-};
-
-// A calculator whose DeprecTerm can be put outside 1 to 12, as only Assign may copy it.
-class TLooseDepreciation : public TDepreciation {
- public:
-  using TDepreciation::TDepreciation;
-  void ForceTerm(int32_t Value) { FDeprecTerm = Value; }
 };
 
 }  // namespace

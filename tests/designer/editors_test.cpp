@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/designer/Designer.h"
+#include "tests/support/Errors.h"
 
 namespace {
 
@@ -77,16 +78,6 @@ TEST_EDITOR(TEdLater, TStringProperty)
 
 String EditorFor(TClass Class, const char* Prop) {
   return GetEditorClass(Class, GetPropInfo(Class, Prop))->ClassName;
-}
-
-template <class F>
-String ErrorOf(F&& Fn) {
-  try {
-    Fn();
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-  return "(nothing raised)";
 }
 
 TEST(PropertyEditorChoice, MostSpecificRegistrationWinsForTheClassAndItsDescendants) {

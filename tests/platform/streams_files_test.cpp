@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "streams_fixture.h"
-#include "tests/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 

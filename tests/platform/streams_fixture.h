@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/streams/Streams.h"
+#include "tests/support/Errors.h"
 
 enum TStKind { skNone, skDebit, skCredit };
 // Names that collide with the words True, False and nil, ignoring case.
@@ -134,16 +135,6 @@ std::string WriteBytes(TComponent* Root);
 TComponent* ReadBytes(std::string_view Bytes, TComponent* Instance = nullptr);
 std::string BinToText(std::string_view Bytes);
 std::string TextToBin(std::string_view Text);
-// The message of the exception that Fn raises ("" when none).
-template <class F>
-std::string ErrorOf(F&& Fn) {
-  try {
-    Fn();
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-  return "";
-}
 // A tree of every kind of value, references inside and across owners.
 TStRoot* MakeTree();
 // A second root whose references point into Book (a tree of MakeTree) and into itself.

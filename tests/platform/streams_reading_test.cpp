@@ -1,7 +1,7 @@
 // Reading outside input: recoverable errors through the handler, fatal errors and what a failed read
 // leaves behind (nothing), and references resolved within one stream and across streams.
 #include "streams_fixture.h"
-#include "tests/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 

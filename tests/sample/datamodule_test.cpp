@@ -8,7 +8,7 @@
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 #include "sample/Unit3.h"
-#include "tests/ScratchFiles.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/tools/ToolTest.h"
 
 namespace {
