@@ -388,8 +388,8 @@ constexpr bool MapLargeBlocks = KIV_MAP_LARGE_BLOCKS;
 
 namespace {
 // A freed mapped block waits for its next use, one for each power-of-two size, so that a book read
-// after another finds its tables' pages already in place: faulting them in afresh made each read
-// a tenth slower. Trivially destructible, so that blocks freed at exit still find it.
+// after another finds its tables' pages already in place instead of faulting them in afresh.
+// Trivially destructible, so that blocks freed at exit still find it.
 struct TBlockCache {
   static constexpr size_t Limit = size_t(64) << 20;  // bytes waiting at most
   std::mutex Lock;

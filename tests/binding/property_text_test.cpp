@@ -396,7 +396,7 @@ TEST_F(PropertyText, StringsUnknownKindsAndReadOnly) {
   EXPECT_EQ(Host->Name(), "Host");
 }
 
-TEST_F(PropertyText, Paths) {
+TEST_F(PropertyText, PathsResolveIgnoringCaseAndUnresolvedOnesDoNothing) {
   Host->FStr = "own";
   Peer->FStr = "peer";
   // Paths that do not resolve read empty and write nothing.
@@ -430,7 +430,7 @@ TEST_F(PropertyText, Paths) {
   EXPECT_THROW(SetPropertyText(Host, "Ref.Int", "x"), EConvertError);
 }
 
-TEST_F(PropertyText, ObjectProperty) {
+TEST_F(PropertyText, ObjectPropertyReadsAndWritesItsNamedProperty) {
   TObjectProperty* P = new TObjectProperty;
   Host->FStr = "s";
   EXPECT_EQ(P->PropertyName, "");

@@ -201,7 +201,7 @@ TEST_F(Selectors, HandlersThatDestroyTheirSelectorOrLinkEndThePassCleanly) {
   }
 }
 
-TEST_F(Selectors, ParentChain) {
+TEST_F(Selectors, ParentChainRefusesCyclesAndChildrenOutliveTheirParent) {
   for (TDataSelector* Bad : {Top, Mid, Low}) {
     try {
       Top->SetParentSelector(Bad);
@@ -248,7 +248,7 @@ TEST_F(Selectors, ValidationDropsDataOnlyWhenTheParentsDataFails) {
   EXPECT_EQ(Low->Data(), nullptr);
 }
 
-TEST_F(Selectors, UpdateNesting) {
+TEST_F(Selectors, OnlyTheOutermostEndUpdateRunsThePass) {
   int Passes = 0;
   Top->OnDataChange = [&](TObject*) { ++Passes; };
   Low->EndUpdate();  // without BeginUpdate: nothing
@@ -265,7 +265,7 @@ TEST_F(Selectors, UpdateNesting) {
   EXPECT_EQ(Passes, 2);
 }
 
-TEST_F(Selectors, Navigation) {
+TEST_F(Selectors, NavigationSkipsRejectedObjectsAndStopsAtTheEnds) {
   auto* Other = new TLockProbe(Folder);  // between c and the end: rejected by the filter below
   auto* D = new TNode(Folder, "d");
   Low->OnFilterItem = [](TObject* Sender, TObject* Data, bool& Accept) {

@@ -274,7 +274,7 @@ TEST_F(ClassesTest, PublishedFieldsFollowTheComponentsOfTheirNames) {
   Root->Destroy();
 }
 
-TEST_F(ClassesTest, TypeInformation) {
+TEST_F(ClassesTest, PublishedPropertiesCarryKindTypeAndEnumNames) {
   struct Case {
     const char* Prop;
     TTypeKind Kind;
@@ -607,7 +607,7 @@ class TCountingCollection : public TCollection {
   void Update(TCollectionItem*) override { ++Updates; }
 };
 
-TEST_F(ClassesTest, Collections) {
+TEST_F(ClassesTest, CollectionReordersCopiesAndHoldsBackUpdates) {
   auto* C = new TCountingCollection(TItem::StaticClass());
   static_cast<TItem*>(C->Add())->FText = "one";
   static_cast<TItem*>(C->Add())->FText = "two";

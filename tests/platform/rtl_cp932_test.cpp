@@ -90,7 +90,7 @@ TEST(RtlCp932, DuplicatesEncodeToTheCanonicalCode) {
   for (const auto& C : Cases) EXPECT_EQ(Cp932Encode(Cp932Decode(C.Code)), C.Canonical);
 }
 
-TEST(RtlCp932, MixedText) {
+TEST(RtlCp932, MixedTextRoundTripsAcrossTheFastPath) {
   const String Text = "OID=N0A1 勘定科目ｶﾓｸ ①～Ⅹ 髙﨑 \r\n";
   std::string Enc = Cp932Encode(Text);
   EXPECT_EQ(Cp932Decode(Enc), Text);

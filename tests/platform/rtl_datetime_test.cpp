@@ -42,7 +42,7 @@ TEST(RtlDateTime, EveryDayDecodesToItsEncoding) {
       }
 }
 
-TEST(RtlDateTime, Errors) {
+TEST(RtlDateTime, ImpossibleDatesAndTimesAreRefused) {
   const int Bad[][3] = {{2001, 2, 29}, {1900, 2, 29}, {2000, 13, 1}, {2000, 0, 1},
                         {2000, 4, 31}, {0, 1, 1},     {10000, 1, 1}, {2000, 1, 0}};
   for (const auto& B : Bad) {
@@ -66,7 +66,7 @@ TEST(RtlDateTime, Errors) {
   EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
 }
 
-TEST(RtlDateTime, Times) {
+TEST(RtlDateTime, TimeOfDayDecodesWithoutReachingTheNextDay) {
   TDateTime T = EncodeTime(13, 45, 30, 250);
   int H, Mi, S, Ms;
   DecodeTime(TDateTime(36527 + T.Value), H, Mi, S, Ms);
@@ -93,7 +93,7 @@ TEST(RtlDateTime, IncMonthClipsToTheLastDay) {
   EXPECT_THROW(IncMonth(EncodeDate(9999, 12, 1)), EConvertError);
 }
 
-TEST(RtlDateTime, Text) {
+TEST(RtlDateTime, DatesAndTimesFormatByTheSettings) {
   SettingsGuard G;
   EXPECT_EQ(DateTimeToStr(TDateTime(36527)), "2000/01/02");
   EXPECT_EQ(DateTimeToStr(TDateTime(36527.75)), "2000/01/02 18:00:00");

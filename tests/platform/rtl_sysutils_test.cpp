@@ -37,7 +37,7 @@ TEST(RtlSysUtils, IntegerText) {
   EXPECT_EQ(StrToIntDef("x", -5), -5);
 }
 
-TEST(RtlSysUtils, Format) {
+TEST(RtlSysUtils, FormatTakesWidthsAndIndexesAndRefusesMismatches) {
   const std::pair<String, String> Cases[] = {
       {Format("%d|%5d|%-5d|%.3d", 42, 7, 7, -5), "42|    7|7    |-005"},
       {Format("%s=%s", "a", String("b")), "a=b"},
@@ -115,7 +115,7 @@ TEST(RtlSysUtils, IsValidIdent) {
   for (const auto& [Ident, Dots, Valid] : Cases) EXPECT_EQ(IsValidIdent(Ident, Dots), Valid) << Ident;
 }
 
-TEST(RtlSysUtils, FileNames) {
+TEST(RtlSysUtils, FileNamePartsAndExistence) {
   EXPECT_EQ(ExtractFileExt("/a.b/c.KIV1"), ".KIV1");
   EXPECT_EQ(ExtractFileExt("/a.b/c"), "");
   EXPECT_EQ(ExtractFileExt("data.txt"), ".txt");

@@ -23,7 +23,7 @@ class StreamsFiles : public StreamsTest {
   std::string Dir = Scratch.Path;
 };
 
-TEST_F(StreamsTest, MemoryStream) {
+TEST_F(StreamsTest, MemoryStreamSeeksResizesAndRefusesShortReads) {
   TMemoryStream S;
   S.WriteBuffer("abcdef", 6);
   EXPECT_EQ(S.Position(), 6);
@@ -241,7 +241,7 @@ TEST_F(StreamsFiles, ALargeFileLoadedByMappingStaysTheStreamsOwn) {
   EXPECT_EQ(T.Bytes(), Bytes);
 }
 
-TEST_F(StreamsFiles, FileStream) {
+TEST_F(StreamsFiles, FileStreamReadsBackWhatItWroteComponentsToo) {
   std::string Path = Dir + "/raw";
   {
     TFileStream F(Path, fmCreate);
