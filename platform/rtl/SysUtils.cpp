@@ -4,6 +4,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -439,6 +440,14 @@ void FreeBlock(void* Block, size_t Size) {
     return;
   }
   ::operator delete(Block);
+}
+
+void DiscardBlockPages(void* Block, size_t Size, size_t Offset, size_t Count) {
+  if (!MapLargeBlocks || Size < LargeBlockSize || Offset >= Size) return;
+  const size_t Page = size_t(::sysconf(_SC_PAGESIZE));
+  size_t From = (Offset + Page - 1) / Page * Page;
+  size_t To = std::min(Offset + Count, Size) / Page * Page;
+  if (To > From) ::madvise(static_cast<char*>(Block) + From, To - From, MADV_DONTNEED);
 }
 
 // --- Files ------------------------------------------------------------------------------------

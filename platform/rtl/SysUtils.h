@@ -222,6 +222,10 @@ void AdviseHugePages(void* Data, size_t Size);
 constexpr size_t LargeBlockSize = size_t(64) << 10;
 void* AllocateBlock(size_t Size);
 void FreeBlock(void* Block, size_t Size);  // the size it was allocated with
+// Gives the whole pages among Count bytes from Offset of a block of Size bytes back to the system,
+// for a list that is done with its front before it goes: they read as zeros if used again.
+// Nothing for a block from operator new.
+void DiscardBlockPages(void* Block, size_t Size, size_t Offset, size_t Count);
 
 // A standard allocator over AllocateBlock, for the vectors behind the large tables.
 template <class T>

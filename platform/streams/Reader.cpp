@@ -340,11 +340,11 @@ void TReader::ForgetLoaded(TComponent* Component) {
     FLoadedIndex = std::make_unique<std::unordered_map<TComponent*, size_t>>();
     FLoadedIndex->reserve(FLoaded.size());
     for (size_t I = 0; I < FLoaded.size(); ++I)
-      if (FLoaded[I].Component) FLoadedIndex->emplace(FLoaded[I].Component, I);
+      if (FLoaded[I].Component()) FLoadedIndex->emplace(FLoaded[I].Component(), I);
   }
   auto It = FLoadedIndex->find(Component);
   if (It == FLoadedIndex->end()) return;
-  FLoaded[It->second].Component = nullptr;
+  FLoaded[It->second].Forget();
   FLoadedIndex->erase(It);
 }
 
@@ -407,7 +407,7 @@ void TReader::ForgetRead(const uint8_t* Upto) {
   // A mapped file's bytes behind the reader go back to the file cache as it moves on, so that a
   // large read does not hold the whole file as well as the tree; a view of them still reads the
   // same, fetched again. Done every few megabytes, a little behind.
-  constexpr size_t Step = size_t(16) << 20, Margin = size_t(1) << 20;
+  constexpr size_t Step = size_t(4) << 20, Margin = size_t(256) << 10;
   if (Upto < FStart || Upto > FEnd) return;
   size_t Offset = size_t(Upto - FStart);
   if (Offset > FForgotten + Margin) {
@@ -439,9 +439,9 @@ TReadErrorPlace TReader::ErrorPlace() const {
   TReadErrorPlace Place;
   Place.FileName = FStream.SourceName();
   uint32_t I = FPlaceObject != UINT32_MAX ? FPlaceObject : FCurIndex;
-  if (I < FLoaded.size() && FLoaded[I].Component) {
-    Place.ClassName = FLoaded[I].Component->ClassName();
-    Place.ObjectName = FLoaded[I].Component->Name();
+  if (I < FLoaded.size() && FLoaded[I].Component()) {
+    Place.ClassName = FLoaded[I].Component()->ClassName();
+    Place.ObjectName = FLoaded[I].Component()->Name();
   }
   Place.PropertyName = String(FPlaceProperty);
   return Place;
@@ -454,13 +454,13 @@ bool TReader::ReportAt(uint32_t ObjIndex, std::string_view Property, const Strin
   FPlaceObject = ObjIndex;
   if (ObjIndex >= FLoaded.size()) return Error(Message);
   TReaderError Saved = OnError;
-  const TLoadedEntry& E = FLoaded[ObjIndex];
-  if (E.Handler == TLoadedEntry::NoHandler)
+  const THandlerRun* Run = HandlerRunOf(ObjIndex);
+  if (!Run)
     OnError = {};
-  else if (E.OnComponent)
-    OnError = FHandlers[E.Handler].On(E.Component);
+  else if (Run->OnComponent)
+    OnError = FHandlers[Run->Handler].On(FLoaded[ObjIndex].Component());
   else
-    OnError = FHandlers[E.Handler];
+    OnError = FHandlers[Run->Handler];
   try {
     Error(Message);
   } catch (...) {
@@ -671,10 +671,10 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     std::string_view StoredName = ReadStr();
     if (Root) {
       FRoot = Root;
-      FLoaded.push_back({Root, TLoadedEntry::NoHandler, false});
+      FLoaded.emplace_back(Root, false);
     } else {
       FRoot = Construct(ClassName, nullptr);
-      FLoaded.push_back({FRoot, TLoadedEntry::NoHandler, true});
+      FLoaded.emplace_back(FRoot, true);
     }
     SetReadingFlags(FRoot, true);
     FRoot->SetName(Cp932Decode(StoredName));
@@ -682,15 +682,15 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     FOwner = FParent = FRoot;
     FRoot->ReadState(this);
     for (auto& E : FLoaded)
-      if (E.Component) TClassesInternals::SetState(E.Component, csReading, false);
+      if (TComponent* C = E.Component()) TClassesInternals::SetState(C, csReading, false);
     ResolveLocal();
     // An entry is forgotten when its component goes, so each is looked at afresh.
     for (size_t I = 0; I < FLoaded.size(); ++I)
-      if (TComponent* C = FLoaded[I].Component) C->Loaded();
+      if (TComponent* C = FLoaded[I].Component()) C->Loaded();
     TStreamsImpl::RetryPending(this);
     for (auto& E : FLoaded)
-      if (E.Component && E.Component->InState(csFixups) && TStreamsImpl::PendingHead(E.Component) == NoSlot)
-        SetFixupFlag(E.Component, false);
+      if (TComponent* C = E.Component(); C && C->InState(csFixups) && TStreamsImpl::PendingHead(C) == NoSlot)
+        SetFixupFlag(C, false);
   } catch (...) {
     Cleanup();
     throw;
@@ -698,6 +698,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
   TComponent* Result = FRoot;
   decltype(FLoaded)().swap(FLoaded);
   FHandlers.clear();
+  FHandlerRuns.clear();
+  FHandlerApart.clear();
   FLoadedIndex.reset();
   return Result;
 }
@@ -711,26 +713,28 @@ void TReader::Cleanup() {
   TStreamsImpl::RemoveSerial(FSerial);
   std::unordered_set<TComponent*> Made;
   for (auto& E : FLoaded) {
-    if (!E.Component) continue;
-    if (E.Constructed)
-      Made.insert(E.Component);
+    if (!E.Component()) continue;
+    if (E.Constructed())
+      Made.insert(E.Component());
     else
-      SetReadingFlags(E.Component, false);
+      SetReadingFlags(E.Component(), false);
   }
   // Destroying the top-most constructed objects takes everything constructed below them; the
   // latest first, so nothing constructed later is left pointing at a destroyed owner.
   for (size_t I = FLoaded.size(); I-- > 0;) {
     TLoadedEntry& E = FLoaded[I];
-    if (!E.Constructed || !E.Component) continue;
-    TComponent* Owner = E.Component->Owner();
+    if (!E.Constructed() || !E.Component()) continue;
+    TComponent* Owner = E.Component()->Owner();
     if (Owner && Made.count(Owner)) continue;
     try {
-      E.Component->Destroy();
+      E.Component()->Destroy();
     } catch (...) {
     }
   }
   decltype(FLoaded)().swap(FLoaded);
   FHandlers.clear();
+  FHandlerRuns.clear();
+  FHandlerApart.clear();
   FLoadedIndex.reset();
   FRoot = nullptr;
 }
@@ -755,7 +759,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     Constructed = true;
   }
   auto Index = uint32_t(FLoaded.size());
-  FLoaded.push_back({Result, TLoadedEntry::NoHandler, Constructed});
+  FLoaded.emplace_back(Result, Constructed);
   if (FLoadedIndex) FLoadedIndex->emplace(Result, Index);
   SetReadingFlags(Result, true);
   if (Result->Name() != Name) Result->SetName(Name);
@@ -768,26 +772,38 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   return Result;
 }
 
-void TReader::KeepHandler(TLoadedEntry& E) {
-  E.OnComponent = false;
-  if (!OnError) {
-    E.Handler = TLoadedEntry::NoHandler;
-    return;
+void TReader::KeepHandler(uint32_t Index) {
+  if (!OnError) return;  // no run: no handler
+  bool OnComponent = OnError.Data() == FLoaded[Index].Component();
+  uint32_t Handler;
+  if (!FHandlers.empty() && FHandlers.back().SameCall(OnError) &&
+      (OnComponent || FHandlers.back().Data() == OnError.Data())) {
+    Handler = uint32_t(FHandlers.size() - 1);
+  } else {
+    FHandlers.push_back(OnError);
+    Handler = uint32_t(FHandlers.size() - 1);
   }
-  E.OnComponent = OnError.Data() == E.Component;
-  if (!FHandlers.empty()) {
-    const TReaderError& Last = FHandlers.back();
-    if (Last.SameCall(OnError) && (E.OnComponent || Last.Data() == OnError.Data())) {
-      E.Handler = uint32_t(FHandlers.size() - 1);
-      return;
-    }
+  THandlerRun* Last = FHandlerRuns.empty() ? nullptr : &FHandlerRuns.back();
+  if (Last && Last->End == Index && Last->Handler == Handler && Last->OnComponent == OnComponent) {
+    ++Last->End;
+  } else if (!Last || Last->End <= Index) {
+    FHandlerRuns.push_back({Index, Index + 1, Handler, OnComponent});
+  } else {
+    FHandlerApart[Index] = {Index, Index + 1, Handler, OnComponent};  // an object read again
   }
-  FHandlers.push_back(OnError);
-  E.Handler = uint32_t(FHandlers.size() - 1);
+}
+
+const TReader::THandlerRun* TReader::HandlerRunOf(uint32_t Index) const {
+  if (auto It = FHandlerApart.find(Index); It != FHandlerApart.end()) return &It->second;
+  auto It = std::upper_bound(FHandlerRuns.begin(), FHandlerRuns.end(), Index,
+                             [](uint32_t I, const THandlerRun& R) { return I < R.Start; });
+  if (It == FHandlerRuns.begin()) return nullptr;
+  --It;
+  return Index < It->End ? &*It : nullptr;
 }
 
 void TReader::ReadData(TComponent* Instance) {
-  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component == Instance) KeepHandler(FLoaded[FCurIndex]);
+  if (FCurIndex < FLoaded.size() && FLoaded[FCurIndex].Component() == Instance) KeepHandler(FCurIndex);
   while (!EndOfList()) ReadProperty(Instance, FObjectDepth);
   ReadListEnd();
   TRestore<TComponent*> SaveOwner(FOwner);
@@ -1084,7 +1100,7 @@ void TReader::ReadCollection(TCollection* Collection, int Depth) {
 // --- References -------------------------------------------------------------------------------
 void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
   TComponent* Instance =
-      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component : DynCast<TComponent>(Target);
+      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component() : DynCast<TComponent>(Target);
   if (!Instance) return;
   SetFixupFlag(Instance, true);
   if (Name.find('.') == String::npos)
@@ -1096,7 +1112,7 @@ void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
 
 void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name) {
   TComponent* Instance =
-      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component : DynCast<TComponent>(Target);
+      FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component() : DynCast<TComponent>(Target);
   if (!Instance) return;
   bool Ascii = true;
   for (char C : Name) Ascii &= uint8_t(C) < 0x80;
@@ -1150,8 +1166,16 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
   String Head;         // one buffer for every first segment: the lookup takes a string
   FForgetAt = FStart;  // the names come again in stream order
   FForgotten = 0;
+  size_t Discarded = 0;
   for (; FDottedNext < FDotted.size(); ++FDottedNext) {
     size_t I = FDottedNext;
+    // The entries behind are not looked at again: their memory goes back as the pass moves on,
+    // as the slips' referrer lists grow meanwhile.
+    if (I - Discarded >= (size_t(1) << 16)) {
+      DiscardBlockPages(FDotted.data(), FDotted.capacity() * sizeof(TDottedFixup),
+                        Discarded * sizeof(TDottedFixup), (I - Discarded) * sizeof(TDottedFixup));
+      Discarded = I;
+    }
     if (!FDotted[I].Target) continue;
     std::string_view Name = FDotted[I].Text();
     if (FMem && reinterpret_cast<const uint8_t*>(Name.data()) >= FForgetAt)

@@ -280,14 +280,21 @@ class TReader {
   void SkipValue();
 
  private:
+  // An object read: the component, and in the low bit whether this read constructed it. A word
+  // each, for millions of objects.
   struct TLoadedEntry {
-    TComponent* Component;
-    // The error handler in force while the object's properties were read: FHandlers[Handler], on
-    // the component itself when OnComponent (a data object installs its own method for itself).
-    uint32_t Handler = NoHandler;
-    bool Constructed;
-    bool OnComponent = false;
-    static constexpr uint32_t NoHandler = UINT32_MAX;
+    uintptr_t Bits;
+    TLoadedEntry(TComponent* C, bool Constructed) : Bits(reinterpret_cast<uintptr_t>(C) | Constructed) {}
+    TComponent* Component() const { return reinterpret_cast<TComponent*>(Bits & ~uintptr_t(1)); }
+    bool Constructed() const { return Bits & 1; }
+    void Forget() { Bits = 0; }
+  };
+  // The error handler in force while the properties of the objects [Start, End) were read:
+  // FHandlers[Handler], on each object itself when OnComponent (a data object installs its own
+  // method for itself, so a million objects make one run).
+  struct THandlerRun {
+    uint32_t Start, End, Handler;
+    bool OnComponent;
   };
   struct TLocalFixup;
   // 32 bytes: the component that made the reference is mostly its target, and few are made
@@ -350,8 +357,11 @@ class TReader {
   uint32_t FPlaceObject = UINT32_MAX;
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry, TBlockAllocator<TLoadedEntry>> FLoaded;
-  std::vector<TReaderError> FHandlers;  // the distinct handlers the entries of FLoaded name
-  void KeepHandler(TLoadedEntry& E);
+  std::vector<TReaderError> FHandlers;                      // the distinct handlers the runs name
+  std::vector<THandlerRun> FHandlerRuns;                    // in order of Start
+  std::unordered_map<uint32_t, THandlerRun> FHandlerApart;  // an object's handler kept out of order
+  void KeepHandler(uint32_t Index);
+  const THandlerRun* HandlerRunOf(uint32_t Index) const;
   // Where each component stands in FLoaded; built only when a component is destroyed while this
   // reader is active, so that its entry can be forgotten.
   std::unique_ptr<std::unordered_map<TComponent*, size_t>> FLoadedIndex;
