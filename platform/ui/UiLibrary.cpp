@@ -1,33 +1,4 @@
-// The window layer's unit: the classes stored forms name are registered and the application
-// object is made at the start; the start-up object runs it when the library is loaded.
-#include "platform/ui/BasicControls.h"
-#include "platform/ui/Dialogs.h"
-#include "platform/ui/UiPrivate.h"
-
-namespace {
-std::vector<TClass> UiClasses() {
-  return {TForm::StaticClass(),      TLabel::StaticClass(),     TEdit::StaticClass(),
-          TButton::StaticClass(),    TPanel::StaticClass(),     TSplitter::StaticClass(),
-          TPopupMenu::StaticClass(), TOpenDialog::StaticClass()};
-}
-}  // namespace
-
-namespace Ui {
-void Initialize() {
-  for (TClass C : UiClasses()) RegisterClass(C);
-  if (!Application) Application = new TApplication(nullptr);
-}
-void Finalize() {
-  if (Application) {
-    try {
-      Application->Destroy();
-    } catch (...) {
-    }
-    Application = nullptr;
-  }
-  UiImpl::ShutDownToolkit();
-  for (TClass C : UiClasses()) UnRegisterClass(C);
-}
-}  // namespace Ui
+// Starts the window layer's unit when the library is loaded and stops it when it is unloaded.
+#include "platform/ui/Forms.h"
 
 static TUnitsStarted UiLibrary(KivUiUnits);

@@ -10,6 +10,10 @@
 
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
+#ifdef KIV_UNITS_UI
+#include "controls/KivCtrls.h"
+#include "platform/ui/Forms.h"
+#endif
 
 namespace {
 
@@ -19,14 +23,27 @@ Names Running() {
   for (const String& N : RunningUnits()) R.push_back(N);
   return R;
 }
+#ifdef KIV_UNITS_UI
+// The deliverables in the order the loader starts the shared libraries: the window layer and
+// KivCore both stand on the platform alone.
+const Names EveryUnit = {"Classes", "Forms", "DataObj", "Kiv", "KivCtrls", "FiscCls", "Costs", "Deprec"};
+#else
 const Names EveryUnit = {"Classes", "DataObj", "Kiv", "FiscCls", "Costs", "Deprec"};
+#endif
 
 struct TDeliverable {
   const char* Name;
   TUnitTable Units;
 };
-const TDeliverable Deliverables[] = {
-    {"KivPlatform", PlatformUnits}, {"KivCore", KivCoreUnits}, {"Fisc", FiscUnits}};
+const TDeliverable Deliverables[] = {{"KivPlatform", PlatformUnits},
+#ifdef KIV_UNITS_UI
+                                     {"KivUi", KivUiUnits},
+#endif
+                                     {"KivCore", KivCoreUnits},
+#ifdef KIV_UNITS_UI
+                                     {"KivControls", KivControlsUnits},
+#endif
+                                     {"Fisc", FiscUnits}};
 
 // What the units of each deliverable leave registered.
 void ExpectFiscStarted(bool Started) {
@@ -56,8 +73,8 @@ TEST(DeliverableUnits, StopInReverseAndStartAgain) {
   for (size_t I = std::size(Deliverables); I-- > 0;) {
     SCOPED_TRACE(Deliverables[I].Name);
     StopUnits(Deliverables[I].Units);
-    if (I == 2) ExpectFiscStarted(false);
-    if (I == 1) ExpectKivCoreStarted(false);
+    if (Deliverables[I].Units.data() == FiscUnits) ExpectFiscStarted(false);
+    if (Deliverables[I].Units.data() == KivCoreUnits) ExpectKivCoreStarted(false);
   }
   EXPECT_EQ(Running(), Names{});
   EXPECT_EQ(FindGlobalComponent, DefaultFindGlobalComponent);
@@ -95,7 +112,8 @@ TEST(DeliverableUnits, AFailedStartStopsTheUnitsBeforeIt) {
     EXPECT_NE(E.Message().find("TBuyingCost"), String::npos) << E.Message();
   }
   // FiscCls started and was stopped again; Costs took back its own classes.
-  EXPECT_EQ(Running(), (Names{"Classes", "DataObj", "Kiv"}));
+  const Names BeforeFisc(EveryUnit.begin(), EveryUnit.end() - 3);
+  EXPECT_EQ(Running(), BeforeFisc);
   ExpectFiscStarted(false);
   EXPECT_EQ(GetClass("TBuyingCost"), TNameThief::StaticClass());
   UnRegisterClass(TNameThief::StaticClass());
@@ -159,7 +177,11 @@ TEST_F(PluginUnits, AFailedStartIsToldWhenTheHostRegisters) {
 #ifdef KIV_STATIC_UNITS
 // What the main of a program that contains every unit does before its work.
 int main(int argc, char** argv) {
+#ifdef KIV_UNITS_UI
+  TUnitsStarted Units(JoinUnits({PlatformUnits, KivUiUnits, KivCoreUnits, KivControlsUnits, FiscUnits}));
+#else
   TUnitsStarted Units(JoinUnits({PlatformUnits, KivCoreUnits, FiscUnits}));
+#endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

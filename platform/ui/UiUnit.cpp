@@ -1,0 +1,39 @@
+// The window layer's unit: the classes stored forms name are registered and the application
+// object is made at the start, and taken back at the stop.
+#include "platform/ui/BasicControls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace {
+std::vector<TClass> UiClasses() {
+  return {TForm::StaticClass(),      TLabel::StaticClass(),     TEdit::StaticClass(),
+          TButton::StaticClass(),    TPanel::StaticClass(),     TSplitter::StaticClass(),
+          TPopupMenu::StaticClass(), TOpenDialog::StaticClass()};
+}
+}  // namespace
+
+namespace Ui {
+void Initialize() {
+  const std::vector<TClass> Classes = UiClasses();
+  size_t Done = 0;
+  try {
+    for (; Done < Classes.size(); ++Done) RegisterClass(Classes[Done]);
+  } catch (...) {
+    // Another class holds a name: a failed start leaves nothing registered.
+    while (Done > 0) UnRegisterClass(Classes[--Done]);
+    throw;
+  }
+  if (!Application) Application = new TApplication(nullptr);
+}
+void Finalize() {
+  if (Application) {
+    try {
+      Application->Destroy();
+    } catch (...) {
+    }
+    Application = nullptr;
+  }
+  UiImpl::ShutDownToolkit();
+  for (TClass C : UiClasses()) UnRegisterClass(C);
+}
+}  // namespace Ui
