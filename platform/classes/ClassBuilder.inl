@@ -210,6 +210,7 @@ void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> M
 void ClassBuilderUnpublishLast(TClassInfo& Info);
 void ClassBuilderPublish(TClassInfo& Info, const char* Name);
 void ClassBuilderAddField(TClassInfo& Info, std::unique_ptr<TPublishedField> Field);
+void ClassBuilderAddDefined(TClassInfo& Info, std::unique_ptr<TDefinedProperty> Defined);
 
 template <class C, class Parent>
 template <class T>
@@ -307,5 +308,18 @@ requires std::is_base_of_v<TComponent, T> TClassBuilder<C, Parent>
   };
   F->Get = [Member](const TObject* Root) -> TComponent* { return static_cast<const C*>(Root)->*Member; };
   ClassBuilderAddField(FInfo, std::move(F));
+  return *this;
+}
+
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Define(const char* Name, void (C::*Read)(TReader&),
+                                                           void (C::*Write)(TWriter&) const,
+                                                           bool (C::*Stored)() const) {
+  auto D = std::make_unique<TDefinedProperty>();
+  D->Name = Name;
+  D->Read = [Read](TObject* O, TReader& R) { (static_cast<C*>(O)->*Read)(R); };
+  D->Write = [Write](const TObject* O, TWriter& W) { (static_cast<const C*>(O)->*Write)(W); };
+  D->Stored = [Stored](const TObject* O) { return (static_cast<const C*>(O)->*Stored)(); };
+  ClassBuilderAddDefined(FInfo, std::move(D));
   return *this;
 }

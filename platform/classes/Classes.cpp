@@ -93,6 +93,33 @@ const TPublishedField* TClassInfo::FieldAddress(std::string_view Name) const {
   return nullptr;
 }
 
+void ClassBuilderAddDefined(TClassInfo& Info, std::unique_ptr<TDefinedProperty> Defined) {
+  for (const auto& D : Info.OwnDefined)
+    if (SameText(D->Name, Defined->Name))
+      throw EComponentError(Info.ClassName + ": defined property " + Defined->Name + " is given twice");
+  Info.OwnDefined.push_back(std::move(Defined));
+}
+
+const TDefinedProperty* TClassInfo::DefinedProperty(std::string_view Name) const {
+  for (TClass C = this; C; C = C->Parent)
+    for (const auto& D : C->OwnDefined)
+      if (SameText(D->Name, Name)) return D.get();
+  return nullptr;
+}
+
+std::vector<const TDefinedProperty*> TClassInfo::DefinedProperties() const {
+  // Asked for every object a stream writes, and almost always answered with nothing.
+  bool Any = false;
+  for (TClass C = this; C && !Any; C = C->Parent) Any = !C->OwnDefined.empty();
+  if (!Any) return {};
+  std::vector<TClass> Chain;
+  for (TClass C = this; C; C = C->Parent) Chain.push_back(C);
+  std::vector<const TDefinedProperty*> Out;
+  for (auto It = Chain.rbegin(); It != Chain.rend(); ++It)
+    for (const auto& D : (*It)->OwnDefined) Out.push_back(D.get());
+  return Out;
+}
+
 bool TClassInfo::HasFields() const {
   for (TClass C = this; C; C = C->Parent)
     if (!C->OwnFields.empty()) return true;

@@ -48,6 +48,15 @@ struct TPublishedField {
   TClass ClassType() const { return ClassTypeFn(); }
 };
 
+// A stored value that is no published property (a grid's column widths): the class reads and
+// writes its value itself, under its name, after the published properties.
+struct TDefinedProperty {
+  String Name;
+  std::function<void(TObject* Instance, TReader& Reader)> Read;
+  std::function<void(const TObject* Instance, TWriter& Writer)> Write;
+  std::function<bool(const TObject* Instance)> Stored;  // whether Write runs for this instance
+};
+
 // The description of a class: its name, parent, virtual constructor, published properties (in
 // declaration order, ancestors first) and published methods.
 struct TClassInfoFields {
@@ -64,6 +73,7 @@ struct TClassInfoFields {
   std::vector<std::unique_ptr<TPropInfo>> OwnProps;
   std::vector<std::unique_ptr<TPublishedMethod>> OwnMethods;
   std::vector<std::unique_ptr<TPublishedField>> OwnFields;
+  std::vector<std::unique_ptr<TDefinedProperty>> OwnDefined;
   bool HasClassProps = false;  // some published property is object-valued
 };
 
@@ -81,6 +91,10 @@ struct TClassInfo : TClassInfoFields {
   // The published field of that name (ASCII case ignored) of this class or an ancestor.
   const TPublishedField* FieldAddress(std::string_view Name) const;
   bool HasFields() const;
+  // The defined property of that name of this class or an ancestor; and all of them, ancestors'
+  // first.
+  const TDefinedProperty* DefinedProperty(std::string_view Name) const;
+  std::vector<const TDefinedProperty*> DefinedProperties() const;
 };
 
 class TObject {
@@ -173,6 +187,9 @@ class TClassBuilder {
   // A published method (an event handler that stored forms can name).
   template <class... A>
   TClassBuilder& Method(const char* Name, void (C::*Fn)(A...));
+  // A defined property (see TDefinedProperty), read and written by members of the class.
+  TClassBuilder& Define(const char* Name, void (C::*Read)(TReader&), void (C::*Write)(TWriter&) const,
+                        bool (C::*Stored)() const);
 
   TClassInfo Build() { return std::move(FInfo); }
 

@@ -833,6 +833,18 @@ void TReader::ReadProperty(TPersistent* Instance, int Depth) {
     PPropInfo Prop = GetPropInfo(Target->ClassType(), Segment);
     if (Dot == std::string_view::npos) {
       if (Prop) return ReadPropValue(Target, Prop, Depth);
+      // A value the class stores itself (a grid's column widths): it reads the value whole.
+      if (Target == Instance)
+        if (const TDefinedProperty* D = Instance->ClassType()->DefinedProperty(Segment)) {
+          try {
+            D->Read(Instance, *this);
+          } catch (const EReadError&) {
+            throw;
+          } catch (const Exception& E) {
+            Error(E.Message());
+          }
+          return;
+        }
       // The design position, which components carry without publishing it.
       auto* C = Target == Instance ? DynCast<TComponent>(Instance) : nullptr;
       bool Left = SameText(Segment, "Left");

@@ -144,6 +144,11 @@ void TWriter::WriteData(TComponent* Instance) {
   WriteStr(Cp932Encode(Instance->Name()));
   // Properties count at the depth the reader gives them: the root's at 0.
   WriteProperties(Instance, String(), FObjectDepth - 1);
+  for (const TDefinedProperty* D : Instance->ClassType()->DefinedProperties())
+    if (D->Stored(Instance)) {
+      WriteStr(D->Name);
+      D->Write(Instance, *this);
+    }
   // The design position, after the published properties, unless the class publishes its own.
   auto DI = uint32_t(Instance->DesignInfo());
   auto Left = int16_t(uint16_t(DI & 0xFFFF));

@@ -21,6 +21,9 @@
 
 class TButton;
 class TCustomEdit;
+class TCustomTreeView;
+class TTreeNode;
+class TCustomGrid;
 
 inline QString QStr(const String& S) {
   return QString::fromUtf8(S.data(), qsizetype(S.size()));
@@ -142,6 +145,16 @@ struct TUiImpl {
   static void PressDialogKey(TCustomForm* Form, bool Enter);
   static void ClickButton(TButton* Button);
   static void EditTextEdited(TCustomEdit* Edit, const String& Text);
+  // The tree widget's side of a tree view.
+  static void* NodeItem(const TTreeNode* Node);
+  static void TreeSelected(TCustomTreeView* Tree, TTreeNode* Node);
+  static void TreeExpanded(TCustomTreeView* Tree, TTreeNode* Node, bool Expanded);
+  static bool TreeMayEdit(TCustomTreeView* Tree, TTreeNode* Node);
+  static void TreeEdited(TCustomTreeView* Tree, TTreeNode* Node, const String& Text);
+  // The grid's widget and in-place editor.
+  static void GridEditorChanged(TCustomGrid* Grid, const String& Text);
+  static void GridEditorKey(TCustomGrid* Grid, int Key);
+  static void GridScrolled(TCustomGrid* Grid, bool Vertical, int Value);
 };
 
 namespace UiImpl {

@@ -2,13 +2,16 @@
 // object is made at the start, and taken back at the stop.
 #include "platform/ui/BasicControls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/TreeView.h"
 #include "platform/ui/UiPrivate.h"
 
 namespace {
 std::vector<TClass> UiClasses() {
-  return {TForm::StaticClass(),      TLabel::StaticClass(),     TEdit::StaticClass(),
-          TButton::StaticClass(),    TPanel::StaticClass(),     TSplitter::StaticClass(),
-          TPopupMenu::StaticClass(), TOpenDialog::StaticClass()};
+  return {TForm::StaticClass(),      TLabel::StaticClass(),      TEdit::StaticClass(),
+          TButton::StaticClass(),    TPanel::StaticClass(),      TSplitter::StaticClass(),
+          TPopupMenu::StaticClass(), TOpenDialog::StaticClass(), TTreeView::StaticClass(),
+          TImageList::StaticClass(), TDrawGrid::StaticClass(),   TStringGrid::StaticClass()};
 }
 }  // namespace
 

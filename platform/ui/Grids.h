@@ -1,0 +1,247 @@
+// Grids drawn by our own code: the grid asks its drawing hook for every visible cell, title cells
+// included, with the cell's column, row, rectangle and state, and keeps an in-place editor whose
+// text comes from and goes to two hooks. Rows and columns scroll by whole cells; fixed (title)
+// rows and columns stay.
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+class TReader;
+class TWriter;
+
+enum TGridOption : uint8_t {
+  goFixedVertLine,
+  goFixedHorzLine,
+  goVertLine,
+  goHorzLine,
+  goRangeSelect,
+  goDrawFocusSelected,
+  goRowSizing,
+  goColSizing,
+  goRowMoving,
+  goColMoving,
+  goEditing,
+  goTabs,
+  goRowSelect,
+  goAlwaysShowEditor,
+  goThumbTracking
+};
+using TGridOptions = TSet<TGridOption>;
+const TTypeInfo* TypeInfoFor(TypeTag<TGridOption>);
+enum TGridDrawStateFlag : uint8_t { gdSelected, gdFocused, gdFixed };
+using TGridDrawState = TSet<TGridDrawStateFlag>;
+enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
+const TTypeInfo* TypeInfoFor(TypeTag<TScrollStyle>);
+
+// A block of cells, corners included.
+struct TGridRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+  bool operator==(const TGridRect&) const = default;
+};
+
+using TDrawCellEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, TRect /*Rect*/, TGridDrawState>;
+using TGetEditEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, String& /*Value*/>;
+using TSetEditEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, const String& /*Value*/>;
+using TSelectCellEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, bool& /*CanSelect*/>;
+using TMovedEvent = TEvent<TObject*, int32_t /*FromIndex*/, int32_t /*ToIndex*/>;
+
+class TCustomGrid : public TCustomControl {
+  KIV_CLASS(TCustomGrid, TCustomControl)
+ public:
+  explicit TCustomGrid(TComponent* AOwner);
+
+  int32_t ColCount() const { return int32_t(FColWidths.size()); }
+  void SetColCount(int32_t Value);
+  int32_t RowCount() const { return int32_t(FRowHeights.size()); }
+  void SetRowCount(int32_t Value);
+  int32_t FixedCols() const { return FFixedCols; }
+  void SetFixedCols(int32_t Value);
+  int32_t FixedRows() const { return FFixedRows; }
+  void SetFixedRows(int32_t Value);
+  TColor FixedColor() const { return FFixedColor; }
+  void SetFixedColor(TColor Value);
+  int32_t DefaultColWidth() const { return FDefaultColWidth; }
+  void SetDefaultColWidth(int32_t Value);
+  int32_t DefaultRowHeight() const { return FDefaultRowHeight; }
+  void SetDefaultRowHeight(int32_t Value);
+  // Widths and heights of single columns and rows (stored as lists when they differ from the
+  // defaults). EListError out of range.
+  int32_t ColWidths(int32_t Index) const;
+  void SetColWidths(int32_t Index, int32_t Value);
+  int32_t RowHeights(int32_t Index) const;
+  void SetRowHeights(int32_t Index, int32_t Value);
+  bool DefaultDrawing() const { return FDefaultDrawing; }
+  void SetDefaultDrawing(bool Value);
+  int32_t GridLineWidth() const { return FGridLineWidth; }
+  void SetGridLineWidth(int32_t Value);
+  TGridOptions Options() const { return FOptions; }
+  void SetOptions(TGridOptions Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  TScrollStyle ScrollBars() const { return FScrollBars; }
+  void SetScrollBars(TScrollStyle Value);
+
+  // The current cell; moving it asks SelectCell.
+  int32_t Col() const { return FCol; }
+  void SetCol(int32_t Value) { MoveCurrent(Value, FRow); }
+  int32_t Row() const { return FRow; }
+  void SetRow(int32_t Value) { MoveCurrent(FCol, Value); }
+  TGridRect Selection() const;
+  // The first scrolling column and row shown.
+  int32_t LeftCol() const { return FLeftCol; }
+  void SetLeftCol(int32_t Value);
+  int32_t TopRow() const { return FTopRow; }
+  void SetTopRow(int32_t Value);
+  // Scrolling columns and rows wholly shown from LeftCol and TopRow.
+  int32_t VisibleColCount() const;
+  int32_t VisibleRowCount() const;
+
+  // The cell's rectangle in the client area (empty when it is not shown).
+  TRect CellRect(int32_t ACol, int32_t ARow) const;
+  // The cell at a point of the client area; false when there is none.
+  bool MouseToCell(int32_t X, int32_t Y, int32_t& ACol, int32_t& ARow) const;
+  // The in-place editor: shown on the current cell (goEditing), hidden with its text handed on.
+  bool EditorMode() const { return FEditorMode; }
+  void SetEditorMode(bool Value);
+  // Where the cells are drawn: the client area without border and scroll bars.
+  TRect ClientRect() const override;
+
+  void Loaded() override;
+
+ protected:
+  // The drawing hook, for each visible cell with its rectangle and state, while the canvas draws;
+  // the grid has filled the cell's background and set the canvas's brush and font before.
+  virtual void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState);
+  // The in-place editor's text for a cell, and the text typed into it (for every change).
+  virtual String GetEditText(int32_t ACol, int32_t ARow);
+  virtual void SetEditText(int32_t ACol, int32_t ARow, const String& Value);
+  virtual String GetEditMask(int32_t ACol, int32_t ARow);
+  // Whether the cell may become the current one.
+  virtual bool SelectCell(int32_t ACol, int32_t ARow);
+  virtual bool CanEditShow();
+  virtual void TopLeftChanged();
+  virtual void ColumnMoved(int32_t FromIndex, int32_t ToIndex);
+  virtual void RowMoved(int32_t FromIndex, int32_t ToIndex);
+  virtual void ColWidthsChanged();
+  virtual void RowHeightsChanged();
+  virtual void SizeChanged(int32_t OldColCount, int32_t OldRowCount);
+
+  void Paint() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void DblClick() override;
+  void Resize() override;
+  TWidgetPeer* CreatePeer(TWidgetPeer* ParentPeer) override;
+  void UpdatePeer() override;
+
+  // Moves the current cell (and the selection) to ACol, ARow if SelectCell agrees.
+  void MoveCurrent(int32_t ACol, int32_t ARow);
+  void InvalidateCell(int32_t ACol, int32_t ARow);
+  void InvalidateGrid() { Invalidate(); }
+
+ private:
+  friend struct TUiImpl;
+  void ReadColWidths(TReader& Reader);
+  void WriteColWidths(TWriter& Writer) const;
+  bool StoreColWidths() const;
+  void ReadRowHeights(TReader& Reader);
+  void WriteRowHeights(TWriter& Writer) const;
+  bool StoreRowHeights() const;
+  void ClampCurrent();
+  void ScrollInView(int32_t ACol, int32_t ARow);
+  void UpdateScrollBars();
+  void ShowEditor();
+  void HideEditor(bool Keep);
+  void PlaceEditor();
+  int32_t ColLeft(int32_t ACol) const;  // x of the column when shown, else -1
+  int32_t RowTop(int32_t ARow) const;
+
+  std::vector<int32_t> FColWidths;
+  std::vector<int32_t> FRowHeights;
+  int32_t FFixedCols = 1;
+  int32_t FFixedRows = 1;
+  int32_t FDefaultColWidth = 64;
+  int32_t FDefaultRowHeight = 24;
+  int32_t FGridLineWidth = 1;
+  int32_t FCol = 1;
+  int32_t FRow = 1;
+  int32_t FAnchorCol = 1;  // the other corner of a range selection
+  int32_t FAnchorRow = 1;
+  int32_t FLeftCol = 1;
+  int32_t FTopRow = 1;
+  int32_t FSizingCol = -1;  // the column being sized with the mouse
+  int32_t FSizingStart = 0;
+  int32_t FSizingWidth = 0;
+  TColor FFixedColor = clBtnFace;
+  TGridOptions FOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
+  TBorderStyle FBorderStyle = bsSingle;
+  TScrollStyle FScrollBars = ssBoth;
+  String FEditOriginal;  // the editor's text when it was shown, back on Escape
+  bool FDefaultDrawing = true;
+  bool FEditorMode = false;
+  bool FSelecting = false;  // the left button is down for a range
+};
+
+// The grid whose cells its owner draws.
+class TDrawGrid : public TCustomGrid {
+  KIV_CLASS(TDrawGrid, TCustomGrid)
+ public:
+  explicit TDrawGrid(TComponent* AOwner) : TCustomGrid(AOwner) {}
+
+  TMovedEvent OnColumnMoved;
+  TDrawCellEvent OnDrawCell;
+  TGetEditEvent OnGetEditMask;
+  TGetEditEvent OnGetEditText;
+  TMovedEvent OnRowMoved;
+  TSelectCellEvent OnSelectCell;
+  TSetEditEvent OnSetEditText;
+  TNotifyEvent OnTopLeftChanged;
+
+ protected:
+  // Each raises the event of its name.
+  void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
+  String GetEditText(int32_t ACol, int32_t ARow) override;
+  void SetEditText(int32_t ACol, int32_t ARow, const String& Value) override;
+  String GetEditMask(int32_t ACol, int32_t ARow) override;
+  bool SelectCell(int32_t ACol, int32_t ARow) override;
+  void TopLeftChanged() override;
+  void ColumnMoved(int32_t FromIndex, int32_t ToIndex) override;
+  void RowMoved(int32_t FromIndex, int32_t ToIndex) override;
+};
+
+// A grid of texts.
+class TStringGrid : public TDrawGrid {
+  KIV_CLASS(TStringGrid, TDrawGrid)
+ public:
+  explicit TStringGrid(TComponent* AOwner) : TDrawGrid(AOwner) {}
+
+  // The text of a cell (empty for a cell never set); a cell outside the grid is EListError.
+  String Cells(int32_t ACol, int32_t ARow) const;
+  void SetCells(int32_t ACol, int32_t ARow, const String& Value);
+  TObject* Objects(int32_t ACol, int32_t ARow) const;
+  void SetObjects(int32_t ACol, int32_t ARow, TObject* Value);
+
+ protected:
+  // The text at 2, 2 inside the cell, then OnDrawCell.
+  void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
+  // The cell's text, and what is typed becomes it (then the events).
+  String GetEditText(int32_t ACol, int32_t ARow) override;
+  void SetEditText(int32_t ACol, int32_t ARow, const String& Value) override;
+  void SizeChanged(int32_t OldColCount, int32_t OldRowCount) override;
+
+ private:
+  struct TCell {
+    String Text;
+    TObject* Object = nullptr;
+  };
+  void Check(int32_t ACol, int32_t ARow) const;
+  std::vector<std::vector<TCell>> FCells;  // by row, then column; grown as cells are set
+};
