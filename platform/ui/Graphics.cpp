@@ -421,16 +421,28 @@ QStringList LayoutLines(const QString& Text, TTextFormat Format, const QFontMetr
 }  // namespace
 
 namespace {
-// The line height: the font's ascent and descent added before rounding, as the stored forms'
-// pixel layouts count it (a 15-pixel face is 15 pixels high, not the 16 of two rounded halves).
-int LineHeight(const QFont& F) {
-  return qRound(QFontMetricsF(F).height());
+// A line of text: its height and where the baseline sits in it. A font given by its character
+// height in pixels (what stored forms give) is a line of that height: the faces the layouts were
+// made with have no leading above their characters, so a 15-pixel face makes a 15-pixel line. The
+// face drawn in its place is a little taller than its em, so its glyphs are placed by its ascent
+// scaled to the line. A font given by its cell height is a line of that height.
+struct TLineMetrics {
+  int Height;
+  int Ascent;
+};
+TLineMetrics LineMetrics(const TFont* Font, const QFont& F) {
+  QFontMetricsF M(F);
+  double Natural = M.ascent() + M.descent();
+  int32_t H = Font->Height();
+  int Height = H != 0 ? std::abs(H) : qRound(Natural);
+  int Ascent = Natural > 0 ? qRound(M.ascent() * Height / Natural) : Height;
+  return {Height, Ascent};
 }
 }  // namespace
 
 int32_t FontLineHeight(const TFont* Font) {
   EnsureToolkit();
-  return LineHeight(ToQFont(Font));
+  return LineMetrics(Font, ToQFont(Font)).Height;
 }
 
 int32_t TCanvas::TextHeight(const String&) const {
@@ -494,11 +506,11 @@ void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
   QFontMetrics M(F);
   QString S = QStr(Text);
   if (FBrush->Style() != bsClear)
-    P->fillRect(QRect(X, Y, M.horizontalAdvance(S), LineHeight(F)), ToQColor(FBrush->Color()));
+    P->fillRect(QRect(X, Y, M.horizontalAdvance(S), LineMetrics(FFont, F).Height), ToQColor(FBrush->Color()));
   P->save();
   P->setFont(F);
   P->setPen(ToQColor(FFont->Color()));
-  P->drawText(X, Y + M.ascent(), S);
+  P->drawText(X, Y + LineMetrics(FFont, F).Ascent, S);
   P->restore();
   FPenPos = {X + M.horizontalAdvance(S), Y};
 }
@@ -513,7 +525,7 @@ void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const String& Text)
   QFontMetrics M(F);
   P->setFont(F);
   P->setPen(ToQColor(FFont->Color()));
-  P->drawText(X, Y + M.ascent(), QStr(Text));
+  P->drawText(X, Y + LineMetrics(FFont, F).Ascent, QStr(Text));
   P->restore();
 }
 
@@ -530,7 +542,8 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
     Widest = std::max(Widest, int(M.horizontalAdvance(S.Text)));
     Shown.push_back(std::move(S));
   }
-  const int LineHeight = ::LineHeight(F);
+  const TLineMetrics Metrics = LineMetrics(FFont, F);
+  const int LineHeight = Metrics.Height;
   const int Total = LineHeight * int(Shown.size());
   if (Format.Contains(tfCalcRect)) {
     R.Right = R.Left + Widest;
@@ -555,11 +568,11 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
       X = R.Right - W;
     else if (Format.Contains(tfCenter))
       X = R.Left + (R.Width() - W) / 2;
-    P->drawText(X, Y + M.ascent(), S.Text);
+    P->drawText(X, Y + Metrics.Ascent, S.Text);
     if (S.Underline >= 0 && S.Underline < S.Text.size()) {
       int UX = X + M.horizontalAdvance(S.Text.left(S.Underline));
       int UW = M.horizontalAdvance(S.Text.mid(S.Underline, 1));
-      int UY = Y + M.ascent() + std::max(1, M.underlinePos());
+      int UY = Y + Metrics.Ascent + std::max(1, M.underlinePos());
       P->fillRect(QRect(UX, UY, UW, std::max(1, M.lineWidth())), ToQColor(FFont->Color()));
     }
     Y += LineHeight;

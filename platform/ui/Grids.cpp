@@ -248,15 +248,20 @@ void TCustomGrid::SetRowCount(int32_t Value) {
 
 void TCustomGrid::SetFixedCols(int32_t Value) {
   if (Value < 0 || Value >= ColCount()) throw EInvalidOperation(FixedColsTooMany);
+  // The scrolling part starts again just after the fixed columns, and so does the current cell.
   FFixedCols = Value;
+  FLeftCol = FCol = FAnchorCol = Value;
   ClampCurrent();
+  UpdatePeer();
   Invalidate();
 }
 
 void TCustomGrid::SetFixedRows(int32_t Value) {
   if (Value < 0 || Value >= RowCount()) throw EInvalidOperation(FixedRowsTooMany);
   FFixedRows = Value;
+  FTopRow = FRow = FAnchorRow = Value;
   ClampCurrent();
+  UpdatePeer();
   Invalidate();
 }
 

@@ -216,6 +216,16 @@ void TTreeNode::MakeVisible() {
   if (QTreeWidgetItem* I = ItemOf(this)) I->treeWidget()->scrollToItem(I);
 }
 
+TRect TTreeNode::DisplayRect() const {
+  QTreeWidgetItem* I = ItemOf(this);
+  if (!I || !IsVisible()) return TRect{};
+  QTreeWidget* W = I->treeWidget();
+  QRect R = W->visualItemRect(I);
+  if (R.isEmpty()) return TRect{};
+  QPoint TopLeft = W->viewport()->mapTo(W, R.topLeft());
+  return Bounds(TopLeft.x(), TopLeft.y(), R.width(), R.height());
+}
+
 bool TTreeNode::IsVisible() const {
   for (TTreeNode* P = FParent; P; P = P->FParent)
     if (!P->FExpanded) return false;
@@ -596,10 +606,16 @@ void TCustomTreeView::NodeRemoving(TTreeNode* Node) {
   bool WasSelected = Node == FSelected;
   if (WasSelected) FSelected = nullptr;
   if (QTreeWidgetItem* I = ItemOf(Node)) {
-    FSyncing = true;
     Node->FItem = nullptr;
-    delete I;
-    FSyncing = false;
+    if (FItems->Updating()) {
+      // The rows stay as they were until the update ends; this one no longer names a node.
+      I->setData(0, Qt::UserRole, QVariant::fromValue<void*>(nullptr));
+      FItemsStale = true;
+    } else {
+      FSyncing = true;
+      delete I;
+      FSyncing = false;
+    }
   }
   // The selection moves to none with the node (not while the tree itself is going).
   if (WasSelected && !InState(csDestroying)) Change(nullptr);

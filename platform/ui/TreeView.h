@@ -75,6 +75,8 @@ class TTreeNode : public TPersistent {
   bool Focused() const { return Selected(); }
   // Expands the parents so that the node can be seen.
   void MakeVisible();
+  // Where the node's row is drawn in the tree's client area (empty while it is not shown).
+  TRect DisplayRect() const;
   bool IsVisible() const;
 
   // Deletes the node with its children.

@@ -6,7 +6,10 @@
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QAbstractScrollArea>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTreeWidget>
+#include <functional>
 
 #include "platform/ui/UiPrivate.h"
 
@@ -20,6 +23,29 @@ QWidget* WidgetOf(const TControl* C) {
 QPoint At(const TControl* C, int32_t X, int32_t Y) {
   if (X < 0 || Y < 0) return QPoint(C->Width() / 2, C->Height() / 2);
   return QPoint(X, Y);
+}
+// Where a mouse event for a point of the control goes: a scrolling widget takes it in its
+// viewport, at the point mapped there.
+std::pair<QWidget*, QPoint> MouseTarget(const TControl* C, int32_t X, int32_t Y) {
+  QWidget* W = WidgetOf(C);
+  QPoint P = At(C, X, Y);
+  if (auto* Area = qobject_cast<QAbstractScrollArea*>(W))
+    return {Area->viewport(), Area->viewport()->mapFrom(W, P)};
+  return {W, P};
+}
+// Text typed one character at a time; characters beyond ASCII go as key events carrying the text,
+// as an input method delivers them.
+void SendText(QWidget* W, const QString& Text) {
+  for (QChar Ch : Text) {
+    if (Ch.unicode() >= 0x20 && Ch.unicode() < 0x7F) {
+      QTest::keyClick(W, char(Ch.unicode()));
+      continue;
+    }
+    QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(Ch));
+    QApplication::sendEvent(W, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(Ch));
+    QApplication::sendEvent(W, &Release);
+  }
 }
 Qt::MouseButton QtButton(TMouseButton B) {
   return B == mbRight ? Qt::RightButton : B == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
@@ -102,28 +128,29 @@ void Later(std::function<void()> Fn, int Ms) {
 }
 
 void Click(TControl* Control, int32_t X, int32_t Y, TMouseButton Button) {
-  QWidget* W = WidgetOf(Control);
-  QTest::mouseClick(W, QtButton(Button), Qt::NoModifier, At(Control, X, Y));
+  auto [W, P] = MouseTarget(Control, X, Y);
+  QTest::mouseClick(W, QtButton(Button), Qt::NoModifier, P);
   ProcessEvents();
 }
 void DoubleClick(TControl* Control, int32_t X, int32_t Y) {
-  QWidget* W = WidgetOf(Control);
-  QPoint P = At(Control, X, Y);
+  auto [W, P] = MouseTarget(Control, X, Y);
   QTest::mouseClick(W, Qt::LeftButton, Qt::NoModifier, P);
   QTest::mouseDClick(W, Qt::LeftButton, Qt::NoModifier, P);
   ProcessEvents();
 }
 void MousePress(TControl* Control, int32_t X, int32_t Y, TMouseButton Button) {
-  QTest::mousePress(WidgetOf(Control), QtButton(Button), Qt::NoModifier, At(Control, X, Y));
+  auto [W, P] = MouseTarget(Control, X, Y);
+  QTest::mousePress(W, QtButton(Button), Qt::NoModifier, P);
 }
 void MouseRelease(TControl* Control, int32_t X, int32_t Y, TMouseButton Button) {
-  QTest::mouseRelease(WidgetOf(Control), QtButton(Button), Qt::NoModifier, At(Control, X, Y));
+  auto [W, P] = MouseTarget(Control, X, Y);
+  QTest::mouseRelease(W, QtButton(Button), Qt::NoModifier, P);
   ProcessEvents();
 }
 void MouseMove(TControl* Control, int32_t X, int32_t Y) {
   // The toolkit's test move does not carry the pressed buttons; a real move event does.
-  QWidget* W = WidgetOf(Control);
-  QPointF Local(X, Y);
+  auto [W, P] = MouseTarget(Control, X, Y);
+  QPointF Local(P);
   QMouseEvent E(QEvent::MouseMove, Local, W->mapToGlobal(Local), Qt::NoButton,
                 QApplication::mouseButtons() | Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(W, &E);
@@ -131,7 +158,7 @@ void MouseMove(TControl* Control, int32_t X, int32_t Y) {
 
 void TypeText(TWinControl* Control, const String& Text) {
   Focus(Control);
-  QTest::keyClicks(WidgetOf(Control), QStr(Text));
+  SendText(WidgetOf(Control), QStr(Text));
   ProcessEvents();
 }
 
@@ -139,6 +166,47 @@ void PressKey(TWinControl* Control, uint16_t Key, TShiftState Shift) {
   Focus(Control);
   QTest::keyClick(WidgetOf(Control), QtKey(Key), QtModifiers(Shift));
   ProcessEvents();
+}
+
+void TypeToFocus(const String& Text) {
+  QWidget* W = QApplication::focusWidget();
+  if (!W) throw EInvalidOperation("nothing has the focus");
+  SendText(W, QStr(Text));
+  ProcessEvents();
+}
+
+void PressKeyToFocus(uint16_t Key, TShiftState Shift) {
+  QWidget* W = QApplication::focusWidget();
+  if (!W) throw EInvalidOperation("nothing has the focus");
+  QTest::keyClick(W, QtKey(Key), QtModifiers(Shift));
+  ProcessEvents();
+}
+
+std::vector<String> TreeRows(const TControl* Tree) {
+  auto* W = qobject_cast<QTreeWidget*>(WidgetOf(Tree));
+  if (!W) throw EInvalidOperation("not a tree: " + Tree->Name());
+  std::vector<String> Rows;
+  std::function<void(QTreeWidgetItem*, int)> Walk = [&](QTreeWidgetItem* I, int Level) {
+    Rows.push_back(String(size_t(Level) * 2, ' ') + KStr(I->text(0)));
+    if (I->isExpanded())
+      for (int C = 0; C < I->childCount(); ++C) Walk(I->child(C), Level + 1);
+  };
+  for (int I = 0; I < W->topLevelItemCount(); ++I) Walk(W->topLevelItem(I), 0);
+  return Rows;
+}
+
+namespace {
+QLineEdit* GridEditor(const TControl* Grid) {
+  return WidgetOf(Grid)->findChild<QLineEdit*>();
+}
+}  // namespace
+bool GridEditorShown(const TControl* Grid) {
+  QLineEdit* E = GridEditor(Grid);
+  return E && E->isVisible();
+}
+String GridEditorText(const TControl* Grid) {
+  QLineEdit* E = GridEditor(Grid);
+  return E ? KStr(E->text()) : String();
 }
 
 TRect WidgetRect(const TControl* Control) {
@@ -168,6 +236,20 @@ QImage Grab(TControl* Control) {
   return WidgetOf(Control)->grab().toImage();
 }
 }  // namespace
+
+TSnapshot Snapshot(TControl* Control) {
+  QImage I = Grab(Control).convertToFormat(QImage::Format_RGB32);
+  TSnapshot S;
+  S.Width = I.width();
+  S.Height = I.height();
+  S.Pixels.reserve(size_t(S.Width) * size_t(S.Height));
+  for (int Y = 0; Y < S.Height; ++Y)
+    for (int X = 0; X < S.Width; ++X) {
+      QRgb P = I.pixel(X, Y);
+      S.Pixels.push_back(TColor(qRed(P) | (qGreen(P) << 8) | (qBlue(P) << 16)));
+    }
+  return S;
+}
 
 bool SaveImage(TControl* Control, const String& FileName) {
   QImage I = Grab(Control);

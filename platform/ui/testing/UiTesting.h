@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -28,11 +29,31 @@ void TypeText(TWinControl* Control, const String& Text);
 // One key (a key code of the controls' key events) pressed and released on the focused control.
 void PressKey(TWinControl* Control, uint16_t Key, TShiftState Shift = {});
 
+// Typing and keys sent to whatever has the focus now (an editor a control opened, a box).
+void TypeToFocus(const String& Text);
+void PressKeyToFocus(uint16_t Key, TShiftState Shift = {});
+
 // What the person sees: the widget's place in its parent's widget, whether it shows, its text.
 TRect WidgetRect(const TControl* Control);
 bool WidgetVisible(const TControl* Control);
 String WidgetText(const TControl* Control);
 bool HasFocus(const TWinControl* Control);
+
+// The texts of a tree's rows as shown, top to bottom, each indented two spaces a level; only the
+// rows whose parents are expanded.
+std::vector<String> TreeRows(const TControl* Tree);
+// A grid's in-place editor: whether it shows, and its text.
+bool GridEditorShown(const TControl* Grid);
+String GridEditorText(const TControl* Grid);
+
+// The pixels of a control as drawn now, 0x00BBGGRR.
+struct TSnapshot {
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::vector<TColor> Pixels;
+  TColor At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+};
+TSnapshot Snapshot(TControl* Control);
 
 // The control as drawn now, written as a PNG file; false when it cannot be drawn or written.
 bool SaveImage(TControl* Control, const String& FileName);
