@@ -146,13 +146,8 @@ void TRootSelector::SaveToFile(const String& FileName) {
 // --- Unit start and stop -----------------------------------------------------------------------
 namespace Kiv {
 void Initialize() {
-  RegisterClass(TDataSelector::StaticClass());
-  try {
-    RegisterClass(TRootSelector::StaticClass());
-  } catch (...) {
-    UnRegisterClass(TDataSelector::StaticClass());
-    throw;
-  }
+  const TClass Classes[] = {TDataSelector::StaticClass(), TRootSelector::StaticClass()};
+  RegisterUnitClasses(Classes);
 }
 void Finalize() {
   UnRegisterClass(TRootSelector::StaticClass());

@@ -198,7 +198,7 @@ std::vector<TClass> Classes() {
 }
 }  // namespace
 void Initialize() {
-  for (TClass C : Classes()) RegisterClass(C);
+  RegisterUnitClasses(Classes());
 }
 void Finalize() {
   for (TClass C : Classes()) UnRegisterClass(C);

@@ -198,6 +198,15 @@ void RegisterClass(TClass Class) {
 void RegisterClasses(std::initializer_list<TClass> Classes) {
   for (TClass C : Classes) RegisterClass(C);
 }
+void RegisterUnitClasses(std::span<const TClass> Classes) {
+  size_t Done = 0;
+  try {
+    for (; Done < Classes.size(); ++Done) RegisterClass(Classes[Done]);
+  } catch (...) {
+    while (Done > 0) UnRegisterClass(Classes[--Done]);
+    throw;
+  }
+}
 void UnRegisterClass(TClass Class) {
   if (!Class) return;
   auto It = ClassRegistry().find(Class->ClassName);

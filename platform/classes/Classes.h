@@ -205,6 +205,9 @@ class TClassBuilder {
 void RegisterClass(TClass Class);
 void RegisterClasses(std::initializer_list<TClass> Classes);
 void UnRegisterClass(TClass Class);
+// For a unit's start: registers every class or none (the ones registered are taken back before the
+// error goes on), so that a failed start leaves nothing for the stop to trip over.
+void RegisterUnitClasses(std::span<const TClass> Classes);
 TClass GetClass(std::string_view ClassName);   // null when unknown
 TClass FindClass(std::string_view ClassName);  // EClassNotFound "ｸﾗｽ %s が見つかりません"
 // Every class registered, in no particular order (what a designer sweeps when a package goes).

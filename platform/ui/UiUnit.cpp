@@ -17,15 +17,7 @@ std::vector<TClass> UiClasses() {
 
 namespace Ui {
 void Initialize() {
-  const std::vector<TClass> Classes = UiClasses();
-  size_t Done = 0;
-  try {
-    for (; Done < Classes.size(); ++Done) RegisterClass(Classes[Done]);
-  } catch (...) {
-    // Another class holds a name: a failed start leaves nothing registered.
-    while (Done > 0) UnRegisterClass(Classes[--Done]);
-    throw;
-  }
+  RegisterUnitClasses(UiClasses());
   if (!Application) Application = new TApplication(nullptr);
 }
 void Finalize() {

@@ -17,9 +17,23 @@ bool FailStop = false;
 class TUnitProbe : public TObject {
   KIV_CLASS(TUnitProbe, TObject)
 };
+class TUnitOther : public TObject {
+  KIV_CLASS(TUnitOther, TObject)
+};
+class TUnitThief : public TObject {  // bears TUnitOther's name
+  KIV_CLASS(TUnitThief, TObject)
+};
 }  // namespace
 TClass TUnitProbe::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TUnitProbe>().Build();
+  return &Info;
+}
+TClass TUnitOther::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TUnitOther>().Build();
+  return &Info;
+}
+TClass TUnitThief::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TUnitThief>("TUnitOther").Build();
   return &Info;
 }
 namespace {
@@ -98,6 +112,18 @@ TEST_F(UnitTable, AFailedStartStopsTheUnitsBeforeItAndLeavesNothingRegistered) {
   StartUnits(Table);  // nothing of the failed start is in the way
   EXPECT_EQ(Log, (Names{"start C", "start A", "start B", "start D"}));
   StopUnits(Table);
+}
+
+TEST_F(UnitTable, AUnitRegistersEveryClassOrNone) {
+  const TClass Classes[] = {TUnitProbe::StaticClass(), TUnitOther::StaticClass()};
+  RegisterClass(TUnitThief::StaticClass());
+  EXPECT_THROW(RegisterUnitClasses(Classes), EFilerError);
+  EXPECT_EQ(GetClass("TUnitProbe"), nullptr);
+  EXPECT_EQ(GetClass("TUnitOther"), TUnitThief::StaticClass());
+  UnRegisterClass(TUnitThief::StaticClass());
+  RegisterUnitClasses(Classes);
+  EXPECT_EQ(GetClass("TUnitOther"), TUnitOther::StaticClass());
+  for (TClass C : Classes) UnRegisterClass(C);
 }
 
 TEST_F(UnitTable, AUnitHeldByTwoTablesStartsOnceAndStopsWithTheLast) {
