@@ -207,6 +207,7 @@ void TControl::Destroy() {
     if (!Error) Error = std::current_exception();
   };
   Destroying();
+  TWidgetPeer::Forget(this);
   try {
     if (FPeer) DestroyWidget();
   } catch (...) {
@@ -403,6 +404,17 @@ void TControl::SendToBack() {
     FParent->FControls.Insert(0, this);
   }
   if (FPeer) FPeer->Widget()->lower();
+}
+
+void TControl::BeginDrag(bool Immediate) {
+  TWidgetPeer::Forget(this);
+  TWidgetPeer::Drag.Source = this;
+  TWidgetPeer::Drag.Down = QCursor::pos();
+  if (Immediate) TWidgetPeer::StartDrag();
+}
+
+bool TControl::Dragging() const {
+  return TWidgetPeer::Drag.Source == this && TWidgetPeer::Drag.Started;
 }
 
 void TControl::Loaded() {

@@ -138,6 +138,87 @@ uint16_t TWidgetPeer::KeyCodeOf(const QKeyEvent* E) {
   }
 }
 
+// --- Dragging -------------------------------------------------------------------------------
+TWidgetPeer::TDrag TWidgetPeer::Drag;
+
+namespace {
+// The control whose widget is under a point of the screen, or null.
+TControl* ControlAt(const QPoint& Global, QPoint& Local) {
+  for (QWidget* W = QApplication::widgetAt(Global); W; W = W->parentWidget())
+    if (auto* P = dynamic_cast<TWidgetPeer*>(W); P && P->Control()) {
+      Local = W->mapFromGlobal(Global);
+      return P->Control();
+    }
+  return nullptr;
+}
+}  // namespace
+
+void TWidgetPeer::StartDrag() {
+  TControl* S = Drag.Source;
+  Drag.Started = true;
+  TDragObject* Object = nullptr;
+  CallGuarded(S, [&] { S->DoStartDrag(Object); });
+  if (Drag.Source != S) return;  // the handler ended it
+  Drag.Object = Object;
+  QApplication::setOverrideCursor(ToQCursor(S->DragCursor()));
+}
+
+void TWidgetPeer::MoveDrag(const QPoint& Global) {
+  TControl* S = Drag.Source;
+  TObject* Carried = Drag.Object ? static_cast<TObject*>(Drag.Object) : S;
+  QPoint Local;
+  TControl* T = ControlAt(Global, Local);
+  if (T && T->InState(csDesigning)) T = nullptr;
+  if (T != Drag.Target && Drag.Target) {
+    TControl* Old = Drag.Target;
+    bool Ignored = false;
+    CallGuarded(Old, [&] { Old->DragOver(Carried, Local.x(), Local.y(), dsDragLeave, Ignored); });
+    if (Drag.Source != S) return;
+  }
+  bool Entering = T != Drag.Target;
+  Drag.Target = T;
+  Drag.Accepted = false;
+  if (T) {
+    bool Accept = false;
+    CallGuarded(
+        T, [&] { T->DragOver(Carried, Local.x(), Local.y(), Entering ? dsDragEnter : dsDragMove, Accept); });
+    if (Drag.Source != S) return;
+    Drag.Accepted = Accept && Drag.Target == T;
+  }
+  QApplication::changeOverrideCursor(ToQCursor(Drag.Accepted ? S->DragCursor() : crNoDrop));
+}
+
+void TWidgetPeer::EndDrag(const QPoint& Global) {
+  if (!Drag.Started || !Drag.Source) {
+    Drag = TDrag{};
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  Drag.Started = false;  // no cursor left to restore, whatever the handlers below do
+  TControl* S = Drag.Source;
+  QPoint Local;
+  TControl* T = Drag.Accepted ? ControlAt(Global, Local) : nullptr;
+  if (T != Drag.Target) T = nullptr;
+  TObject* Carried = Drag.Object ? static_cast<TObject*>(Drag.Object) : S;
+  if (T) CallGuarded(T, [&] { T->DragDrop(Carried, Local.x(), Local.y()); });
+  // A drop handler may have freed the target or the source; Forget has told the drag.
+  if (T && Drag.Target != T) T = nullptr;
+  if (Drag.Source == S) CallGuarded(S, [&] { S->DoEndDrag(T, Local.x(), Local.y()); });
+  Drag = TDrag{};
+}
+
+void TWidgetPeer::Forget(TControl* Control) {
+  if (Drag.Source == Control) {
+    if (Drag.Started) QApplication::restoreOverrideCursor();
+    Drag.Started = false;
+    Drag.Source = nullptr;
+    Drag.Target = nullptr;
+  } else if (Drag.Target == Control) {
+    Drag.Target = nullptr;
+    Drag.Accepted = false;
+  }
+}
+
 bool TWidgetPeer::MousePressed(QMouseEvent* E) {
   TControl* C = FControl;
   if (!C) return false;
@@ -145,13 +226,27 @@ bool TWidgetPeer::MousePressed(QMouseEvent* E) {
   TDesignMessage M = MouseMessage(dmMouseDown, E);
   if (E->button() == Qt::LeftButton) C->FMouseDown = true;
   CallGuarded(C, [&] { C->MouseDown(M.Button, M.Shift, M.X, M.Y); });
-  return !FControl;
+  if (!FControl) return true;
+  // A control that drags by itself starts once the mouse has moved a little.
+  if (E->button() == Qt::LeftButton && C->DragMode() == dmAutomatic && Drag.Source != C) {
+    Drag = TDrag{};
+    Drag.Source = C;
+    Drag.Down = E->globalPosition().toPoint();
+  }
+  if (Drag.Source == C) Drag.Down = E->globalPosition().toPoint();
+  return false;
 }
 
 bool TWidgetPeer::MouseReleased(QMouseEvent* E) {
   TControl* C = FControl;
   if (!C) return false;
   if (Designing()) return ToDesigner(MouseMessage(dmMouseUp, E));
+  if (Drag.Source == C && Drag.Started) {
+    C->FMouseDown = false;
+    EndDrag(E->globalPosition().toPoint());
+    return true;
+  }
+  if (Drag.Source == C) Drag = TDrag{};
   TDesignMessage M = MouseMessage(dmMouseUp, E);
   bool Click = false;
   if (E->button() == Qt::LeftButton) {
@@ -167,6 +262,14 @@ bool TWidgetPeer::MouseMoved(QMouseEvent* E) {
   TControl* C = FControl;
   if (!C) return false;
   if (Designing()) return ToDesigner(MouseMessage(dmMouseMove, E));
+  if (Drag.Source == C && (E->buttons() & Qt::LeftButton)) {
+    QPoint Global = E->globalPosition().toPoint();
+    if (!Drag.Started && (Global - Drag.Down).manhattanLength() > 5) StartDrag();
+    if (Drag.Source == C && Drag.Started) {
+      MoveDrag(Global);
+      return true;
+    }
+  }
   TDesignMessage M = MouseMessage(dmMouseMove, E);
   CallGuarded(C, [&] { C->MouseMove(M.Shift, M.X, M.Y); });
   return !FControl;

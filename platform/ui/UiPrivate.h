@@ -82,6 +82,22 @@ class TWidgetPeer {
   virtual void BaseKeyPress(QKeyEvent* E) = 0;
 
   static TShiftState ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B = Qt::NoButton);
+
+  // The one drag at a time: its source, what it carries, the control under it and whether that
+  // control accepts. A control that goes during a drag leaves it (Forget).
+  struct TDrag {
+    TControl* Source = nullptr;
+    TDragObject* Object = nullptr;
+    TControl* Target = nullptr;
+    QPoint Down;
+    bool Started = false;
+    bool Accepted = false;
+  };
+  static TDrag Drag;
+  static void StartDrag();
+  static void MoveDrag(const QPoint& Global);
+  static void EndDrag(const QPoint& Global);
+  static void Forget(TControl* Control);
   static uint16_t KeyCodeOf(const QKeyEvent* E);
 
  protected:

@@ -105,3 +105,40 @@ TEST_F(UiLayout, AControlIsNeverPutInsideItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiLayout, AControlThatDragsByItselfDropsOnAControlThatAccepts) {
+  TPanel* Source = Panel(Form, "Source", alNone, 80, 80);
+  TPanel* Target = Panel(Form, "Target", alNone, 80, 80);
+  Target->SetLeft(200);
+  Source->SetDragMode(dmAutomatic);
+  std::vector<std::string> Log;
+  Target->OnDragOver = [&](TObject*, TObject* From, int32_t, int32_t, TDragState State, bool& Accept) {
+    Accept = From == Source;
+    if (State == dsDragEnter) Log.push_back("enter");
+  };
+  Target->OnDragDrop = [&](TObject*, TObject* From, int32_t X, int32_t) {
+    Log.push_back(std::string("drop from ") + static_cast<TComponent*>(From)->Name() + " at " +
+                  std::to_string(X));
+  };
+  Source->OnEndDrag = [&](TObject*, TObject* Onto, int32_t, int32_t) {
+    Log.push_back(Onto ? "ended on " + static_cast<TComponent*>(Onto)->Name() : "ended on nothing");
+  };
+  int Clicks = 0;
+  Source->OnClick = [&](TObject*) { ++Clicks; };
+  UiTest::ShowForm(Form);
+  // Over the target, 210 pixels to the right of the source's left edge.
+  UiTest::MousePress(Source, 10, 10);
+  UiTest::MouseMove(Source, 20, 10);
+  UiTest::MouseMove(Source, 210, 10);
+  UiTest::MouseRelease(Source, 210, 10);
+  EXPECT_EQ(Log, (std::vector<std::string>{"enter", "drop from Source at 10", "ended on Target"}));
+  EXPECT_EQ(Clicks, 0);  // a drag is no click
+  EXPECT_FALSE(Source->Dragging());
+  // A press and release without moving is a click, not a drag.
+  UiTest::Click(Source);
+  EXPECT_EQ(Clicks, 1);
+}
+
+}  // namespace
