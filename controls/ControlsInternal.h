@@ -26,17 +26,20 @@ class TCallScope {
 // Called first by a bound control's teardown.
 void ControlGone(const TComponent* Control);
 
-// Sets a flag of Control for the length of a call and clears it after, also when the call ends
-// in an error; a control freed meanwhile is not touched.
+// Sets a flag of Control for the length of a call and gives it back its value after, also when
+// the call ends in an error; a control freed meanwhile is not touched.
 class TFlagScope : public TCallScope {
  public:
-  TFlagScope(const TComponent* Control, bool& Flag) : TCallScope(Control), FFlag(Flag) { Flag = true; }
+  TFlagScope(const TComponent* Control, bool& Flag) : TCallScope(Control), FFlag(Flag), FWas(Flag) {
+    Flag = true;
+  }
   ~TFlagScope() {
-    if (!Gone()) FFlag = false;
+    if (!Gone()) FFlag = FWas;
   }
 
  private:
   bool& FFlag;
+  bool FWas;
 };
 
 // Moves Self's free-notification registration from Field to Value: a control watches the object

@@ -10,10 +10,15 @@
 
 #include "binding/Kiv.h"
 #include "platform/ui/BasicControls.h"
+#include "platform/ui/TreeView.h"
 
 // --- TKivText ----------------------------------------------------------------------------------
 // A label whose caption is the text of PropertyName of DataSelector's object. An ampersand in the
 // data shows as itself, and the label keeps the size it was given unless AutoSize is set.
+namespace KivControlsImpl {
+class TCallScope;
+}
+
 class TKivText : public TCustomLabel {
   KIV_CLASS(TKivText, TCustomLabel)
  public:
@@ -76,6 +81,72 @@ class TKivEdit : public TCustomEdit {
   TPropertyDataViewLink* FDataLink = nullptr;
   TDataObject* FShown = nullptr;  // watched
   bool FQuiet = false;            // the text changes without being written back
+};
+
+// --- TKivTreeView ------------------------------------------------------------------------------
+// The current object of DataSelector as the root node and every object below it that the
+// selector accepts, one node per object, labelled by PropertyName. Selecting a node makes its
+// object (nothing for the root) the data of ChildSelector. Every pass rebuilds the nodes, and the
+// node of ChildSelector's object is selected again.
+//
+// Updating is true while the tree rebuilds or moves ChildSelector; the passes that arrive then are
+// the tree's own and are ignored. It is false again after either, also when one ends in an error:
+// a tree that stayed deaf to its selector after one bad read would never follow the data again.
+class TKivTreeView : public TCustomTreeView {
+  KIV_CLASS(TKivTreeView, TCustomTreeView)
+ public:
+  explicit TKivTreeView(TComponent* AOwner);
+  void Destroy() override;
+
+  TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
+  void SetDataSelector(TCustomDataSelector* Value);
+  TCustomDataSelector* ChildSelector() const { return FChildLink ? FChildLink->Selector() : nullptr; }
+  void SetChildSelector(TCustomDataSelector* Value);
+  String PropertyName() const { return FDataLink ? FDataLink->GetPropertyName() : String(); }
+  void SetPropertyName(const String& Value);
+  String GetDisplayText();
+  // The link's callback: rebuilds the nodes unless Updating or the tree has no parent control.
+  void DataChange(TObject* Sender);
+  void Loaded() override;
+  // Rebuilds every node from the data and selects the node of the remembered object again.
+  void UpdateTree();
+  bool Updating() const { return FUpdating; }
+
+  // The object a node stands for, or null when it has been freed since the node was made (or the
+  // node is not one of this tree's).
+  TDataObject* NodeObject(TTreeNode* Node);
+
+  TPropertyDataViewLink* DataLink() const { return FDataLink; }
+  TPropertyDataViewLink* ChildLink() const { return FChildLink; }
+
+ protected:
+  // The selection moved: ChildSelector follows, then OnChange.
+  void Change(TTreeNode* Node) override;
+  void Delete(TTreeNode* Node) override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  // One entry per node, in tree order: where its object stood in its owner's list when the node
+  // was made, so that the object can be checked through live owners before it is used.
+  struct TNodeEntry {
+    TDataObject* Object;
+    TTreeNode* Node;
+    int32_t Parent;  // entry of the parent node, -1 for the root
+    int32_t Index;   // place in the owner's list
+  };
+  void AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDataObject* Obj, TObjectProperty* Converter,
+                     const KivControlsImpl::TCallScope& Call);
+  void ClearNodes();
+  int32_t EntryOf(TTreeNode* Node) const;
+  TDataObject* LiveObject(int32_t Entry);
+
+  TPropertyDataViewLink* FDataLink = nullptr;
+  TPropertyDataViewLink* FChildLink = nullptr;
+  TDataObject* FShown = nullptr;  // the root's object, watched
+  std::vector<TNodeEntry> FEntries;
+  uint32_t FGeneration = 0;  // counts the times the nodes were cleared
+  bool FUpdating = false;
+  bool FRebuilding = false;  // nodes are being added: a root freed meanwhile is cleared after
 };
 
 // Start and stop of the unit: its classes are registered so stored forms can name them.

@@ -47,7 +47,7 @@ class ControlsTest : public UiTestBase {
     auto* Control = new C(Form);
     Control->SetName(Name);
     Control->SetParent(Form);
-    Control->SetPropertyName(Path);
+    if constexpr (requires { Control->SetPropertyName(Path); }) Control->SetPropertyName(Path);
     Control->SetDataSelector(Selector);
     // Typing goes after the text, as a person continues a name, not over the selected whole.
     if constexpr (std::is_base_of_v<TCustomEdit, C>) Control->SetAutoSelect(false);
