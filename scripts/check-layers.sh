@@ -23,12 +23,13 @@ declare -A below=(
   [design]="$platform platform/ui platform/designer core binding controls"
   [sample]="$platform platform/ui core binding controls accounting depreciation"
   [tools]="$platform core binding accounting depreciation"
+  [designer]="$platform platform/ui platform/designer"
 )
 declare -A deliverable=(
   [platform/rtl]=KivPlatform [platform/classes]=KivPlatform [platform/streams]=KivPlatform
   [platform/ui]=KivUi [platform/designer]=KivUi [core]=KivCore [binding]=KivCore
   [controls]=KivControls [accounting]=Fisc [depreciation]=Fisc [design]=KivDesign
-  [sample]=LedgerBrowser [tools]=kivtool
+  [sample]=LedgerBrowser [tools]=kivtool [designer]=kivdesigner
 )
 qt_layer=platform/ui
 free="tests bench fuzz"  # may include every layer
@@ -57,7 +58,7 @@ fault() {
 }
 
 mapfile -t files < <(
-  for d in platform core binding controls accounting depreciation design sample tools $free; do
+  for d in platform core binding controls accounting depreciation design designer sample tools $free; do
     [ -d "$d" ] && find "$d" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inl' -o -name '*.inc' \)
   done | sort
 )

@@ -153,10 +153,17 @@ class TEvent {
     E.FData = Obj;
     return E;
   }
-  // A published method bound to Data; a method of another signature gives an empty event.
+  // A published method bound to Data; a method of another signature gives an empty event. A
+  // method without a signature is a name alone (a designer holds the handlers a stored form names
+  // without their code): the event keeps it and calls nothing.
   static TEvent FromMethod(const TMethod& M) {
     TEvent E;
-    if (!M.Code || !M.Code->Signature || *M.Code->Signature != typeid(void(Args...))) return E;
+    if (M.Code && !M.Code->Signature) {
+      E.FImpl = std::make_shared<Impl>(Impl{[](void*, Args...) {}, M});
+      E.FData = M.Data;
+      return E;
+    }
+    if (!M.Code || *M.Code->Signature != typeid(void(Args...))) return E;
     auto* Fn = static_cast<const std::function<void(TObject*, Args...)>*>(M.Code->Invoker.get());
     E.FImpl = std::make_shared<Impl>(Impl{
         [Fn](void* Data, Args... A) { (*Fn)(static_cast<TObject*>(Data), std::forward<Args>(A)...); }, M});

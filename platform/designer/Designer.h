@@ -68,6 +68,9 @@ class TDesigner {
   virtual TComponent* GetComponent(const String& Name);
   // The names of the root's components that are of Class, in ownership order.
   virtual void GetComponentNames(TClass Class, const TGetStrProc& Proc);
+  // The root's published method of that name, made when the root has none and the designer can
+  // add one (null: it cannot).
+  virtual const TPublishedMethod* CreateMethod(const String& Name);
 
  private:
   TComponent* FRoot;
@@ -140,6 +143,78 @@ class TComponentProperty : public TPropertyEditor {
   void GetValues(const TGetStrProc& Proc) override;
 };
 
+// The editors the designer offers by a property's kind where no registration names one.
+// Integers (named values such as colours by name, offered as the list), enumerations (their names
+// as the list), sets ("[a,b]"; each member a True/False value below it), floating-point numbers,
+// persistent objects (their properties below them) and collections (their items below them), and
+// events (a handler of the root by name).
+class TIntegerProperty : public TPropertyEditor {
+  KIV_CLASS(TIntegerProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  // A named value or a number within the type's range; EPropertyError otherwise.
+  void SetValue(const String& Value) override;
+  void GetValues(const TGetStrProc& Proc) override;
+};
+
+class TEnumProperty : public TPropertyEditor {
+  KIV_CLASS(TEnumProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& Value) override;  // one of the names, ignoring case
+  void GetValues(const TGetStrProc& Proc) override;
+};
+
+class TSetProperty : public TPropertyEditor {
+  KIV_CLASS(TSetProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& Value) override;  // "[name,name]"
+  // The element type, whose names the members below the set show.
+  const TTypeInfo* ElementType() const { return GetPropType()->CompType(); }
+  bool HasMember(int Ordinal) const;
+  void SetMember(int Ordinal, bool On);
+};
+
+class TFloatProperty : public TPropertyEditor {
+  KIV_CLASS(TFloatProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;
+  void SetValue(const String& Value) override;
+};
+
+class TClassProperty : public TPropertyEditor {
+  KIV_CLASS(TClassProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;  // "(TFont)": the class of the value
+};
+
+class TCollectionProperty : public TClassProperty {
+  KIV_CLASS(TCollectionProperty, TClassProperty)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  TCollection* Collection() const;
+  // A new item at the end / the item at Index gone; each tells the designer.
+  void AddItem();
+  void DeleteItem(int Index);
+};
+
+class TMethodProperty : public TPropertyEditor {
+  KIV_CLASS(TMethodProperty, TPropertyEditor)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  String GetValue() override;  // the handler's name, empty when none
+  // An identifier names the root's handler, made by the designer when the root has none of that
+  // name; empty text clears the event; anything else raises EPropertyError.
+  void SetValue(const String& Value) override;
+  void GetValues(const TGetStrProc& Proc) override;  // the root's handlers
+};
+
 // --- Registration (what a package's registration procedure calls) ---------------------------
 // Puts the classes on the named page, after those already there, in the given order; a class
 // already on the page stays where it is. Each class is also registered by name for streaming.
@@ -176,8 +251,8 @@ struct TPalettePage {
 std::vector<TPalettePage> GetPalettePages();
 
 // The editor class for Prop in ComponentClass: the best registration, else by the property's kind
-// (TStringProperty for text, TComponentProperty for component references, TPropertyEditor, which
-// shows nothing and edits nothing, for the rest).
+// (TStringProperty for text, TComponentProperty for component references, the editors above for
+// the kinds they edit, TPropertyEditor, which shows nothing and edits nothing, for the rest).
 TClass GetEditorClass(TClass ComponentClass, PPropInfo Prop);
 
 struct TPropertyEditorDeleter {

@@ -129,10 +129,25 @@ TClass GetEditorClass(TClass ComponentClass, PPropInfo Prop) {
     case tkLString:
     case tkWString:
       return TStringProperty::StaticClass();
-    case tkClass:
-      if (TClass C = Prop->PropType->ClassType(); C && C->InheritsFrom(TComponent::StaticClass()))
-        return TComponentProperty::StaticClass();
+    case tkClass: {
+      TClass C = Prop->PropType->ClassType();
+      if (C && C->InheritsFrom(TComponent::StaticClass())) return TComponentProperty::StaticClass();
+      if (C && C->InheritsFrom(TCollection::StaticClass())) return TCollectionProperty::StaticClass();
+      if (C && C->InheritsFrom(TPersistent::StaticClass())) return TClassProperty::StaticClass();
       return TPropertyEditor::StaticClass();
+    }
+    case tkInteger:
+    case tkInt64:
+    case tkChar:
+      return TIntegerProperty::StaticClass();
+    case tkEnumeration:
+      return TEnumProperty::StaticClass();
+    case tkSet:
+      return TSetProperty::StaticClass();
+    case tkFloat:
+      return TFloatProperty::StaticClass();
+    case tkMethod:
+      return TMethodProperty::StaticClass();
     default:
       return TPropertyEditor::StaticClass();
   }

@@ -91,7 +91,7 @@ TEST(PropertyEditorChoice, MostSpecificRegistrationWinsForTheClassAndItsDescenda
       {TBase::StaticClass(), "Text", "TStringProperty"},
       {TBase::StaticClass(), "Ref", "TComponentProperty"},
       {TBase::StaticClass(), "Peer", "TComponentProperty"},
-      {TBase::StaticClass(), "Count", "TPropertyEditor"},
+      {TBase::StaticClass(), "Count", "TIntegerProperty"},
   };
   for (const TCase& C : Defaults) {
     SCOPED_TRACE(String(C.Class->ClassName) + "." + C.Prop);
@@ -115,7 +115,7 @@ TEST(PropertyEditorChoice, MostSpecificRegistrationWinsForTheClassAndItsDescenda
       {TOther::StaticClass(), "Text", "TStringProperty"},    // nothing fits
       {TBase::StaticClass(), "Ref", "TEdComponentsOfBase"},
       {TBase::StaticClass(), "Peer", "TEdPeer"},  // named over a registration for an ancestor type
-      {TBase::StaticClass(), "Count", "TPropertyEditor"},
+      {TBase::StaticClass(), "Count", "TIntegerProperty"},
   };
   for (const TCase& C : Chosen) {
     SCOPED_TRACE(String(C.Class->ClassName) + "." + C.Prop);

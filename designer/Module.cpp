@@ -1,0 +1,256 @@
+// Reading and writing the modules the designer opens.
+#include "designer/Module.h"
+
+#include <regex>
+#include <set>
+
+#include "platform/rtl/Cp932.h"
+#include "platform/streams/Streams.h"
+
+namespace {
+// The root of a module: a form or data module whose class is the one the stored form names, which
+// the designer makes itself, holding the handlers the form names without their code.
+class TDesignForm : public TForm {
+ public:
+  TDesignForm(TClass Class) : TForm(nullptr), FClass(Class) {}
+  TClass ClassType() const override { return FClass; }
+
+ private:
+  TClass FClass;
+};
+
+class TDesignDataModule : public TDataModule {
+ public:
+  TDesignDataModule(TClass Class) : TDataModule(nullptr), FClass(Class) {}
+  TClass ClassType() const override { return FClass; }
+
+ private:
+  TClass FClass;
+};
+
+String ReadFileBytes(const String& FileName) {
+  TMemoryStream M;
+  M.LoadFromFile(FileName);
+  return String(M.Bytes());
+}
+
+// Lines ended by LF alone, as a file that was stored so has them.
+String WithoutCr(const String& Text) {
+  String Out;
+  Out.reserve(Text.size());
+  for (size_t I = 0; I < Text.size(); ++I)
+    if (!(Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')) Out += Text[I];
+  return Out;
+}
+
+// The root's class name a text form gives ("object Form1: TForm1").
+String StoredClassName(const String& Utf8Text) {
+  static const std::regex Head(R"(^\s*(object|inherited|inline)\s+[A-Za-z_][\w]*\s*:\s*([A-Za-z_]\w*))");
+  std::smatch M;
+  if (std::regex_search(Utf8Text, M, Head)) return M[2].str();
+  return {};
+}
+}  // namespace
+
+bool IsUtf8Text(std::string_view B) {
+  bool Wide = false;
+  for (size_t I = 0; I < B.size();) {
+    unsigned char C = uint8_t(B[I]);
+    if (C < 0x80) {
+      ++I;
+      continue;
+    }
+    size_t N = C >= 0xC2 && C <= 0xDF ? 1 : C >= 0xE0 && C <= 0xEF ? 2 : C >= 0xF0 && C <= 0xF4 ? 3 : 0;
+    if (N == 0 || I + N >= B.size()) return false;
+    for (size_t K = 1; K <= N; ++K)
+      if ((uint8_t(B[I + K]) & 0xC0) != 0x80) return false;
+    Wide = true;
+    I += N + 1;
+  }
+  return Wide;
+}
+
+std::vector<String> HandlerNames(const String& Utf8Text) {
+  static const std::regex Line(R"(^\s*(?:[A-Za-z_]\w*\.)*(On\w*)\s*=\s*([A-Za-z_]\w*)\s*$)");
+  std::vector<String> Names;
+  std::set<String> Seen;
+  size_t Pos = 0;
+  while (Pos < Utf8Text.size()) {
+    size_t End = Utf8Text.find('\n', Pos);
+    if (End == String::npos) End = Utf8Text.size();
+    std::string L = Utf8Text.substr(Pos, End - Pos);
+    if (!L.empty() && L.back() == '\r') L.pop_back();
+    std::smatch M;
+    if (std::regex_match(L, M, Line)) {
+      String N = M[2].str();
+      if (!SameText(N, "nil") && Seen.insert(UpperCase(N)).second) Names.push_back(N);
+    }
+    Pos = End + 1;
+  }
+  return Names;
+}
+
+bool StoresForm(const String& Utf8Text) {
+  static const std::regex FormProp(
+      R"(^  (Caption|ClientHeight|ClientWidth|PixelsPerInch|TextHeight|BorderStyle)\s*=)",
+      std::regex::multiline);
+  static const std::regex Child(R"(^  (?:object|inherited|inline)\s+\w+\s*:\s*(\w+))", std::regex::multiline);
+  if (std::regex_search(Utf8Text, FormProp)) return true;
+  for (auto It = std::sregex_iterator(Utf8Text.begin(), Utf8Text.end(), Child); It != std::sregex_iterator();
+       ++It) {
+    TClass C = GetClass((*It)[1].str());
+    if (C && C->InheritsFrom(TControl::StaticClass())) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<TDesignModule> TDesignModule::Open(const String& FileName, std::vector<String>& Warnings) {
+  String Bytes = ReadFileBytes(FileName);
+  std::unique_ptr<TDesignModule> M(new TDesignModule);
+  M->FFileName = FileName;
+  String Utf8;
+  if (!Bytes.empty() && uint8_t(Bytes[0]) == 0xFF) {
+    M->FFormat = mfResource;
+    TMemoryStream In(Bytes), Text;
+    ObjectResourceToText(In, Text);
+    Utf8 = Cp932Decode(Text.Bytes());
+  } else if (IsUtf8Text(Bytes)) {
+    M->FFormat = mfTextUtf8;
+    Utf8 = Bytes;
+  } else {
+    M->FFormat = mfTextCp932;
+    Utf8 = Cp932Decode(Bytes);
+  }
+  M->FCrLf = M->FFormat == mfResource || Bytes.find("\r\n") != String::npos;
+  String ClassName = StoredClassName(Utf8);
+  if (ClassName.empty()) throw EReadError(RtlMsg::InvalidImage);
+  M->MakeRoot(ClassName, StoresForm(Utf8));
+  M->ReadText(Utf8, Warnings);
+  return M;
+}
+
+std::unique_ptr<TDesignModule> TDesignModule::Create(const String& ClassName, const String& Name,
+                                                     bool AsForm) {
+  std::unique_ptr<TDesignModule> M(new TDesignModule);
+  M->FFormat = mfTextCp932;
+  M->MakeRoot(ClassName, AsForm);
+  M->FRoot->SetName(Name);
+  if (TCustomForm* F = M->Form()) F->SetCaption(Name);
+  return M;
+}
+
+TDesignModule::~TDesignModule() {
+  DestroyRoot();
+}
+
+void TDesignModule::MakeRoot(const String& ClassName, bool AsForm) {
+  FAsForm = AsForm;
+  if (!FClass) {
+    TClass Parent = AsForm ? TForm::StaticClass() : TDataModule::StaticClass();
+    FClass = std::make_unique<TClassInfo>();
+    FClass->ClassName = ClassName;
+    FClass->Parent = Parent;
+    FClass->Props = Parent->Props;
+    FClass->Declared = Parent->Declared;
+    FClass->HasClassProps = Parent->HasClassProps;
+  }
+  if (AsForm)
+    FRoot = new TDesignForm(FClass.get());
+  else
+    FRoot = new TDesignDataModule(FClass.get());
+  FRoot->SetDesigning(true);
+}
+
+void TDesignModule::DestroyRoot() {
+  if (!FRoot) return;
+  TComponent* R = FRoot;
+  FRoot = nullptr;
+  R->Destroy();
+}
+
+const TPublishedMethod* TDesignModule::AddMethod(const String& Name) {
+  if (!IsValidIdent(Name)) return nullptr;
+  if (const TPublishedMethod* M = FClass->MethodAddress(Name)) return M;
+  auto M = std::make_unique<TPublishedMethod>();
+  M->Name = Name;
+  M->DeclaringClass = FClass.get();
+  FClass->OwnMethods.push_back(std::move(M));
+  return FClass->OwnMethods.back().get();
+}
+
+void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnings) {
+  for (const String& N : HandlerNames(Utf8Text)) AddMethod(N);
+  std::string Cp932;
+  if (!TryCp932Encode(Utf8Text, Cp932)) throw EReadError(RtlMsg::InvalidImage);
+  try {
+    TMemoryStream In(Cp932), Binary;
+    ObjectTextToBinary(In, Binary);
+    Binary.SetPosition(0);
+    TReader Reader(Binary);
+    Reader.OnError = [&](TReader* R, const String& Message, bool& Handled) {
+      TReadErrorPlace P = R->ErrorPlace();
+      String Where = P.ObjectName.empty() ? P.ClassName : P.ObjectName;
+      if (!P.PropertyName.empty()) Where += (Where.empty() ? "" : ".") + P.PropertyName;
+      Warnings.push_back(Where.empty() ? Message : Where + ": " + Message);
+      Handled = true;
+    };
+    Reader.ReadRootComponent(FRoot);
+  } catch (...) {
+    DestroyRoot();
+    throw;
+  }
+}
+
+String TDesignModule::Text() const {
+  return WriteComponentText(FRoot);
+}
+
+void TDesignModule::Save(const String& FileName) {
+  String Target = FileName.empty() ? FFileName : FileName;
+  bool AsText = Target.size() >= 4 && Target.compare(Target.size() - 4, 4, ".txt") == 0;
+  if (AsText) {
+    String Utf8 = Text();
+    if (!FCrLf) Utf8 = WithoutCr(Utf8);
+    TModuleFormat Enc = FFormat == mfResource ? mfTextCp932 : FFormat;
+    TMemoryStream Out;
+    if (Enc == mfTextUtf8) {
+      Out.WriteBuffer(Utf8.data(), int64_t(Utf8.size()));
+    } else {
+      std::string Bytes;
+      if (!TryCp932Encode(Utf8, Bytes)) Bytes = Cp932Encode(Utf8);  // raises the encoder's error
+      Out.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    }
+    Out.SaveToFile(Target);
+    FFormat = Enc;
+  } else {
+    WriteComponentResFile(Target, FRoot);
+    FFormat = mfResource;
+  }
+  FFileName = Target;
+  FModified = false;
+}
+
+void TDesignModule::Checkpoint() {
+  FUndoText = Text();
+}
+
+void TDesignModule::Reload(const String& Text, std::vector<String>& Warnings) {
+  String Name = FRoot ? FRoot->Name() : String();
+  DestroyRoot();
+  MakeRoot(FClass->ClassName, FAsForm);
+  ReadText(Text, Warnings);
+}
+
+void TDesignModule::Undo(std::vector<String>& Warnings) {
+  if (FUndoText.empty()) return;
+  String Text = std::move(FUndoText);
+  FUndoText.clear();
+  Reload(Text, Warnings);
+  FModified = true;
+}
+
+void TModuleDesigner::Modified() {
+  TDesigner::Modified();
+  FModule->SetModified(true);
+  if (OnModified) OnModified();
+}

@@ -1,0 +1,98 @@
+// A form or data module open in the designer: read from its stored form in design state, written
+// back as it was stored, with the text before the last change kept for undo.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/designer/Designer.h"
+#include "platform/ui/Forms.h"
+
+// How the module was stored.
+enum TModuleFormat : uint8_t {
+  mfTextUtf8,   // the text form in UTF-8 (the repository's form)
+  mfTextCp932,  // the text form in CP932 (the stored form on disk)
+  mfResource    // the binary component stream in its resource wrapper
+};
+
+class TDesignModule {
+ public:
+  // Reads the file in design state. Faults that reading can step over (an unknown property, a
+  // reference to nothing) are added to Warnings and reading goes on; anything else raises, and
+  // nothing stays open.
+  static std::unique_ptr<TDesignModule> Open(const String& FileName, std::vector<String>& Warnings);
+  // A new empty form or data module of the class named (a form when AsForm).
+  static std::unique_ptr<TDesignModule> Create(const String& ClassName, const String& Name, bool AsForm);
+  ~TDesignModule();
+  TDesignModule(const TDesignModule&) = delete;
+  TDesignModule& operator=(const TDesignModule&) = delete;
+
+  TComponent* Root() const { return FRoot; }
+  // The form being designed, or null for a data module.
+  TCustomForm* Form() const { return DynCast<TCustomForm>(FRoot); }
+  const String& FileName() const { return FFileName; }
+  TModuleFormat Format() const { return FFormat; }
+  // The stored class of the root (what the text form names), a class of the designer's own.
+  TClass RootClass() const { return FClass.get(); }
+
+  // The text form of the module now, in UTF-8.
+  String Text() const;
+  // Writes the module: a name ending in ".txt" gets the text form in the encoding the module was
+  // read in (CP932 for one read from the resource form), any other the resource form. The file is
+  // replaced only once the whole form is written; a character the stored form cannot hold raises
+  // and writes nothing. FileName empty: the file it was read from.
+  void Save(const String& FileName = {});
+
+  bool Modified() const { return FModified; }
+  void SetModified(bool Value) { FModified = Value; }
+
+  // Before a change: keeps the module's text for Undo.
+  void Checkpoint();
+  bool CanUndo() const { return !FUndoText.empty(); }
+  // Reads the module again from the text before the last change, into a new root (the old one
+  // and everything it owned are gone: callers drop what they held of it).
+  void Undo(std::vector<String>& Warnings);
+  // Reads the module again from Text into a new root.
+  void Reload(const String& Text, std::vector<String>& Warnings);
+
+  // The root's handler of that name, added when the root has none; null for a bad name.
+  const TPublishedMethod* AddMethod(const String& Name);
+
+ private:
+  TDesignModule() = default;
+  void MakeRoot(const String& ClassName, bool AsForm);
+  void ReadText(const String& Utf8Text, std::vector<String>& Warnings);
+  void DestroyRoot();
+
+  std::unique_ptr<TClassInfo> FClass;
+  TComponent* FRoot = nullptr;
+  String FFileName;
+  String FUndoText;
+  TModuleFormat FFormat = mfTextUtf8;
+  bool FCrLf = false;  // the file's lines end in CR LF (the writer's own way)
+  bool FAsForm = true;
+  bool FModified = false;
+};
+
+// The designer's side of one module, as its property editors see it: handlers are made in the
+// module's class, and each change is told to the one who listens.
+class TModuleDesigner : public TDesigner {
+ public:
+  explicit TModuleDesigner(TDesignModule* Module) : TDesigner(Module->Root()), FModule(Module) {}
+  TDesignModule* Module() const { return FModule; }
+  const TPublishedMethod* CreateMethod(const String& Name) override { return FModule->AddMethod(Name); }
+  void Modified() override;
+  std::function<void()> OnModified;
+
+ private:
+  TDesignModule* FModule;
+};
+
+// Whether Bytes are valid UTF-8 with at least one character beyond ASCII.
+bool IsUtf8Text(std::string_view Bytes);
+// The handler names a text form gives its events ("OnClick = Button1Click"), in order, once each.
+std::vector<String> HandlerNames(const String& Utf8Text);
+// Whether a text form's root is a form rather than a data module: it stores a form's own
+// properties or holds a control.
+bool StoresForm(const String& Utf8Text);
