@@ -154,9 +154,13 @@ TEST_F(UiGrid, TextIsDrawnIntoItsRectangleByItsAlignment) {
     Probe->Format = {C.Align};
     TInk I = InkOf(UiTest::Snapshot(Probe));
     ASSERT_GE(I.Right, 0);
-    if (C.Align == tfLeft) EXPECT_NEAR(I.Left, Box.Left, 2);
-    if (C.Align == tfRight) EXPECT_NEAR(I.Right, Box.Right - 1, 2);
-    if (C.Align == tfCenter) EXPECT_NEAR((I.Left + I.Right) / 2, (Box.Left + Box.Right) / 2, 2);
+    if (C.Align == tfLeft) {
+      EXPECT_NEAR(I.Left, Box.Left, 2);
+    } else if (C.Align == tfRight) {
+      EXPECT_NEAR(I.Right, Box.Right - 1, 2);
+    } else {
+      EXPECT_NEAR((I.Left + I.Right) / 2, (Box.Left + Box.Right) / 2, 2);
+    }
     EXPECT_NEAR(I.Right - I.Left + 1, Width, 3);
     EXPECT_GE(I.Top, Box.Top);
   }
