@@ -208,10 +208,12 @@ TRect TCustomGrid::ClientRect() const {
   int32_t B = FBorderStyle == bsSingle ? (Ctl3D() ? 2 : 1) : 0;
   int32_t W = std::max(0, FWidth - 2 * B), H = std::max(0, FHeight - 2 * B);
   // A scroll bar shows when the cells do not fit; one bar can make room for the other short.
+  // Only whether they fit matters, so the sums stop once past the area: a grid of a hundred
+  // thousand rows answers as fast as one of ten (every cell painted asks).
   int32_t Total = 0;
-  for (int32_t C : FColWidths) Total += C + FGridLineWidth;
+  for (size_t C = 0; C < FColWidths.size() && Total <= W; ++C) Total += FColWidths[C] + FGridLineWidth;
   int32_t TotalH = 0;
-  for (int32_t R : FRowHeights) TotalH += R + FGridLineWidth;
+  for (size_t R = 0; R < FRowHeights.size() && TotalH <= H; ++R) TotalH += FRowHeights[R] + FGridLineWidth;
   bool CanV = FScrollBars == ssVertical || FScrollBars == ssBoth;
   bool CanH = FScrollBars == ssHorizontal || FScrollBars == ssBoth;
   bool V = false, Hz = false;
@@ -377,9 +379,10 @@ int32_t TCustomGrid::ColLeft(int32_t ACol) const {
     return X;
   }
   if (ACol < FLeftCol) return -1;
+  const int32_t W = ClientRect().Width();
   for (int32_t C = 0; C < FFixedCols; ++C) X += FColWidths[size_t(C)] + FGridLineWidth;
-  for (int32_t C = FLeftCol; C < ACol; ++C) X += FColWidths[size_t(C)] + FGridLineWidth;
-  return X < ClientRect().Width() ? X : -1;
+  for (int32_t C = FLeftCol; C < ACol && X < W; ++C) X += FColWidths[size_t(C)] + FGridLineWidth;
+  return X < W ? X : -1;
 }
 
 int32_t TCustomGrid::RowTop(int32_t ARow) const {
@@ -390,9 +393,10 @@ int32_t TCustomGrid::RowTop(int32_t ARow) const {
     return Y;
   }
   if (ARow < FTopRow) return -1;
+  const int32_t H = ClientRect().Height();
   for (int32_t R = 0; R < FFixedRows; ++R) Y += FRowHeights[size_t(R)] + FGridLineWidth;
-  for (int32_t R = FTopRow; R < ARow; ++R) Y += FRowHeights[size_t(R)] + FGridLineWidth;
-  return Y < ClientRect().Height() ? Y : -1;
+  for (int32_t R = FTopRow; R < ARow && Y < H; ++R) Y += FRowHeights[size_t(R)] + FGridLineWidth;
+  return Y < H ? Y : -1;
 }
 
 TRect TCustomGrid::CellRect(int32_t ACol, int32_t ARow) const {
@@ -402,15 +406,25 @@ TRect TCustomGrid::CellRect(int32_t ACol, int32_t ARow) const {
 }
 
 bool TCustomGrid::MouseToCell(int32_t X, int32_t Y, int32_t& ACol, int32_t& ARow) const {
-  ACol = ARow = -1;
-  for (int32_t C = 0; C < ColCount(); ++C) {
-    int32_t L = ColLeft(C);
-    if (L >= 0 && X >= L && X < L + FColWidths[size_t(C)] + FGridLineWidth) ACol = C;
-  }
-  for (int32_t R = 0; R < RowCount(); ++R) {
-    int32_t T = RowTop(R);
-    if (T >= 0 && Y >= T && Y < T + FRowHeights[size_t(R)] + FGridLineWidth) ARow = R;
-  }
+  // Only the cells shown can be under the mouse: the fixed ones, then from LeftCol and TopRow
+  // until the area ends, however many rows the grid has.
+  auto Find = [](int32_t At, int32_t Fixed, int32_t First, const std::vector<int32_t>& Sizes, int32_t Line,
+                 int32_t Room) {
+    int32_t Pos = 0;
+    auto Step = [&](int32_t I) {
+      bool Hit = At >= Pos && At < Pos + Sizes[size_t(I)] + Line;
+      Pos += Sizes[size_t(I)] + Line;
+      return Hit;
+    };
+    for (int32_t I = 0; I < Fixed && I < int32_t(Sizes.size()) && Pos < Room; ++I)
+      if (Step(I)) return I;
+    for (int32_t I = std::max(First, Fixed); I < int32_t(Sizes.size()) && Pos < Room; ++I)
+      if (Step(I)) return I;
+    return -1;
+  };
+  const TRect Client = ClientRect();
+  ACol = Find(X, FFixedCols, FLeftCol, FColWidths, FGridLineWidth, Client.Width());
+  ARow = Find(Y, FFixedRows, FTopRow, FRowHeights, FGridLineWidth, Client.Height());
   return ACol >= 0 && ARow >= 0;
 }
 
