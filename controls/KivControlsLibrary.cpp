@@ -1,4 +1,4 @@
 // Starts the units of KivControls when the library is loaded and stops them when it is unloaded.
-#include "controls/KivCtrls.h"
+#include "controls/KivGrid.h"
 
 static TUnitsStarted KivControlsLibrary(KivControlsUnits);

@@ -154,6 +154,3 @@ namespace KivCtrls {
 void Initialize();
 void Finalize();
 }  // namespace KivCtrls
-
-// The units of KivControls, in the order they start.
-inline constexpr TUnit KivControlsUnits[] = {{"KivCtrls", KivCtrls::Initialize, KivCtrls::Finalize}};

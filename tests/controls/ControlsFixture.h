@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "controls/KivCtrls.h"
+#include "controls/KivGrid.h"
 #include "tests/accounting/FiscTestBook.h"
 #include "tests/ui/UiFixture.h"
 

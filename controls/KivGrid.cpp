@@ -1,0 +1,306 @@
+// The bound grid and its column sections: the rows collected at every pass, the cells read
+// through their sections' paths at every paint.
+#include "controls/KivGrid.h"
+
+#include <unordered_map>
+
+#include "controls/ControlsInternal.h"
+
+using namespace KivControlsImpl;
+
+// --- TColSection -------------------------------------------------------------------------------
+TClass TColSection::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TColSection>()
+          .Property("Alignment", &TColSection::Alignment, &TColSection::SetAlignment)
+          .Default(taLeftJustify)
+          .Property("TitleAlignment", &TColSection::TitleAlignment, &TColSection::SetTitleAlignment)
+          .Default(taLeftJustify)
+          .Property("PropertyName", &TColSection::PropertyName, &TColSection::SetPropertyName)
+          .Property("Title", &TColSection::Title, &TColSection::SetTitle)
+          .Build();
+  return &Info;
+}
+
+TColSection::TColSection(TCollection* Collection) : TCollectionItem(Collection) {}
+
+void TColSection::Assign(TPersistent* Source) {
+  auto* Other = DynCast<TColSection>(Source);
+  if (!Other) return TCollectionItem::Assign(Source);
+  FTitle = Other->FTitle;
+  FAlignment = Other->FAlignment;
+  // A published property of the section: a copy that dropped it would lose the title's look.
+  FTitleAlignment = Other->FTitleAlignment;
+  FPropertyName = Other->FPropertyName;
+  Changed(false);
+}
+
+void TColSection::SetAlignment(TAlignment Value) {
+  FAlignment = Value;
+  Changed(false);
+}
+void TColSection::SetTitleAlignment(TAlignment Value) {
+  FTitleAlignment = Value;
+  Changed(false);
+}
+void TColSection::SetPropertyName(const String& Value) {
+  FPropertyName = Value;
+  Changed(false);
+}
+void TColSection::SetTitle(const String& Value) {
+  FTitle = Value;
+  Changed(false);
+}
+
+TCustomDataSelector* TColSection::GetSelector() const {
+  auto* Sections = DynCast<TColSections>(Collection());
+  return Sections && Sections->Grid() ? Sections->Grid()->DataSelector() : nullptr;
+}
+
+String TColSection::GetDisplayName() {
+  return FTitle.empty() ? TCollectionItem::GetDisplayName() : FTitle;
+}
+
+// --- TColSections ------------------------------------------------------------------------------
+TClass TColSections::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TColSections>().Build();
+  return &Info;
+}
+
+TColSections::TColSections(TKivGrid* AGrid) : TCollection(TColSection::StaticClass(), AGrid), FGrid(AGrid) {}
+
+TPersistent* TColSections::GetOwner() {
+  return FGrid;
+}
+
+void TColSections::Update(TCollectionItem* Item) {
+  if (!FGrid || FGrid->InState(csDestroying)) return;
+  if (!Item || Item->Index() < FGrid->ColCount()) FGrid->Invalidate();
+}
+
+// --- TKivGrid ----------------------------------------------------------------------------------
+TClass TKivGrid::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TKivGrid>()
+          .Property("DataSelector", &TKivGrid::DataSelector, &TKivGrid::SetDataSelector)
+          .Property("ColSections", &TKivGrid::ColSections, &TKivGrid::SetColSections)
+          .Property("OnColumnMoved", &TKivGrid::OnColumnMoved)
+          .Property("OnDrawCell", &TKivGrid::OnDrawCell)
+          .Property("OnGetEditMask", &TKivGrid::OnGetEditMask)
+          .Property("OnGetEditText", &TKivGrid::OnGetEditText)
+          .Property("OnRowMoved", &TKivGrid::OnRowMoved)
+          .Property("OnSelectCell", &TKivGrid::OnSelectCell)
+          .Property("OnSetEditText", &TKivGrid::OnSetEditText)
+          .Property("OnTopLeftChanged", &TKivGrid::OnTopLeftChanged)
+          // After the draw grid's own, in this order; the events above replace the draw grid's.
+          .Publish({"DataSelector",  "ColSections",   "OnColumnMoved",   "OnDblClick", "OnDragDrop",
+                    "OnDragOver",    "OnDrawCell",    "OnEndDrag",       "OnEnter",    "OnExit",
+                    "OnGetEditMask", "OnGetEditText", "OnKeyDown",       "OnKeyPress", "OnKeyUp",
+                    "OnMouseDown",   "OnMouseMove",   "OnMouseUp",       "OnRowMoved", "OnSelectCell",
+                    "OnSetEditText", "OnStartDrag",   "OnTopLeftChanged"})
+          .Build();
+  return &Info;
+}
+
+TKivGrid::TKivGrid(TComponent* AOwner) : TDrawGrid(AOwner) {
+  FDataLink = new TGridDataViewLink(this);
+  FDataLink->OnDataChange = TNotifyEvent(this, &TKivGrid::DataChange);
+  FColSections = new TColSections(this);
+}
+
+void TKivGrid::Destroy() {
+  ControlGone(this);
+  TGridDataViewLink* Link = FDataLink;
+  FDataLink = nullptr;
+  Link->Destroy();
+  TColSections* Sections = FColSections;
+  FColSections = nullptr;
+  Sections->Destroy();
+  ClearRows();
+  TDrawGrid::Destroy();
+}
+
+void TKivGrid::SetDataSelector(TCustomDataSelector* Value) {
+  FDataLink->SetSelector(Value);
+  if (Value) Value->FreeNotification(this);
+}
+
+void TKivGrid::SetColSections(TColSections* Value) {
+  FColSections->Assign(Value);
+}
+
+void TKivGrid::Notification(TComponent* AComponent, TOperation Operation) {
+  TDrawGrid::Notification(AComponent, Operation);
+  if (Operation != opRemove || !FDataLink) return;
+  if (AComponent == FDataLink->Selector()) SetDataSelector(nullptr);
+  if (AComponent == FRowOwner) {
+    // The rows' owner is being freed, and its rows with it: the grid shows no rows from now on.
+    FRowOwner = nullptr;
+    ClearRows();
+    SetRowCount(2);
+    Invalidate();
+  }
+}
+
+void TKivGrid::Loaded() {
+  TDrawGrid::Loaded();
+  if (InState(csDesigning)) DataChange(this);
+}
+
+void TKivGrid::ClearRows() {
+  FRows.clear();
+  Watch(this, FRowOwner, nullptr);
+}
+
+void TKivGrid::DataChange(TObject*) {
+  if (!FDataLink) return;
+  TCallScope Call(this);
+  FRows.clear();
+  TCustomDataSelector* Selector = DataSelector();
+  Watch(this, FRowOwner, Selector ? Selector->Data() : nullptr);
+  if (Selector && FRowOwner) Selector->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
+  if (Call.Gone()) return;  // a filter freed the grid
+  SetRowCount(FRows.empty() ? 2 : int32_t(FRows.size()) + 1);
+  Invalidate();
+}
+
+void TKivGrid::PickUpProc(TDataObject* AData) {
+  FRows.push_back({AData, int32_t(AData->GetComponentIndex())});
+}
+
+TDataObject* TKivGrid::RowObject(int32_t Index) {
+  if (Index < 0 || Index >= int32_t(FRows.size()) || !FRowOwner) return nullptr;
+  const TRow& Row = FRows[size_t(Index)];
+  if (!Row.Object) return nullptr;
+  // Checked against the live owner's list by address only: nothing is read from a row's object
+  // before it is known to be one of the owner's children still.
+  if (Row.Index < FRowOwner->GetComponentCount() && FRowOwner->ComponentAt(Row.Index) == Row.Object)
+    return Row.Object;
+  Relocate();
+  return FRows[size_t(Index)].Object;
+}
+
+void TKivGrid::Relocate() {
+  // Children went or moved since the pass: find every row's object again in one sweep, and drop
+  // those that are no longer there.
+  std::unordered_map<const TComponent*, int32_t> Where;
+  int32_t Count = FRowOwner->GetComponentCount();
+  Where.reserve(size_t(Count));
+  for (int32_t I = 0; I < Count; ++I) Where.emplace(FRowOwner->ComponentAt(I), I);
+  for (TRow& Row : FRows) {
+    auto It = Row.Object ? Where.find(Row.Object) : Where.end();
+    if (It == Where.end()) {
+      Row = {nullptr, -1};
+    } else {
+      Row.Index = It->second;
+    }
+  }
+}
+
+TRect TKivGrid::CellTextRect(const TRect& Cell, int32_t TextHeight) {
+  TRect R = Cell;
+  R.Left += 2;
+  R.Right -= 2;
+  R.Top = (Cell.Top + Cell.Bottom - TextHeight) / 2;  // C++ division truncates toward zero
+  R.Bottom = R.Top + TextHeight;
+  return R;
+}
+
+void TKivGrid::DrawCellText(const String& Text, TCanvas* Canvas, const TRect& Rect, TAlignment Alignment) {
+  TRect R = CellTextRect(Rect, Canvas->TextHeight("Wg"));
+  Canvas->FillRect(Rect);
+  TTextFormat Format{tfExpandTabs};
+  Format.Include(Alignment == taRightJustify ? tfRight : Alignment == taCenter ? tfCenter : tfLeft);
+  Canvas->DrawText(Text, R, Format);
+}
+
+void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
+  TCallScope Call(this);
+  if (FColSections && ACol < FColSections->Count()) {
+    TColSection* Section = FColSections->Items(ACol);
+    String Text;
+    TAlignment Alignment = taLeftJustify;
+    if (ARow == 0) {
+      Text = Section->Title();
+      Alignment = Section->TitleAlignment();
+    } else if (ARow <= RowObjectCount()) {
+      TDataObject* Obj = RowObject(ARow - 1);
+      TObjectProperty* Converter = new TObjectProperty;
+      Converter->PropertyName = Section->PropertyName();
+      try {
+        Text = Converter->GetDisplayText(Obj);
+      } catch (...) {
+        Converter->Destroy();  // the cell stays undrawn
+        throw;
+      }
+      Converter->Destroy();
+      Alignment = Section->Alignment();
+    }
+    DrawCellText(Text, Canvas(), ARect, Alignment);
+  }
+  if (!Call.Gone() && OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
+}
+
+String TKivGrid::GetEditText(int32_t ACol, int32_t ARow) {
+  String Text;
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, Text);
+  return Text;
+}
+
+void TKivGrid::SetEditText(int32_t ACol, int32_t ARow, const String& Value) {
+  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
+}
+
+// The events the draw grid raises at these hooks are the grid's own here: raised as a user of the
+// draw grid expects them, with what the base grid itself does at each hook kept.
+String TKivGrid::GetEditMask(int32_t ACol, int32_t ARow) {
+  String Mask = TCustomGrid::GetEditMask(ACol, ARow);
+  if (OnGetEditMask) OnGetEditMask(this, ACol, ARow, Mask);
+  return Mask;
+}
+
+bool TKivGrid::SelectCell(int32_t ACol, int32_t ARow) {
+  bool CanSelect = TCustomGrid::SelectCell(ACol, ARow);
+  if (OnSelectCell) OnSelectCell(this, ACol, ARow, CanSelect);
+  return CanSelect;
+}
+
+void TKivGrid::TopLeftChanged() {
+  TCustomGrid::TopLeftChanged();
+  if (OnTopLeftChanged) OnTopLeftChanged(this);
+}
+
+void TKivGrid::ColumnMoved(int32_t FromIndex, int32_t ToIndex) {
+  TCustomGrid::ColumnMoved(FromIndex, ToIndex);
+  // A column's content is its section: the section moves with the column the user dragged.
+  if (FromIndex < FColSections->Count())
+    FColSections->Items(FromIndex)->SetIndex(std::min(ToIndex, FColSections->Count() - 1));
+  if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
+}
+
+void TKivGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
+  TCustomGrid::RowMoved(FromIndex, ToIndex);
+  // Until the next pass collects them again in the order of ownership, the rows show as moved.
+  int32_t From = FromIndex - 1, To = ToIndex - 1, Count = RowObjectCount();
+  if (From >= 0 && From < Count && To >= 0 && To < Count) {
+    TRow Moved = FRows[size_t(From)];
+    FRows.erase(FRows.begin() + From);
+    FRows.insert(FRows.begin() + To, Moved);
+  }
+  if (OnRowMoved) OnRowMoved(this, FromIndex, ToIndex);
+}
+
+// --- The unit ----------------------------------------------------------------------------------
+namespace KivGrid {
+namespace {
+std::vector<TClass> Classes() {
+  return {TKivGrid::StaticClass(), TColSection::StaticClass(), TColSections::StaticClass()};
+}
+}  // namespace
+void Initialize() {
+  RegisterUnitClasses(Classes());
+}
+void Finalize() {
+  for (TClass C : Classes()) UnRegisterClass(C);
+}
+}  // namespace KivGrid
