@@ -14,9 +14,36 @@ class TDesignForm : public TForm {
  public:
   TDesignForm(TClass Class) : TForm(nullptr), FClass(Class) {}
   TClass ClassType() const override { return FClass; }
+  // While designing, Visible is what the form stores; the designer shows the form regardless.
+  void SetVisible(bool Value) override {
+    if (InState(csDesigning) && !FShowing) {
+      FStoredVisible = Value;
+      return;
+    }
+    TForm::SetVisible(Value);
+  }
+  void ShowInDesigner(bool On) {
+    FShowing = true;
+    TForm::SetVisible(On);
+    FShowing = false;
+  }
+  // Fn runs with Visible as stored, the window left as it is.
+  void WithStoredVisible(const std::function<void()>& Fn) {
+    bool Now = FVisible;
+    FVisible = FStoredVisible;
+    try {
+      Fn();
+    } catch (...) {
+      FVisible = Now;
+      throw;
+    }
+    FVisible = Now;
+  }
 
  private:
   TClass FClass;
+  bool FStoredVisible = false;
+  bool FShowing = false;
 };
 
 class TDesignDataModule : public TDataModule {
@@ -201,8 +228,21 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
   }
 }
 
+void TDesignModule::AsStored(const std::function<void()>& Fn) const {
+  if (auto* F = dynamic_cast<TDesignForm*>(FRoot))
+    F->WithStoredVisible(Fn);
+  else
+    Fn();
+}
+
+void TDesignModule::ShowForm(bool On) {
+  if (auto* F = dynamic_cast<TDesignForm*>(FRoot)) F->ShowInDesigner(On);
+}
+
 String TDesignModule::Text() const {
-  return WriteComponentText(FRoot);
+  String Out;
+  AsStored([&] { Out = WriteComponentText(FRoot); });
+  return Out;
 }
 
 void TDesignModule::Save(const String& FileName) {
@@ -223,7 +263,7 @@ void TDesignModule::Save(const String& FileName) {
     Out.SaveToFile(Target);
     FFormat = Enc;
   } else {
-    WriteComponentResFile(Target, FRoot);
+    AsStored([&] { WriteComponentResFile(Target, FRoot); });
     FFormat = mfResource;
   }
   FFileName = Target;

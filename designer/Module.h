@@ -36,6 +36,8 @@ class TDesignModule {
   // The stored class of the root (what the text form names), a class of the designer's own.
   TClass RootClass() const { return FClass.get(); }
 
+  // Shows the form in the designer (or hides it) without changing what it stores.
+  void ShowForm(bool On);
   // The text form of the module now, in UTF-8.
   String Text() const;
   // Writes the module: a name ending in ".txt" gets the text form in the encoding the module was
@@ -64,6 +66,7 @@ class TDesignModule {
   void MakeRoot(const String& ClassName, bool AsForm);
   void ReadText(const String& Utf8Text, std::vector<String>& Warnings);
   void DestroyRoot();
+  void AsStored(const std::function<void()>& Fn) const;
 
   std::unique_ptr<TClassInfo> FClass;
   TComponent* FRoot = nullptr;

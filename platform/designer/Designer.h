@@ -72,6 +72,10 @@ class TDesigner {
   // add one (null: it cannot).
   virtual const TPublishedMethod* CreateMethod(const String& Name);
 
+ protected:
+  // The module was read again into a new root.
+  void SetRoot(TComponent* Root) { FRoot = Root; }
+
  private:
   TComponent* FRoot;
   int FModifiedCount = 0;

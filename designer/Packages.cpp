@@ -1,0 +1,45 @@
+// Loading the packages at start.
+#include "designer/Packages.h"
+
+#include <filesystem>
+
+#include "platform/ui/BasicControls.h"
+
+void RegisterStandardPalette() {
+  static bool Done = false;
+  if (Done) return;
+  Done = true;
+  RegisterComponents("Standard", {TLabel::StaticClass(), TEdit::StaticClass(), TButton::StaticClass(),
+                                  TPanel::StaticClass(), TSplitter::StaticClass()});
+}
+
+std::vector<String> PackageCandidates(const String& ProgramFile, const String& Name) {
+  namespace fs = std::filesystem;
+  fs::path Top = fs::path(ProgramFile).parent_path().parent_path();
+  String File = "lib" + Name + ".so";
+  std::vector<String> Out = {(Top / "lib" / File).string(),
+                             (Top / "lib" / "kiv" / "plugins" / File).string()};
+  std::error_code Ec;
+  for (const auto& E : fs::directory_iterator(Top / "lib", Ec))
+    if (E.is_directory(Ec)) Out.push_back((E.path() / "kiv" / "plugins" / File).string());
+  return Out;
+}
+
+std::vector<String> LoadStartPackages(const String& ProgramFile, const std::vector<String>& Explicit) {
+  std::vector<String> Problems;
+  std::vector<String> Files = Explicit;
+  if (Files.empty())
+    for (const String& F : PackageCandidates(ProgramFile, "KivDesign"))
+      if (std::filesystem::exists(F)) {
+        Files.push_back(F);
+        break;
+      }
+  for (const String& F : Files) {
+    try {
+      LoadDesignPackage(F);
+    } catch (const Exception& E) {
+      Problems.push_back(E.Message());
+    }
+  }
+  return Problems;
+}
