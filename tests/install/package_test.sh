@@ -82,7 +82,11 @@ if [ $ui = yes ]; then
   if compgen -G "$build/lib/libKivControls.so*" >/dev/null; then
     has kiv-ui "$lib/libKivControls\.so\.$version"
   fi
-  lacks kiv-ui '^\./usr/include/|\.so$|/cmake/'
+  if compgen -G "$build/lib/libKivDesign.so" >/dev/null; then
+    has kiv-ui "$lib/kiv/plugins/libKivDesign\.so"
+  fi
+  # A plug-in is opened by its file name and carries no version; the unversioned links stay out.
+  lacks kiv-ui '^\./usr/include/|^\./usr/lib/[^/]+/[^/]+\.so$|/cmake/'
   has kiv-ui-dev "$lib/cmake/Kiv/KivUiTargets\.cmake" "$lib/libKivUi\.so"
   lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/'
 fi

@@ -1,0 +1,120 @@
+// The package's registration and its three property editors.
+#include "design/KivReg.h"
+
+#include <algorithm>
+
+#include "controls/KivCtrls.h"
+#include "design/KivEditDlg.h"
+#include "platform/ui/Dialogs.h"
+
+namespace KivReg {
+void Register() {
+  RegisterComponents(KivRegMsg::PageName, {TRootSelector::StaticClass(), TDataSelector::StaticClass(),
+                                           TKivText::StaticClass(), TKivEdit::StaticClass()});
+  RegisterPropertyEditor(TypeInfoOf<String>(), TRootSelector::StaticClass(), "DataFile",
+                         TDataFileProperty::StaticClass());
+  RegisterPropertyEditor(TypeInfoOf<TDataObject*>(), TDataSelector::StaticClass(), "Data",
+                         TDataObjectProperty::StaticClass());
+  RegisterPropertyEditor(TypeInfoOf<String>(), TPersistent::StaticClass(), "PropertyName",
+                         TPropNameProperty::StaticClass());
+}
+}  // namespace KivReg
+
+namespace {
+// Frees a dialog when the scope ends, also when an error leaves it.
+template <class T>
+struct TFreeAtEnd {
+  T* Object;
+  ~TFreeAtEnd() { Object->Free(); }
+};
+}  // namespace
+
+// --- TDataFileProperty -------------------------------------------------------------------------
+TClass TDataFileProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TDataFileProperty>().Build();
+  return &Info;
+}
+
+TPropertyAttributes TDataFileProperty::GetAttributes() {
+  return {paDialog};
+}
+
+void TDataFileProperty::Edit() {
+  TFreeAtEnd<TOpenDialog> Dialog{new TOpenDialog(Application)};
+  Dialog.Object->SetFilter(KivRegMsg::DataFileFilter);
+  Dialog.Object->SetFileName(GetStrValue());
+  if (!Dialog.Object->Execute()) return;
+  String FileName = Dialog.Object->FileName();
+  As<TRootSelector>(GetComponent(0))->LoadFromFile(FileName);
+  SetStrValue(FileName);
+}
+
+// --- TDataObjectProperty -----------------------------------------------------------------------
+TClass TDataObjectProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TDataObjectProperty>().Build();
+  return &Info;
+}
+
+TPropertyAttributes TDataObjectProperty::GetAttributes() {
+  return {paDialog};
+}
+
+void TDataObjectProperty::Edit() {
+  auto* Selector = As<TDataSelector>(GetComponent(0));
+  // The tree to choose from is the parent's object.
+  if (!Selector->ParentSelector()) throw EKivComponentError(KivRegMsg::NoParent);
+  TFreeAtEnd<TKivEditDlg> Dialog{TKivEditDlg::Create(Application)};
+  Dialog.Object->RootObject = Selector->ParentSelector()->Data();
+  Dialog.Object->SelectedObject = DynCast<TDataObject>(GetObjectValue());
+  if (Dialog.Object->ShowModal() == mrOk) SetObjectValue(Dialog.Object->SelectedObject);
+}
+
+// --- TPropNameProperty -------------------------------------------------------------------------
+TClass TPropNameProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TPropNameProperty>().Build();
+  return &Info;
+}
+
+TPropertyAttributes TPropNameProperty::GetAttributes() {
+  return {paValueList};
+}
+
+TCustomDataSelector* TPropNameProperty::FindSelector(TPersistent* Component) {
+  // The tree view publishes its ChildSelector as well; DataSelector is the one it shows.
+  if (PPropInfo P = ::GetPropInfo(Component, "DataSelector"); P && PropKind(P) == tkClass)
+    return DynCast<TCustomDataSelector>(GetObjectProp(Component, P));
+  return nullptr;
+}
+
+void TPropNameProperty::GetValues(const TGetStrProc& Proc) {
+  TCustomDataSelector* Selector = FindSelector(GetComponent(0));
+  if (Selector && Selector->Data()) AddPropertyNames(Selector->Data(), String(), Proc);
+}
+
+namespace {
+// Path holds the objects being listed, from the first down: a reference back to one of them
+// would make the list endless, so it is offered nothing (no data class forms such a cycle).
+void AddNames(TObject* Obj, const String& Prefix, const TGetStrProc& Proc,
+              std::vector<const TObject*>& Path) {
+  Path.push_back(Obj);
+  for (PPropInfo P : GetPropInfos(Obj->ClassType())) {
+    if (P->PropType->Name() == "TComponentName") continue;
+    TTypeKind Kind = PropKind(P);
+    if (Kind == tkMethod) continue;
+    if (Kind == tkClass) {
+      TObject* Ref = GetObjectProp(Obj, P);
+      if (Ref && std::find(Path.begin(), Path.end(), Ref) == Path.end())
+        AddNames(Ref, Prefix + P->Name + ".", Proc, Path);
+      continue;
+    }
+    Proc(Prefix + P->Name);
+  }
+  Path.pop_back();
+}
+}  // namespace
+
+void TPropNameProperty::AddPropertyNames(TPersistent* Obj, const String& Prefix, const TGetStrProc& Proc) {
+  if (!Obj) return;
+  std::vector<const TObject*> Path;
+  AddNames(Obj, Prefix, Proc, Path);
+}
