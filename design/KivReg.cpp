@@ -9,8 +9,9 @@
 
 namespace KivReg {
 void Register() {
-  RegisterComponents(KivRegMsg::PageName, {TRootSelector::StaticClass(), TDataSelector::StaticClass(),
-                                           TKivText::StaticClass(), TKivEdit::StaticClass()});
+  RegisterComponents(KivRegMsg::PageName,
+                     {TRootSelector::StaticClass(), TDataSelector::StaticClass(), TKivText::StaticClass(),
+                      TKivEdit::StaticClass(), TKivTreeView::StaticClass()});
   RegisterPropertyEditor(TypeInfoOf<String>(), TRootSelector::StaticClass(), "DataFile",
                          TDataFileProperty::StaticClass());
   RegisterPropertyEditor(TypeInfoOf<TDataObject*>(), TDataSelector::StaticClass(), "Data",

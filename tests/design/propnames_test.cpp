@@ -73,6 +73,26 @@ TEST(PropNameProperty, OffersNothingWithoutSelectorOrObject) {
   EXPECT_EQ(ValuesOf(*Editor).front(), "Tag");  // the book itself
 }
 
+TEST(PropNameProperty, TheTreeViewOffersItsDataSelectorsPathsNotItsChildSelectors) {
+  TDesignedModule M;
+  TDataObject* Account = FindData(M.Book(), [](TDataObject* D) {
+    return D->Is<TFiscSubject>() && D->GetDataCount() && D->GetDatas(0)->Is<TAllotNote>();
+  });
+  ASSERT_NE(Account, nullptr);
+  M.Selector->SetData(Account);
+  auto* Child = new TDataSelector(M.Module);
+  Child->SetParentSelector(M.Selector);
+  Child->SetData(Account->GetDatas(0));  // a journal line
+  auto* Tree = new TKivTreeView(M.Module);
+  Tree->SetDataSelector(M.Selector);
+  Tree->SetChildSelector(Child);
+  auto Editor = M.Editor(Tree, "PropertyName");
+  ASSERT_EQ(Editor->ClassName(), "TPropNameProperty");
+  std::vector<String> Paths = ValuesOf(*Editor);
+  EXPECT_TRUE(Has(Paths, "Code"));
+  EXPECT_FALSE(Has(Paths, "Slip.Summary")) << "the child selector's line is not what the tree shows";
+}
+
 TEST(PropNameProperty, NamesEventsEmptyReferencesAndCycles) {
   auto* A = new TProbeNode(nullptr);
   auto* B = new TProbeNode(A);

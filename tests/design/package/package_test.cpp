@@ -33,7 +33,8 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
   std::vector<TClass> Classes;
   for (const TPaletteItem& I : Page->Items) Classes.push_back(I.Class);
   EXPECT_EQ(Classes, (std::vector<TClass>{TRootSelector::StaticClass(), TDataSelector::StaticClass(),
-                                          TKivText::StaticClass(), TKivEdit::StaticClass()}));
+                                          TKivText::StaticClass(), TKivEdit::StaticClass(),
+                                          TKivTreeView::StaticClass()}));
   EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
   EXPECT_EQ(LoadDesignPackage(KIV_DESIGN_PACKAGE), Package);  // registered once
   EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
@@ -48,9 +49,11 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
       {TDataSelector::StaticClass(), "Data", "TDataObjectProperty"},
       {TKivText::StaticClass(), "PropertyName", "TPropNameProperty"},
       {TKivEdit::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivTreeView::StaticClass(), "PropertyName", "TPropNameProperty"},
       // Only those: the rest keep the designer's own editors.
       {TDataSelector::StaticClass(), "ParentSelector", "TComponentProperty"},
       {TKivText::StaticClass(), "DataSelector", "TComponentProperty"},
+      {TKivTreeView::StaticClass(), "ChildSelector", "TComponentProperty"},
       {TRootSelector::StaticClass(), "Name", "TStringProperty"},
   };
   for (const TCase& C : Cases) {
