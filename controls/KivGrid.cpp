@@ -156,6 +156,7 @@ void TKivGrid::DataChange(TObject*) {
   if (!FDataLink) return;
   TCallScope Call(this);
   FRows.clear();
+  FCellErrorTold = false;
   TCustomDataSelector* Selector = DataSelector();
   Watch(this, FRowOwner, Selector ? Selector->Data() : nullptr);
   if (Selector && FRowOwner) Selector->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
@@ -229,9 +230,15 @@ void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState 
       Converter->PropertyName = Section->PropertyName();
       try {
         Text = Converter->GetDisplayText(Obj);
-      } catch (...) {
-        Converter->Destroy();  // the cell stays undrawn
-        throw;
+      } catch (const Exception&) {
+        // The cell stays undrawn and the rest of the grid is painted. The error is told once until
+        // the next pass: raised at every paint, it would come back under its own error box.
+        Converter->Destroy();
+        if (!FCellErrorTold) {
+          FCellErrorTold = true;
+          Application->HandleException(this);
+        }
+        return;
       }
       Converter->Destroy();
       Alignment = Section->Alignment();

@@ -130,6 +130,7 @@ class TKivGrid : public TDrawGrid {
   std::vector<TRow> FRows;  // the row objects
   TColSections* FColSections = nullptr;
   TDataObject* FRowOwner = nullptr;  // the object the rows were collected from, watched
+  bool FCellErrorTold = false;       // a cell's text could not be read since the last pass
 };
 
 // Start and stop of the unit.

@@ -141,6 +141,28 @@ TEST_F(GridTest, APathThroughAMissingObjectShowsEmpty) {
   EXPECT_EQ(Row(G, 1), (std::vector<String>{"70", "", "70", "0"}));
 }
 
+TEST_F(GridTest, ACellThatCannotBeReadStaysUndrawnAndIsToldOncePerPass) {
+  UiTest::ShowForm(Form);
+  PostThree();
+  auto* Loose = new TAllotNote(Cash);  // a line without slip has no date: reading it raises
+  Loose->SetComponentIndex(1);
+  auto* G = MakeGrid();
+  int Raised = 0;
+  G->OnDrawCell = [&](TObject*, int32_t C, int32_t R, TRect, TGridDrawState) { Raised += C == 0 && R == 2; };
+  G->PaintNow();
+  EXPECT_EQ(G->At(0, 2), nullptr);
+  EXPECT_EQ(Raised, 0);
+  EXPECT_EQ(G->Text(1, 2), "");
+  EXPECT_EQ(Row(G, 3), (std::vector<String>{"2000/04/01", "文具", "0", "300"}));
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(ErrorSenders[0], G);
+  G->PaintNow();
+  EXPECT_EQ(Errors.size(), 1u);
+  Sel2->NotifyUpdate();
+  G->PaintNow();
+  EXPECT_EQ(Errors.size(), 2u);
+}
+
 TEST_F(GridTest, RowZeroShowsTheTitlesWithTheirAlignmentWithoutAFixedRow) {
   UiTest::ShowForm(Form);
   PostThree();
