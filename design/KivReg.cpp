@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/KivCtrls.h"
+#include "controls/KivGrid.h"
 #include "design/KivEditDlg.h"
 #include "platform/ui/Dialogs.h"
 
@@ -11,7 +12,7 @@ namespace KivReg {
 void Register() {
   RegisterComponents(KivRegMsg::PageName,
                      {TRootSelector::StaticClass(), TDataSelector::StaticClass(), TKivText::StaticClass(),
-                      TKivEdit::StaticClass(), TKivTreeView::StaticClass()});
+                      TKivEdit::StaticClass(), TKivTreeView::StaticClass(), TKivGrid::StaticClass()});
   RegisterPropertyEditor(TypeInfoOf<String>(), TRootSelector::StaticClass(), "DataFile",
                          TDataFileProperty::StaticClass());
   RegisterPropertyEditor(TypeInfoOf<TDataObject*>(), TDataSelector::StaticClass(), "Data",
@@ -84,6 +85,7 @@ TCustomDataSelector* TPropNameProperty::FindSelector(TPersistent* Component) {
   // The tree view publishes its ChildSelector as well; DataSelector is the one it shows.
   if (PPropInfo P = ::GetPropInfo(Component, "DataSelector"); P && PropKind(P) == tkClass)
     return DynCast<TCustomDataSelector>(GetObjectProp(Component, P));
+  if (auto* Column = DynCast<TColSection>(Component)) return Column->GetSelector();
   return nullptr;
 }
 

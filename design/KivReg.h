@@ -45,8 +45,8 @@ class TPropNameProperty : public TStringProperty {
   // Offers Prefix + the name of each published property of Obj, in declaration order, descending
   // into the objects that object-valued properties hold; Name and events are never offered.
   static void AddPropertyNames(TPersistent* Obj, const String& Prefix, const TGetStrProc& Proc);
-  // The selector whose object the paths are of: the component's published DataSelector; null
-  // when there is none.
+  // The selector whose object the paths are of: the component's published DataSelector, or the
+  // selector of the grid a column belongs to; null when there is none.
   static TCustomDataSelector* FindSelector(TPersistent* Component);
 };
 

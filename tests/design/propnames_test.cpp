@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/KivCtrls.h"
+#include "controls/KivGrid.h"
 #include "tests/design/DesignFixture.h"
 #include "tests/design/DesignProbes.h"
 
@@ -91,6 +92,24 @@ TEST(PropNameProperty, TheTreeViewOffersItsDataSelectorsPathsNotItsChildSelector
   std::vector<String> Paths = ValuesOf(*Editor);
   EXPECT_TRUE(Has(Paths, "Code"));
   EXPECT_FALSE(Has(Paths, "Slip.Summary")) << "the child selector's line is not what the tree shows";
+}
+
+TEST(PropNameProperty, AGridColumnOffersThePathsOfTheObjectWhoseChildrenAreTheRows) {
+  TDesignedModule M;
+  TDataObject* Account =
+      FindData(M.Book(), [](TDataObject* D) { return D->Is<TFiscSubject>() && D->GetDataCount() > 0; });
+  ASSERT_NE(Account, nullptr);
+  M.Selector->SetData(Account);
+  auto* Grid = new TKivGrid(M.Module);
+  TPersistent* Column = Grid->ColSections()->Add();
+  auto Editor = M.Editor(Column, "PropertyName");
+  ASSERT_EQ(Editor->ClassName(), "TPropNameProperty");
+  EXPECT_TRUE(ValuesOf(*Editor).empty()) << "a grid without selector";
+  Grid->SetDataSelector(M.Selector);
+  std::vector<String> Paths = ValuesOf(*Editor);
+  EXPECT_TRUE(Has(Paths, "Code"));
+  EXPECT_TRUE(Has(Paths, "DrValue"));
+  EXPECT_FALSE(Has(Paths, "Slip.Summary")) << "the rows' paths are typed by hand";
 }
 
 TEST(PropNameProperty, NamesEventsEmptyReferencesAndCycles) {

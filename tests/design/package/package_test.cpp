@@ -7,6 +7,7 @@
 
 #include "binding/Kiv.h"
 #include "controls/KivCtrls.h"
+#include "controls/KivGrid.h"
 #include "platform/designer/Designer.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
   for (const TPaletteItem& I : Page->Items) Classes.push_back(I.Class);
   EXPECT_EQ(Classes, (std::vector<TClass>{TRootSelector::StaticClass(), TDataSelector::StaticClass(),
                                           TKivText::StaticClass(), TKivEdit::StaticClass(),
-                                          TKivTreeView::StaticClass()}));
+                                          TKivTreeView::StaticClass(), TKivGrid::StaticClass()}));
   EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
   EXPECT_EQ(LoadDesignPackage(KIV_DESIGN_PACKAGE), Package);  // registered once
   EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
@@ -50,6 +51,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
       {TKivText::StaticClass(), "PropertyName", "TPropNameProperty"},
       {TKivEdit::StaticClass(), "PropertyName", "TPropNameProperty"},
       {TKivTreeView::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TColSection::StaticClass(), "PropertyName", "TPropNameProperty"},
       // Only those: the rest keep the designer's own editors.
       {TDataSelector::StaticClass(), "ParentSelector", "TComponentProperty"},
       {TKivText::StaticClass(), "DataSelector", "TComponentProperty"},
@@ -66,7 +68,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
     SCOPED_TRACE(I.Class->ClassName);
     TBitmapImage Image;
     bool Found = FindPaletteBitmap(I, Image);
-    EXPECT_TRUE(Found);
+    EXPECT_EQ(Found, I.Class != TKivGrid::StaticClass());
     if (!Found) continue;
     EXPECT_EQ(Image.Width, 24);
     EXPECT_EQ(Image.Height, 24);
