@@ -47,7 +47,11 @@ void TDataFileProperty::Edit() {
   Dialog.Object->SetFileName(GetStrValue());
   if (!Dialog.Object->Execute()) return;
   String FileName = Dialog.Object->FileName();
-  As<TRootSelector>(GetComponent(0))->LoadFromFile(FileName);
+  auto* Selector = As<TRootSelector>(GetComponent(0));
+  Selector->LoadFromFile(FileName);
+  // A file that is not there is only told of, and the selector keeps its old file: the text
+  // must not name a file the selector did not load.
+  if (Selector->DataFile() != FileName) return;
   SetStrValue(FileName);
 }
 

@@ -21,7 +21,7 @@ class TDataFileProperty : public TStringProperty {
  public:
   TPropertyAttributes GetAttributes() override;
   // A confirmed choice loads the file into the selector, then sets the text; a file that fails to
-  // load leaves the text as it was. The dialog is freed whatever happens.
+  // load, or is not there, leaves the text as it was. The dialog is freed whatever happens.
   void Edit() override;
 };
 

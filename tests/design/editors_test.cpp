@@ -74,6 +74,21 @@ TEST(DataFileProperty, CancellingChangesNothingAndAFileThatFailsLeavesTheText) {
   EXPECT_EQ(M.Root->DataFile(), SampleBook()) << "the text is not set";
   EXPECT_EQ(M.Designer.ModifiedCount(), 0);
   EXPECT_EQ(Application->GetComponentCount(), Owned) << "the dialog is freed after the error too";
+
+  // A file that is not there is told of, and the text keeps naming the file loaded before.
+  M.Root->LoadFromFile(SampleBook());
+  std::vector<String> Told;
+  MessageBoxHook = [&](const TMessageBoxRequest& R) {
+    Told.push_back(R.Text);
+    return mrOk;
+  };
+  Answer.Choose = Dir.Path + "/missing.kiv";
+  Editor->Edit();
+  MessageBoxHook = nullptr;
+  EXPECT_EQ(Told, std::vector<String>{"ファイルが見つかりません:" + Answer.Choose});
+  EXPECT_EQ(M.Root->DataFile(), SampleBook());
+  ASSERT_NE(M.Root->Data(), nullptr);
+  EXPECT_EQ(M.Designer.ModifiedCount(), 0);
 }
 
 TEST(DataObjectProperty, ADialogOnlyAndASelectorWithoutParentIsRefusedBeforeIt) {
