@@ -316,6 +316,26 @@ TEST(KivEditDlg, SelectingANodeListsItsObjectUnlessTheTreeIsBeingRebuilt) {
   EXPECT_EQ(D.Rows(), (TRows{HeaderRow, EmptyRow}));
 }
 
+TEST(KivEditDlg, AComponentThatIsNoDataObjectShowsInBracketsAndCannotBeChosen) {
+  auto* Root = new TProbeNode(nullptr);
+  auto* Helper = new TComponent(Root);
+  Helper->SetName("Helper");
+  auto* Unnamed = new TComponent(Root);
+  auto* Below = new TProbeNode(Helper);
+  TDialog D;
+  D.Show(Root, Below);
+  EXPECT_EQ(D.NodeOf(Helper)->Text(), "[Helper]");
+  EXPECT_EQ(D.NodeOf(Unnamed)->Text(), "[TComponent]");
+  EXPECT_EQ(D.NodeOf(Below)->Parent(), D.NodeOf(Helper)) << "what it owns can still be reached";
+  EXPECT_EQ(D->SelectedObject, Below);
+  D->TreeView1->SetSelected(D.NodeOf(Helper));
+  EXPECT_EQ(D->SelectedObject, nullptr);
+  EXPECT_EQ(D->Label2->Caption(), "nil");
+  EXPECT_EQ(D.Rows(), (TRows{HeaderRow, EmptyRow}));
+  D.Dlg->Hide();
+  Root->Destroy();
+}
+
 TEST(KivEditDlg, SetComponentPropWritesAPlainPropertyOfTheSelectedObject) {
   TDesignedModule M;
   TDataObject* Ledger = M.Book()->FindFirstData<TFiscLedger>();

@@ -18,6 +18,11 @@ const TPalettePage* FindPage(const std::vector<TPalettePage>& Pages, const Strin
   return nullptr;
 }
 
+bool Running(const char* Unit) {
+  auto Units = RunningUnits();
+  return std::find(Units.begin(), Units.end(), Unit) != Units.end();
+}
+
 String EditorOf(TClass Class, const char* Prop) {
   PPropInfo P = GetPropInfo(Class, Prop);
   return P ? GetEditorClass(Class, P)->ClassName : String("(no property)");
@@ -28,6 +33,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
   const size_t PagesBefore = GetPalettePages().size();
 
   TDesignPackage* Package = LoadDesignPackage(KIV_DESIGN_PACKAGE);
+  EXPECT_TRUE(Running("KivReg"));
   auto Pages = GetPalettePages();
   const TPalettePage* Page = FindPage(Pages, "KivCmpo");
   ASSERT_NE(Page, nullptr);
@@ -83,6 +89,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
   EXPECT_EQ(EditorOf(TKivText::StaticClass(), "PropertyName"), "TStringProperty");
   // The framework's classes stay known for streaming: their units registered them, not the package.
   EXPECT_EQ(GetClass("TRootSelector"), TRootSelector::StaticClass());
+  EXPECT_FALSE(Running("KivReg"));
   void* Still = dlopen(KIV_DESIGN_PACKAGE, RTLD_NOW | RTLD_NOLOAD);
   EXPECT_EQ(Still, nullptr);
   if (Still) dlclose(Still);
