@@ -80,17 +80,28 @@ head -1 "$work/balances.txt" | grep -q $'^資産\t' || fail "balances did not st
 grep -q $'^  現金\t[0-9,-]*\t[1-9][0-9]*$' "$work/balances.txt" ||
   fail "balances shows no cash account with journal lines: $(cat "$work/balances.txt")"
 
-# The window example, where the bound controls are installed: offscreen, its edit and label show the
-# first asset account as the headless example lists it, and a name typed into the edit reaches the
-# account.
+# The window example, where the bound controls are installed, run offscreen and held to the headless
+# example: the tree shows the asset group and its accounts; every account picked in the tree puts
+# its name and balance in the edit and the label and its journal lines in the grid, which paints
+# its titles; the first account's lines show all four columns; a name typed into the edit reaches
+# the account and the tree's node.
 if [ -x "$work/examples/accounts/accounts" ]; then
   step "the window example runs offscreen"
   QT_QPA_PLATFORM=offscreen "$work/examples/accounts/accounts" "$work/book.kiv" --print >"$work/accounts.txt" \
     2>"$work/accounts.log" || { cat "$work/accounts.log"; fail "accounts failed"; }
-  first=$(sed -n '2{s/^  //;s/\t[0-9]*$//;p}' "$work/balances.txt")
-  expected=$(printf '%s\n小口現金\t小口現金' "$first")
-  [ "$(cat "$work/accounts.txt")" = "$expected" ] ||
-    fail "accounts showed '$(cat "$work/accounts.txt")', expected '$expected'"
+  shows() { sed -n "s/^$1\t//p" "$work/accounts.txt"; }
+  expect() { # WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || fail "accounts: $1 was '$3', expected '$2'"
+  }
+  expect "the tree's top levels" "$(sed -n '1s/\t.*//p;2,${s/\t.*//;p}' "$work/balances.txt")" \
+    "$(shows tree | grep -v '^    ')"
+  expect "what followed each account picked" "$(sed -n '2,${s/^  //;p}' "$work/balances.txt")" "$(shows picked)"
+  expect "the grid's painted titles" $'日付\t摘要\t番号\t金額' "$(shows titles)"
+  lines=$(sed -n '2s/.*\t//p' "$work/balances.txt")
+  expect "the first account's row count" "$lines" "$(shows row | wc -l)"
+  bad=$(shows row | grep -Ev $'^[0-9]{4}/[0-9]{2}/[0-9]{2}\t[^\t]+\t[0-9]+\t[0-9,-]+$' || true)
+  [ -z "$bad" ] || fail "accounts: grid rows not date, summary, number, amount: $bad"
+  expect "the name typed" $'小口現金\t小口現金\t小口現金' "$(shows typed)"
 fi
 
 step "the prefix still runs once moved"
