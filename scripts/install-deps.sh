@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # install-deps.sh [run|test]: installs the Debian packages that a job needs, and nothing when all
 # of them are present. Made for Debian 12 (bookworm), whose archive has every package below.
-#   run   what the main job (scripts/run.sh) uses: a compiler, CMake and Ninja
+#   run   what the main job (scripts/run.sh) uses: a compiler, CMake, Ninja, and Qt 6 Widgets with
+#         the IPA Gothic fonts for the ledger browser
 #   test  what the tests, the benchmarks and the fuzzers need besides (the default)
 set -euo pipefail
 mode=${1:-test}
 
-run_packages=(cmake g++ ninja-build)
+# Qt 6 Widgets draws the window layer; the IPA Gothic fonts stand in for the stored forms' face.
+run_packages=(cmake g++ ninja-build qt6-base-dev fonts-ipafont-gothic)
 # GoogleTest and Google Benchmark for the tests and bench/; clang and its runtime for the fuzzers.
 # ledger and hledger read the journal that `kivtool export-ledger` writes, in a test and a benchmark.
 # dpkg-dev and file: cpack's Debian packages take their library dependencies from dpkg-shlibdeps.
-# Qt 6 Widgets draws the window layer; the IPA fonts stand in for the stored forms' Japanese faces;
-# Xvfb gives the windows a display where there is none (the tests use Qt's offscreen one).
+# The IPA Mincho fonts for the other Japanese face; Xvfb gives the windows a display where there is
+# none (the tests use Qt's offscreen one).
 test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev ledger hledger dpkg-dev file
-               qt6-base-dev fonts-ipafont-gothic fonts-ipafont-mincho xvfb)
+               fonts-ipafont-mincho xvfb)
 
 case "$mode" in
   run) packages=("${run_packages[@]}") ;;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The main job: installs what it needs (a compiler, CMake, Ninja), builds kivtool, makes a sample
-# book of one year and reports on it: the consistency check, the trial balance and the
-# depreciation of the fixed assets. The book is written to out/sample.kiv.
+# The main job: installs what it needs (a compiler, CMake, Ninja, Qt 6 and the IPA fonts), builds
+# kivtool and the ledger browser, makes a sample book of one year and reports on it (the
+# consistency check, the trial balance and the depreciation of the fixed assets; the book is
+# written to out/sample.kiv), then opens the ledger browser on its own sample book: a window where
+# there is a display, pictures of it in out/ where there is none.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,7 +15,7 @@ build=build-run
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DKIV_TESTS=OFF -DKIV_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" --target kivtool --parallel "$(nproc)"
+cmake --build "$build" --target kivtool LedgerBrowser LedgerBrowserPictures --parallel "$(nproc)"
 tool=$build/bin/kivtool
 
 mkdir -p out
@@ -38,3 +40,12 @@ title "Depreciation $year (yen)"
 
 echo
 echo "More: $tool journal $book | less, $tool tree $book | head, $tool --help"
+
+title "Ledger browser"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "Opening the ledger browser on sample/SampleBook.kiv; close its window to end."
+  "$build/bin/LedgerBrowser"
+else
+  echo "No display: the browser's windows are drawn offscreen and written to out/ instead."
+  "$build/bin/LedgerBrowserPictures" out
+fi

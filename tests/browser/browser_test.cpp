@@ -1,0 +1,280 @@
+// The ledger browser as a person uses it, offscreen: the real start-up, stored forms and sample
+// book; picking accounts in the tree, typing a name, the detail form of depreciable assets, and
+// the end when Form1 closes. Then the same on copies of the book that lack DataSelector2's
+// account or its owner. The pictures of both forms are written to the build tree.
+#include "sample/Browser.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "accounting/FiscCls.h"
+#include "depreciation/Deprec.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sample/Unit1.h"
+#include "sample/Unit2.h"
+#include "sample/Unit3.h"
+#include "tests/support/ScratchFiles.h"
+
+namespace {
+const String SampleBook = String(KIV_SAMPLE_DIR) + "/SampleBook.kiv";
+const String PictureDir = String(KIV_BINARY_DIR) + "/pictures";
+
+std::vector<String> Boxes;
+
+// The nodes of the tree in tree order.
+std::vector<TTreeNode*> AllNodes(TCustomTreeView* Tree) {
+  std::vector<TTreeNode*> Nodes;
+  for (TTreeNode* N = Tree->Items()->GetFirstNode(); N; N = N->GetNext()) Nodes.push_back(N);
+  return Nodes;
+}
+
+TTreeNode* NodeOf(TCustomTreeView* Tree, TObject* Object) {
+  for (TTreeNode* N : AllNodes(Tree))
+    if (N->Data() == Object) return N;
+  return nullptr;
+}
+
+// The account of the asset group named Name (its DataName), anywhere below the group.
+TDataObject* AccountNamed(TDataObject* Group, const String& Name) {
+  for (int I = 0; I < Group->GetDataCount(); ++I) {
+    TDataObject* O = Group->GetDatas(I);
+    if (O->Is<TAllotNote>()) continue;
+    if (O->DataName() == Name) return O;
+    if (TDataObject* Found = AccountNamed(O, Name)) return Found;
+  }
+  return nullptr;
+}
+
+std::vector<TDataObject*> LinesOf(TDataObject* Account) {
+  std::vector<TDataObject*> Lines;
+  for (int I = 0; I < Account->GetDataCount(); ++I)
+    if (Account->GetDatas(I)->Is<TAllotNote>()) Lines.push_back(Account->GetDatas(I));
+  return Lines;
+}
+
+class Browser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Boxes.clear();
+    MessageBoxHook = [](const TMessageBoxRequest& R) {
+      Boxes.push_back(R.Text);
+      return mrOk;
+    };
+  }
+  void TearDown() override {
+    Stop();
+    MessageBoxHook = nullptr;
+  }
+  void Stop() {
+    for (TComponent* C : {static_cast<TComponent*>(Form2), static_cast<TComponent*>(Form1),
+                          static_cast<TComponent*>(DataModule3)})
+      if (C) C->Destroy();
+    Form2 = nullptr;
+    Form1 = nullptr;
+    DataModule3 = nullptr;
+    Group = nullptr;
+    EXPECT_EQ(AcBook, nullptr);
+  }
+
+  void Start(const String& DataFile = "") {
+    StartLedgerBrowser(DataFile);
+    ASSERT_TRUE(DataModule3 && Form1 && Form2);
+    UiTest::ShowForm(Form1);
+    Group = DataModule3->DataSelector1->Data();
+  }
+
+  // What a person sees of the account Form1 shows, or of none.
+  void ExpectShown(TDataObject* Account) {
+    SCOPED_TRACE(Account ? Account->DataName() : String("no account"));
+    EXPECT_EQ(DataModule3->DataSelector2->Data(), Account);
+    EXPECT_EQ(Form1->KivEdit1->Text(), Account ? Account->DataName() : "");
+    EXPECT_EQ(Form1->KivText1->Caption(), Account ? GetPropertyText(Account, "Value") : "");
+    std::vector<TDataObject*> Lines = Account ? LinesOf(Account) : std::vector<TDataObject*>{};
+    TKivGrid* Grid = Form1->KivGrid1;
+    ASSERT_EQ(Grid->RowCount(), int32_t(Lines.empty() ? 2 : Lines.size() + 1));
+    static const char* Paths[] = {"Date", "Slip.Summary", "DrValue", "CrValue"};
+    for (int C = 0; C < 4; ++C) EXPECT_EQ(Grid->ColSections()->Items(C)->PropertyName(), Paths[C]);
+    for (size_t R = 0; R < Lines.size(); ++R) EXPECT_EQ(Grid->RowObject(int32_t(R)), Lines[R]);
+  }
+
+  // Selects the node as a click on it does.
+  void Pick(TDataObject* Object) {
+    TTreeNode* Node = Object ? NodeOf(Form1->KivTreeView1, Object) : nullptr;
+    ASSERT_TRUE(Node || !Object);
+    Form1->KivTreeView1->SetSelected(Node);
+    UiTest::ProcessEvents();
+  }
+
+  // Clicks Button1; answers whether Form2 came up modally, running Inside while it shows.
+  bool ClickButton1(const std::function<void()>& Inside = {}) {
+    bool Shown = false;
+    UiTest::Later([&] {
+      if (!Form2->Modal()) return;
+      Shown = true;
+      if (Inside) Inside();
+      Form2->Close();
+    });
+    UiTest::Click(Form1->Button1);
+    UiTest::ProcessEvents();
+    return Shown;
+  }
+
+  TDataObject* Group = nullptr;
+};
+
+TEST_F(Browser, AUsersSessionThroughBothForms) {
+  Start();
+  EXPECT_TRUE(Boxes.empty());
+  ASSERT_TRUE(Group && Group->Is<TFiscProperty>());
+
+  // The tree: the asset group at the root, expanded one level, and no journal line anywhere.
+  TCustomTreeView* Tree = Form1->KivTreeView1;
+  ASSERT_EQ(Tree->Items()->RootCount(), 1);
+  TTreeNode* Root = Tree->Items()->GetFirstNode();
+  EXPECT_EQ(Root->Data(), Group);
+  EXPECT_EQ(Root->Text(), Group->DataName());
+  EXPECT_TRUE(Root->Expanded());
+  int Accounts = 0;
+  for (TTreeNode* N : AllNodes(Tree)) {
+    ASSERT_NE(N->Data(), nullptr);
+    EXPECT_FALSE(N->Data()->Is<TAllotNote>()) << N->Text();
+    if (N != Root) EXPECT_FALSE(N->Expanded()) << N->Text();
+    Accounts += N != Root;
+  }
+  EXPECT_GT(Accounts, 5);
+
+  // At start the account the data module names is shown. The tree was built before its child
+  // selector was attached, so its node is selected by the next rebuild, and brought into view.
+  TDataObject* Stored = DataModule3->DataSelector2->Data();
+  ASSERT_NE(Stored, nullptr);
+  ExpectShown(Stored);
+  DataModule3->DataSelector2->NotifyUpdate();
+  ASSERT_NE(Tree->Selected(), nullptr);
+  EXPECT_EQ(Tree->Selected()->Data(), Stored);
+  EXPECT_TRUE(Tree->Selected()->IsVisible());
+  ExpectShown(Stored);
+
+  // Picking an account shows its lines, balance and name.
+  TDataObject* Cash = AccountNamed(Group, "現金");
+  ASSERT_NE(Cash, nullptr);
+  Pick(Cash);
+  ExpectShown(Cash);
+  mkdir(PictureDir.c_str(), 0755);
+  EXPECT_TRUE(UiTest::SaveImage(Form1, PictureDir + "/Form1.png"));
+
+  // Typing renames the account at every keystroke, and the tree relabels its node.
+  UiTest::PressKey(Form1->KivEdit1, VK_END);
+  String Expected = "現金";
+  for (const char* Key : {"小", "口"}) {
+    UiTest::TypeText(Form1->KivEdit1, Key);
+    Expected += Key;
+    EXPECT_EQ(Cash->DataName(), Expected);
+    ASSERT_NE(NodeOf(Tree, Cash), nullptr);
+    EXPECT_EQ(NodeOf(Tree, Cash)->Text(), Expected);
+    EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
+  }
+
+  // The root empties the grid (its titles and one empty row), the balance and the name.
+  Pick(Group);
+  ExpectShown(nullptr);
+
+  // Button1 does nothing with no node, the root or a plain asset account selected.
+  struct TNothing {
+    const char* What;
+    TDataObject* Object;
+  };
+  for (const TNothing& C :
+       {TNothing{"no node", nullptr}, TNothing{"the root", Group}, TNothing{"cash", Cash}}) {
+    SCOPED_TRACE(C.What);
+    Pick(C.Object);
+    EXPECT_FALSE(ClickButton1());
+    EXPECT_FALSE(Form2->Visible());
+  }
+
+  // A depreciable asset, and one of a class derived from it, open Form2 on that account.
+  for (TClass Kind : {TDeprecProperty::StaticClass(), TInvisibleProperty::StaticClass()}) {
+    SCOPED_TRACE(Kind->ClassName);
+    TDataObject* Asset = nullptr;
+    for (TTreeNode* N : AllNodes(Tree))
+      if (N->Data()->ClassType() == Kind) Asset = static_cast<TDataObject*>(N->Data());
+    ASSERT_NE(Asset, nullptr);
+    Pick(Asset);
+    ExpectShown(Asset);
+    bool Checked = false;
+    bool Opened = ClickButton1([&] {
+      EXPECT_TRUE(Form2->Visible());
+      EXPECT_EQ(Form2->KivEdit1->Text(), Asset->DataName());
+      std::pair<TKivText*, const char*> Values[] = {
+          {Form2->KivText1, "Deprec.AcquisitionDate"},  {Form2->KivText2, "Deprec.AcValue"},
+          {Form2->KivText3, "Deprec.Durable"},          {Form2->KivText4, "Deprec.OccRatio"},
+          {Form2->KivText5, "Deprec.TotalDeprecValue"}, {Form2->KivText6, "Value"}};
+      for (auto& [Text, Path] : Values) {
+        EXPECT_FALSE(Text->Caption().empty()) << Path;
+        EXPECT_EQ(Text->Caption(), GetPropertyText(Asset, Path)) << Path;
+      }
+      if (Kind == TDeprecProperty::StaticClass())
+        EXPECT_TRUE(UiTest::SaveImage(Form2, PictureDir + "/Form2.png"));
+      Checked = true;
+    });
+    EXPECT_TRUE(Opened);
+    EXPECT_TRUE(Checked);
+    EXPECT_FALSE(Form2->Visible());
+  }
+
+  // The program ends when Form1 closes: the event loop returns.
+  UiTest::Later([] { Form1->Close(); });
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+}
+
+// The book without DataSelector2's account, or without the account that owns it: the controls
+// show empty texts and an empty grid, and the browser goes on working.
+TEST_F(Browser, ABookWithoutTheStoredAccountShowsNothingAndGoesOn) {
+  Start();
+  ASSERT_NE(DataModule3->DataSelector2->Data(), nullptr);
+  const String AccountName = DataModule3->DataSelector2->Data()->Name();
+  const String OwnerName = DataModule3->DataSelector2->Data()->Owner()->Name();
+  Stop();
+  for (const String& Removed : {AccountName, OwnerName}) {
+    SCOPED_TRACE(Removed);
+    scratch::TScratchDir Dir("browser");
+    const String Copy = Dir.Path + "/copy.kiv";
+    auto* Editor = new TRootSelector(nullptr);
+    Editor->LoadFromFile(SampleBook);
+    DynCast<TDataObject>(FindGlobalComponent(Removed))->Free();
+    Editor->SaveToFile(Copy);
+    Editor->Destroy();
+
+    Start(Copy);
+    EXPECT_TRUE(Boxes.empty());
+    ASSERT_NE(Group, nullptr);
+    EXPECT_EQ(Form1->KivTreeView1->Items()->RootCount(), 1);
+    EXPECT_EQ(Form1->KivTreeView1->Selected(), nullptr);
+    ExpectShown(nullptr);
+    EXPECT_FALSE(ClickButton1());
+
+    // Everything else works as before.
+    TDataObject* Cash = AccountNamed(Group, "現金");
+    ASSERT_NE(Cash, nullptr);
+    Pick(Cash);
+    ExpectShown(Cash);
+    Stop();
+  }
+}
+
+// A book that is not there: the information box names it, and the forms come up empty.
+TEST_F(Browser, AMissingBookShowsTheBoxAndEmptyForms) {
+  scratch::TScratchDir Dir("browser");
+  Start(Dir.Path + "/missing.kiv");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0], "ファイルが見つかりません:" + Dir.Path + "/missing.kiv");
+  EXPECT_EQ(Group, nullptr);
+  EXPECT_EQ(Form1->KivTreeView1->Items()->RootCount(), 0);
+  ExpectShown(nullptr);
+  EXPECT_FALSE(ClickButton1());
+}
+
+}  // namespace
