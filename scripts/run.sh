@@ -47,5 +47,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   "$build/bin/LedgerBrowser"
 else
   echo "No display: the browser's windows are drawn offscreen and written to out/ instead."
+  # The toolkit wants a private runtime folder, and warns when the session has none.
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=/tmp/runtime-$(id -u)
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+  fi
   "$build/bin/LedgerBrowserPictures" out
 fi
