@@ -108,4 +108,21 @@ step "the prefix still runs once moved"
 mv "$prefix" "$work/moved"
 run_from "$work/moved"
 
+# The window programs, from the moved prefix: the designer opens its plug-in from the prefix's
+# plug-in folder, the browser its book from the prefix's share/kiv.
+. "$source/tests/install/offscreen.sh"
+moved=$work/moved
+if [ -x "$moved/bin/kivdesigner" ]; then
+  step "the installed designer starts offscreen with its plug-in"
+  plugin=$(find "$moved/lib" -path '*/kiv/plugins/libKivDesign.so')
+  [ -n "$plugin" ] || fail "the plug-in KivDesign is not installed under $moved/lib/*/kiv/plugins"
+  runs_offscreen "$work/designer.log" "$moved/bin/kivdesigner"
+  plugin_loaded "$work/designer.log" "$plugin"
+fi
+if [ -x "$moved/bin/LedgerBrowser" ]; then
+  step "the installed browser starts offscreen with its book"
+  (cd / && runs_offscreen "$work/browser.log" "$moved/bin/LedgerBrowser")
+  file_opened "$work/browser.log" "$moved/share/kiv/SampleBook.kiv"
+fi
+
 echo "install_test: passed"

@@ -101,15 +101,21 @@ for p in "${packages[@]}"; do dpkg-deb -x "$(deb "$p")" "$root"; done
 ldd "$root/usr/bin/kivtool" | grep -q "libFisc.so.$version => $root/" ||
   fail "the packaged kivtool does not load the packaged libraries: $(ldd "$root/usr/bin/kivtool")"
 
-# The browser with its book and desktop entry, once the window layer builds it. Started offscreen
-# from the unpacked tree, it reads the book beside its folder and waits in its event loop until
-# stopped; an exit of its own before that is a failed start.
+# The window programs, started offscreen from the unpacked tree: the designer with its plug-in
+# from the package's plug-in folder, the browser with the book beside its folder.
+. "$(dirname "$0")/offscreen.sh"
+if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/kivdesigner; then
+  step "the packaged designer runs offscreen with its plug-in"
+  runs_offscreen "$work/designer.log" "$root/usr/bin/kivdesigner"
+  if contents kiv-ui | grep -q '/kiv/plugins/libKivDesign\.so$'; then
+    plugin_loaded "$work/designer.log" "$root/${lib#./}/kiv/plugins/libKivDesign.so"
+  fi
+fi
 if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/LedgerBrowser; then
   step "the packaged browser runs offscreen"
   has kiv-ui ./usr/share/kiv/SampleBook\.kiv ./usr/share/applications/ledgerbrowser\.desktop
-  status=0
-  QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/LedgerBrowser" >"$work/browser.log" 2>&1 || status=$?
-  [ $status -eq 124 ] || { cat "$work/browser.log"; fail "the packaged LedgerBrowser ended ($status) before it was stopped"; }
+  (cd / && runs_offscreen "$work/browser.log" "$root/usr/bin/LedgerBrowser")
+  file_opened "$work/browser.log" "$root/usr/share/kiv/SampleBook.kiv"
 fi
 
 echo "package_test: passed"
