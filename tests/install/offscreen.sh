@@ -23,10 +23,10 @@ plugin_loaded() {
 file_opened() {
   if [ -f "$1.opened" ]; then
     # Opened with success, by whatever path leads there (the browser goes through bin/..).
-    local want
+    local want opened
     want=$(realpath -m "$2")
-    grep -v '= -1 ' "$1.opened" | sed -n 's/^.*openat([^"]*"\([^"]*\)".*$/\1/p' | xargs -r -d '\n' realpath -m |
-      grep -Fxq "$want" || fail "$2 was not opened: $(grep -F "$(basename "$2")" "$1.opened" | head -3)"
+    opened=$(grep -v '= -1 ' "$1.opened" | sed -n 's/^.*openat([^"]*"\([^"]*\)".*$/\1/p' | xargs -r -d '\n' realpath -m)
+    grep -Fxq "$want" <<<"$opened" || fail "$2 was not opened: $(grep -F "$(basename "$2")" "$1.opened" | head -3)"
   else
     echo "-- (not traced: cannot check that $2 was opened)"
   fi
