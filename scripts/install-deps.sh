@@ -12,9 +12,10 @@ run_packages=(cmake g++ ninja-build qt6-base-dev fonts-ipafont-gothic)
 # GoogleTest and Google Benchmark for the tests and bench/; clang and its runtime for the fuzzers.
 # ledger and hledger read the journal that `kivtool export-ledger` writes, in a test and a benchmark.
 # dpkg-dev and file: cpack's Debian packages take their library dependencies from dpkg-shlibdeps.
+# strace: the install tests see which book the installed browser opens.
 # The IPA Mincho fonts for the other Japanese face; Xvfb gives the windows a display where there is
 # none (the tests use Qt's offscreen one).
-test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev ledger hledger dpkg-dev file
+test_packages=(libgtest-dev libbenchmark-dev clang libclang-rt-14-dev ledger hledger dpkg-dev file strace
                fonts-ipafont-mincho xvfb)
 
 case "$mode" in
