@@ -232,8 +232,9 @@ int RunKivTool(const std::vector<String>& Argv) {
 namespace {
 // A large book is millions of small objects; most of the time of building them goes into first
 // touching fresh heap pages. Huge pages for the heap cut that time, and the C library takes the
-// setting only from the environment at start, so the tool starts itself once more with it. A setting the caller made is kept (glibc.malloc.hugetlb=0 runs the tool without restarting,
-// as a tool that watches the process, such as valgrind, needs), and a failed restart changes nothing.
+// setting only from the environment at start, so the tool starts itself once more with it. A setting the
+// caller made is kept (glibc.malloc.hugetlb=0 runs the tool without restarting, as a tool that watches the
+// process, such as valgrind, needs), and a failed restart changes nothing.
 void PreferHugePages(char** Argv) {
   const char* Tunables = std::getenv("GLIBC_TUNABLES");
   if (Tunables && std::strstr(Tunables, "glibc.malloc.hugetlb")) return;
