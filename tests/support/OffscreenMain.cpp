@@ -1,4 +1,4 @@
-// The window tests' main: the toolkit on its offscreen display unless the caller chose another.
+// The main of the window tests: the toolkit on its offscreen display unless the caller chose another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
