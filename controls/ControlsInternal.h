@@ -48,4 +48,17 @@ class TFlagScope : public TCallScope {
 // An object already being destroyed is not watched, and answers null.
 TDataObject* Watch(TComponent* Self, TDataObject*& Field, TDataObject* Value);
 
+// Points a control's link at a selector; the control hears when the selector is freed and lets go
+// of it then.
+void LinkSelector(TComponent* Control, TDataViewLink* Link, TCustomDataSelector* Value);
+
+// Destroys what a control's Field holds (a link, its sections), the field nulled first: the
+// notifications that come during the rest of the control's teardown find nothing there.
+template <class T>
+void DestroyField(T*& Field) {
+  T* Object = Field;
+  Field = nullptr;
+  Object->Destroy();
+}
+
 }  // namespace KivControlsImpl

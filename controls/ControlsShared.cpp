@@ -28,4 +28,9 @@ TDataObject* Watch(TComponent* Self, TDataObject*& Field, TDataObject* Value) {
   return Field;
 }
 
+void LinkSelector(TComponent* Control, TDataViewLink* Link, TCustomDataSelector* Value) {
+  Link->SetSelector(Value);
+  if (Value) Value->FreeNotification(Control);
+}
+
 }  // namespace KivControlsImpl

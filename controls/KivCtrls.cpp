@@ -55,16 +55,13 @@ TKivText::TKivText(TComponent* AOwner) : TCustomLabel(AOwner) {
 
 void TKivText::Destroy() {
   ControlGone(this);
-  TPropertyDataViewLink* Link = FDataLink;
-  FDataLink = nullptr;  // notifications during the rest of the teardown find no link
-  Link->Destroy();
+  DestroyField(FDataLink);
   Watch(this, FShown, nullptr);
   TCustomLabel::Destroy();
 }
 
 void TKivText::SetDataSelector(TCustomDataSelector* Value) {
-  FDataLink->SetSelector(Value);
-  if (Value) Value->FreeNotification(this);
+  LinkSelector(this, FDataLink, Value);
 }
 
 void TKivText::SetPropertyName(const String& Value) {
@@ -128,16 +125,13 @@ TKivEdit::TKivEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
 
 void TKivEdit::Destroy() {
   ControlGone(this);
-  TPropertyDataViewLink* Link = FDataLink;
-  FDataLink = nullptr;
-  Link->Destroy();
+  DestroyField(FDataLink);
   Watch(this, FShown, nullptr);
   TCustomEdit::Destroy();
 }
 
 void TKivEdit::SetDataSelector(TCustomDataSelector* Value) {
-  FDataLink->SetSelector(Value);
-  if (Value) Value->FreeNotification(this);
+  LinkSelector(this, FDataLink, Value);
 }
 
 void TKivEdit::SetPropertyName(const String& Value) {
@@ -251,25 +245,19 @@ TKivTreeView::TKivTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
 
 void TKivTreeView::Destroy() {
   ControlGone(this);
-  TPropertyDataViewLink* Link = FChildLink;
-  FChildLink = nullptr;
-  Link->Destroy();
-  Link = FDataLink;
-  FDataLink = nullptr;
-  Link->Destroy();
+  DestroyField(FChildLink);
+  DestroyField(FDataLink);
   Watch(this, FShown, nullptr);
   FEntries.clear();
   TCustomTreeView::Destroy();
 }
 
 void TKivTreeView::SetDataSelector(TCustomDataSelector* Value) {
-  FDataLink->SetSelector(Value);
-  if (Value) Value->FreeNotification(this);
+  LinkSelector(this, FDataLink, Value);
 }
 
 void TKivTreeView::SetChildSelector(TCustomDataSelector* Value) {
-  FChildLink->SetSelector(Value);
-  if (Value) Value->FreeNotification(this);
+  LinkSelector(this, FChildLink, Value);
 }
 
 void TKivTreeView::SetPropertyName(const String& Value) {

@@ -110,19 +110,14 @@ TKivGrid::TKivGrid(TComponent* AOwner) : TDrawGrid(AOwner) {
 
 void TKivGrid::Destroy() {
   ControlGone(this);
-  TGridDataViewLink* Link = FDataLink;
-  FDataLink = nullptr;
-  Link->Destroy();
-  TColSections* Sections = FColSections;
-  FColSections = nullptr;
-  Sections->Destroy();
+  DestroyField(FDataLink);
+  DestroyField(FColSections);
   ClearRows();
   TDrawGrid::Destroy();
 }
 
 void TKivGrid::SetDataSelector(TCustomDataSelector* Value) {
-  FDataLink->SetSelector(Value);
-  if (Value) Value->FreeNotification(this);
+  LinkSelector(this, FDataLink, Value);
 }
 
 void TKivGrid::SetColSections(TColSections* Value) {
