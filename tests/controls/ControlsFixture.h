@@ -3,6 +3,7 @@
 // and a form to put controls on. Whatever a test frees itself is not freed again.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "controls/KivGrid.h"
@@ -65,6 +66,29 @@ class ControlsTest : public UiTestBase {
   void FreeForm() {
     Form->Destroy();
     Form = nullptr;
+  }
+
+  // Frees the form, the module and the book in each of the six orders, each time on a fresh
+  // fixture with the form shown and the controls Build makes; AfterStep runs after every free.
+  // No order may report an error.
+  void EveryOrderOfTeardown(const std::function<void()>& Build, const std::function<void()>& AfterStep = {}) {
+    const std::vector<std::vector<int>> Orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
+                                                  {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    for (const auto& Order : Orders) {
+      SCOPED_TRACE(testing::Message() << Order[0] << Order[1] << Order[2]);
+      TearDown();
+      SetUp();
+      UiTest::ShowForm(Form);
+      Build();
+      for (int Step : Order) {
+        if (Step == 0) FreeForm();
+        if (Step == 1) FreeModule();
+        if (Step == 2) FreeBook();
+        UiTest::ProcessEvents();
+        if (AfterStep) AfterStep();
+      }
+      EXPECT_TRUE(Errors.empty());
+    }
   }
 
   std::unique_ptr<FiscTest::TTestBook> Book;

@@ -403,24 +403,15 @@ TEST_F(GridTest, TheAccountTheWholeBookOrTheSelectorFreedLeavesTwoEmptyRows) {
 }
 
 TEST_F(GridTest, EveryOrderOfTeardownIsSafe) {
-  const std::vector<std::vector<int>> Orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  for (const auto& Order : Orders) {
-    SCOPED_TRACE(testing::Message() << Order[0] << Order[1] << Order[2]);
-    TearDown();
-    SetUp();
-    UiTest::ShowForm(Form);
-    PostThree();
-    auto* G = MakeGrid();
-    for (int Step : Order) {
-      if (Step == 0) FreeForm();
-      if (Step == 1) FreeModule();
-      if (Step == 2) FreeBook();
-      UiTest::ProcessEvents();
-      if (Form) G->PaintNow();
-    }
-    EXPECT_TRUE(Errors.empty());
-  }
+  decltype(MakeGrid()) G = nullptr;
+  EveryOrderOfTeardown(
+      [&] {
+        PostThree();
+        G = MakeGrid();
+      },
+      [&] {
+        if (Form) G->PaintNow();
+      });
 }
 
 // --- The grid's own events -------------------------------------------------------------------------

@@ -263,23 +263,10 @@ TEST_F(TextEditTest, AnObjectFreedWithoutAPassEmptiesTheControlsAndIsNotWrittenT
 }
 
 TEST_F(TextEditTest, EveryOrderOfTeardownIsSafe) {
-  const std::vector<std::vector<int>> Orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  for (const auto& Order : Orders) {
-    SCOPED_TRACE(testing::Message() << Order[0] << Order[1] << Order[2]);
-    TearDown();
-    SetUp();
-    UiTest::ShowForm(Form);
+  EveryOrderOfTeardown([&] {
     Make<TKivText>("KivText1", Sel2, "Value");
     Make<TKivEdit>("KivEdit1", Sel2, "DataName");
-    for (int Step : Order) {
-      if (Step == 0) FreeForm();
-      if (Step == 1) FreeModule();
-      if (Step == 2) FreeBook();
-      UiTest::ProcessEvents();
-    }
-    EXPECT_TRUE(Errors.empty());
-  }
+  });
 }
 
 // --- Published properties and stored forms -----------------------------------------------------

@@ -366,28 +366,18 @@ TEST_F(TreeTest, FreedSelectorsDetach) {
 }
 
 TEST_F(TreeTest, EveryOrderOfTeardownIsSafe) {
-  const std::vector<std::vector<int>> Orders = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2},
-                                                {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  for (const auto& Order : Orders) {
-    SCOPED_TRACE(testing::Message() << Order[0] << Order[1] << Order[2]);
-    TearDown();
-    SetUp();
-    UiTest::ShowForm(Form);
-    auto* Tree = MakeTree();
-    NodeOf(Tree, Cash)->Expand(false);
-    ClickNode(Tree, NodeOf(Tree, Petty));
-    for (int Step : Order) {
-      if (Step == 0) FreeForm();
-      if (Step == 1) FreeModule();
-      if (Step == 2) FreeBook();
-      UiTest::ProcessEvents();
-      if (Form) {
+  TKivTreeView* Tree = nullptr;
+  EveryOrderOfTeardown(
+      [&] {
+        Tree = MakeTree();
+        NodeOf(Tree, Cash)->Expand(false);
+        ClickNode(Tree, NodeOf(Tree, Petty));
+      },
+      [&] {
+        if (!Form) return;
         Tree->SetSelected(Tree->Items()->GetFirstNode() ? Tree->Items()->GetFirstNode()->GetNext() : nullptr);
         if (Sel1) Sel1->NotifyUpdate();
-      }
-    }
-    EXPECT_TRUE(Errors.empty());
-  }
+      });
 }
 
 // --- Published properties and stored forms -------------------------------------------------------
