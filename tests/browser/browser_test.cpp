@@ -141,7 +141,9 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
   for (TTreeNode* N : AllNodes(Tree)) {
     ASSERT_NE(N->Data(), nullptr);
     EXPECT_FALSE(N->Data()->Is<TAllotNote>()) << N->Text();
-    if (N != Root) EXPECT_FALSE(N->Expanded()) << N->Text();
+    if (N != Root) {
+      EXPECT_FALSE(N->Expanded()) << N->Text();
+    }
     Accounts += N != Root;
   }
   EXPECT_GT(Accounts, 5);
@@ -215,8 +217,9 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
         EXPECT_FALSE(Text->Caption().empty()) << Path;
         EXPECT_EQ(Text->Caption(), GetPropertyText(Asset, Path)) << Path;
       }
-      if (Kind == TDeprecProperty::StaticClass())
+      if (Kind == TDeprecProperty::StaticClass()) {
         EXPECT_TRUE(UiTest::SaveImage(Form2, PictureDir + "/Form2.png"));
+      }
       Checked = true;
     });
     EXPECT_TRUE(Opened);

@@ -65,7 +65,9 @@ void ExpectPlaces(TCustomForm* Form, std::initializer_list<TPlace> Places) {
       EXPECT_EQ(C->Height(), P.Height);
     }
     EXPECT_EQ(C->Align(), P.Align);
-    if (P.Caption) EXPECT_EQ(C->Caption(), P.Caption);
+    if (P.Caption) {
+      EXPECT_EQ(C->Caption(), P.Caption);
+    }
   }
 }
 
