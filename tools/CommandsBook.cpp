@@ -98,6 +98,14 @@ String DisplayName(TDataObject* Obj) {
   return "(" + (Obj->Name().empty() ? Obj->ClassName() : Obj->Name()) + ")";
 }
 
+// The columns that name an account in the table (one, its name) and in tab-separated rows (three).
+void AddAccountColumns(TReport& Report) {
+  Report.AddColumn("Account", "", TTextTable::alLeft);
+  Report.AddColumn("", "OID", TTextTable::alLeft);
+  Report.AddColumn("", "Class", TTextTable::alLeft);
+  Report.AddColumn("", "DataName", TTextTable::alLeft);
+}
+
 const char* SideText(const String& DrCr) {
   return DrCr == "dcDebtor" ? "Dr" : DrCr == "dcCreditor" ? "Cr" : "";
 }
@@ -139,10 +147,7 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
 
   TOutput Out(stdout);
   TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
-  Report.AddColumn("Account", "", TTextTable::alLeft);
-  Report.AddColumn("", "OID", TTextTable::alLeft);
-  Report.AddColumn("", "Class", TTextTable::alLeft);
-  Report.AddColumn("", "DataName", TTextTable::alLeft);
+  AddAccountColumns(Report);
   Report.AddColumn("Code", "Code", TTextTable::alLeft);
   Report.AddColumn("Side", "DrCr", TTextTable::alLeft);
   Report.AddColumn("Carried over", "InitialCarryOver", TTextTable::alRight);
@@ -323,36 +328,32 @@ static int RunDepreciation(const TCommand&, const TArgs& Args) {
       if (auto* A = DynCast<TDeprecProperty>(S)) Assets.push_back(A);
     });
 
-  // The columns after OID, Class and DataName, as paths from the account; amounts are Currency.
+  // The columns after the account's, as paths from the account; amounts are Currency.
   struct TColumn {
+    const char* Title;
     const char* Name;
     const char* Path;
     bool Amount;
   };
   static const TColumn Columns[] = {
-      {"Mode", "Deprec.Mode", false},
-      {"Durable", "Deprec.Durable", false},
-      {"DeprecTerm", "Deprec.DeprecTerm", false},
-      {"AcValue", "Deprec.AcValue", true},
-      {"BaseValue", "Deprec.BaseValue", true},
-      {"DeprecRate", "Deprec.DeprecRate", true},
-      {"NormalDeprecValue", "Deprec.NormalDeprecValue", true},
-      {"SpecialDeprecValue", "Deprec.SpecialDeprecValue", true},
-      {"TotalDeprecValue", "Deprec.TotalDeprecValue", true},
-      {"OccRatio", "Deprec.OccRatio", false},
-      {"LossDeprecValue", "Deprec.LossDeprecValue", true},
-      {"CarringValue", "Deprec.CarringValue", true},
+      {"Mode", "Mode", "Deprec.Mode", false},
+      {"Life", "Durable", "Deprec.Durable", false},
+      {"Months", "DeprecTerm", "Deprec.DeprecTerm", false},
+      {"Acquisition", "AcValue", "Deprec.AcValue", true},
+      {"Base", "BaseValue", "Deprec.BaseValue", true},
+      {"Rate", "DeprecRate", "Deprec.DeprecRate", true},
+      {"Ordinary", "NormalDeprecValue", "Deprec.NormalDeprecValue", true},
+      {"Special", "SpecialDeprecValue", "Deprec.SpecialDeprecValue", true},
+      {"Total", "TotalDeprecValue", "Deprec.TotalDeprecValue", true},
+      {"Use %", "OccRatio", "Deprec.OccRatio", false},
+      {"Expense", "LossDeprecValue", "Deprec.LossDeprecValue", true},
+      {"Carrying", "CarringValue", "Deprec.CarringValue", true},
   };
-  static const char* Titles[] = {"Mode",     "Life",    "Months", "Acquisition", "Base",    "Rate",
-                                 "Ordinary", "Special", "Total",  "Use %",       "Expense", "Carrying"};
   TOutput Out(stdout);
   TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
-  Report.AddColumn("Account", "", TTextTable::alLeft);
-  Report.AddColumn("", "OID", TTextTable::alLeft);
-  Report.AddColumn("", "Class", TTextTable::alLeft);
-  Report.AddColumn("", "DataName", TTextTable::alLeft);
-  for (size_t I = 0; I < std::size(Columns); ++I)
-    Report.AddColumn(Titles[I], Columns[I].Name, I == 0 ? TTextTable::alLeft : TTextTable::alRight);
+  AddAccountColumns(Report);
+  for (const TColumn& C : Columns)
+    Report.AddColumn(C.Title, C.Name, &C == Columns ? TTextTable::alLeft : TTextTable::alRight);
 
   TCellGuard Cell;
   for (TDeprecProperty* A : Assets) {
