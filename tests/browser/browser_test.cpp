@@ -16,6 +16,7 @@
 #include "sample/Unit1.h"
 #include "sample/Unit2.h"
 #include "sample/Unit3.h"
+#include "tests/browser/BrowserTeardown.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace {
@@ -69,12 +70,7 @@ class Browser : public ::testing::Test {
     MessageBoxHook = nullptr;
   }
   void Stop() {
-    for (TComponent* C : {static_cast<TComponent*>(Form2), static_cast<TComponent*>(Form1),
-                          static_cast<TComponent*>(DataModule3)})
-      if (C) C->Destroy();
-    Form2 = nullptr;
-    Form1 = nullptr;
-    DataModule3 = nullptr;
+    FreeLedgerBrowser();
     Group = nullptr;
     EXPECT_EQ(AcBook, nullptr);
   }

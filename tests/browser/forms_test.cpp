@@ -9,6 +9,7 @@
 #include "sample/Unit1.h"
 #include "sample/Unit2.h"
 #include "sample/Unit3.h"
+#include "tests/browser/BrowserTeardown.h"
 #include "tests/support/ScratchFiles.h"
 
 namespace {
@@ -21,12 +22,7 @@ class StoredForms : public ::testing::Test {
     ASSERT_TRUE(DataModule3 && Form1 && Form2);
   }
   void TearDown() override {
-    for (TComponent* C : {static_cast<TComponent*>(Form2), static_cast<TComponent*>(Form1),
-                          static_cast<TComponent*>(DataModule3)})
-      if (C) C->Destroy();
-    Form2 = nullptr;
-    Form1 = nullptr;
-    DataModule3 = nullptr;
+    FreeLedgerBrowser();
     MessageBoxHook = nullptr;
   }
 };
