@@ -244,6 +244,9 @@ void TStreamsImpl::RetryPending(TReader* Current) {
         Ahead(I + 8, true);
         std::string_view Rest = std::string_view(Name).substr(Dot + 1);
         TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
+        // Its own stream is still being read (a retry from a read nested in it): what is missing
+        // may come yet, so the reference waits for that stream's end.
+        if (!Ref && Found->InState(csLoading)) continue;
         TObject* Target = P.Target;
         PPropInfo Prop = P.Prop;
         uint32_t ObjIndex = P.ObjIndex;

@@ -310,6 +310,19 @@ TEST_F(StreamsReferences, DottedReferencesWaitForTheStreamThatDefinesThem) {
   A->Destroy();
 }
 
+// A retry while the defining stream is half read (a setter that reads a file of its own) finds the
+// root by name but not yet the component named after it: the reference waits for the end.
+TEST_F(StreamsReferences, AReferenceIntoAStreamStillBeingReadWaitsForItsEnd) {
+  TStNode* A = Read(Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("B.X"))));
+  TStNode::RetryOnName = "Early";
+  TStNode* B = Read(Stream(NodeRecord("B", "", NodeRecord("Early", "") + NodeRecord("X", ""))));
+  TStNode::RetryOnName.clear();
+  EXPECT_EQ(A->FRef, B->FindComponent("X"));
+  EXPECT_EQ(PendingFixupCount(), PendingBefore);
+  B->Destroy();
+  A->Destroy();
+}
+
 TEST_F(StreamsReferences, PendingReferencesAreDroppedOrDiscarded) {
   TStNode* A = Read(
       Stream(NodeRecord("A", Short("Ref") + "\x07" + Short("Q.X") + Short("Other") + "\x07" + Short("Q.Y"))));

@@ -39,6 +39,7 @@ TComponent* FindNodeGlobally(const String& Name) {
 std::vector<String> TStNode::LoadLog;
 String TStNode::FailLoaded;
 String TStNode::FreeInLoaded;
+String TStNode::RetryOnName;
 
 TClass TStInner::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TStInner>()
@@ -99,12 +100,15 @@ void TStNode::Loaded() {
     if (TComponent* C = FindComponent(FreeInLoaded)) C->Destroy();
 }
 void TStNode::SetName(const String& NewName) {
-  Unindex(this);
-  struct TReindex {
-    TStNode* Node;
-    ~TReindex() { Index(Node); }
-  } Reindex{this};  // under the new name, or the old one when the name was refused
-  TComponent::SetName(NewName);
+  {
+    Unindex(this);
+    struct TReindex {
+      TStNode* Node;
+      ~TReindex() { Index(Node); }
+    } Reindex{this};  // under the new name, or the old one when the name was refused
+    TComponent::SetName(NewName);
+  }
+  if (!RetryOnName.empty() && NewName == RetryOnName) GlobalFixupReferences();
 }
 void TStNode::Notification(TComponent* Component, TOperation Operation) {
   if (Operation != opInsert) TComponent::Notification(Component, Operation);

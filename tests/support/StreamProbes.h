@@ -89,6 +89,8 @@ class TStNode : public TComponent {
   static std::vector<String> LoadLog;  // names in the order Loaded ran
   static String FailLoaded;            // Loaded of the object of that name raises
   static String FreeInLoaded;          // Loaded of a root frees its own component of that name
+  static String RetryOnName;           // naming a node so retries the pending references, as the
+                                       // end of a read nested in a property's setter does
 };
 
 // A leaf with a few plain values, like an account.
