@@ -195,6 +195,12 @@ TButton* TDesignerWindow::PageButton(const String& Page) const {
   return nullptr;
 }
 
+TButton* TDesignerWindow::TrayButton(const String& Name) const {
+  for (TButton* B : FTrayButtons)
+    if (SameText(B->Caption(), Name)) return B;
+  return nullptr;
+}
+
 void TDesignerWindow::PickPaletteItem(TPaletteButton* Button) {
   if (FCurrent) FCurrent->SetPlaceClass(Button->Item().Class);
 }
@@ -228,6 +234,11 @@ TFormDesigner* TDesignerWindow::OpenModule(const String& FileName) {
     LayoutTray();
   };
   D->OnModified = [this, D] { ModuleChanged(D); };
+  D->OtherRoots = [this] {
+    std::vector<TComponent*> Roots;
+    for (const auto& O : FModules) Roots.push_back(O.Module->Root());
+    return Roots;
+  };
   O.Tab = new TButton(this);
   O.Tab->SetParent(FTabs);
   O.Tab->SetCaption(O.Module->Root()->Name());

@@ -49,6 +49,8 @@ class TDesignerWindow : public TForm {
   void ShowPalettePage(const String& Page);
   TPaletteButton* PaletteButton(const String& ClassName) const;
   TButton* PageButton(const String& Page) const;
+  // The tray's button of the shown module's component of that name (one that is no control).
+  TButton* TrayButton(const String& Name) const;
   // A palette item clicked: the next click on the module places it.
   void PickPaletteItem(TPaletteButton* Button);
 

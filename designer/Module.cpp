@@ -7,6 +7,10 @@
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
+namespace DesignerModuleMsg {
+inline constexpr const char* Unresolved = "%s: 参照先が見つかりません (保存するとこの参照はなくなります)";
+}
+
 namespace {
 // The root of a module: a form or data module whose class is the one the stored form names, which
 // the designer makes itself, holding the handlers the form names without their code.
@@ -67,6 +71,39 @@ String WithoutCr(const String& Text) {
   Out.reserve(Text.size());
   for (size_t I = 0; I < Text.size(); ++I)
     if (!(Text[I] == '\r' && I + 1 < Text.size() && Text[I + 1] == '\n')) Out += Text[I];
+  return Out;
+}
+
+// The references a text form stores, each as "Object.Property = A.B" with the path of objects
+// down to the one that stores it: a value of dotted names is a reference into another module or
+// into a loaded book.
+std::multiset<String> StoredReferences(const String& Utf8Text) {
+  static const std::regex Object(R"(^\s*(?:object|inherited|inline)\s+([A-Za-z_]\w*)\s*:)");
+  static const std::regex Ref(R"(^\s*([A-Za-z_][\w.]*)\s*=\s*([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)+)\s*$)");
+  std::multiset<String> Out;
+  std::vector<String> Path;
+  size_t Pos = 0;
+  while (Pos < Utf8Text.size()) {
+    size_t End = Utf8Text.find('\n', Pos);
+    if (End == String::npos) End = Utf8Text.size();
+    std::string L = Utf8Text.substr(Pos, End - Pos);
+    Pos = End + 1;
+    if (!L.empty() && L.back() == '\r') L.pop_back();
+    std::string T = Trim(L);
+    std::smatch M;
+    if (std::regex_search(L, M, Object)) {
+      Path.push_back(M[1].str());
+    } else if (T == "item") {
+      Path.push_back("item");
+    } else if (T == "end" || T == "end>") {
+      if (!Path.empty()) Path.pop_back();
+    } else if (std::regex_match(L, M, Ref)) {
+      String Where;
+      // The root's own name is left out: the message names what the person sees on the form.
+      for (size_t I = 1; I < Path.size(); ++I) Where += Path[I] + ".";
+      Out.insert(Where + M[1].str() + " = " + M[2].str());
+    }
+  }
   return Out;
 }
 
@@ -222,6 +259,16 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
       Handled = true;
     };
     Reader.ReadRootComponent(FRoot);
+    // A reference to something not open (a data module, an object of a book that did not load)
+    // holds nothing, and saving would drop it: the person is told now.
+    std::multiset<String> Kept = StoredReferences(Text());
+    for (const String& R : StoredReferences(Utf8Text)) {
+      auto It = Kept.find(R);
+      if (It != Kept.end())
+        Kept.erase(It);
+      else
+        Warnings.push_back(::Format(DesignerModuleMsg::Unresolved, R));
+    }
   } catch (...) {
     DestroyRoot();
     throw;
@@ -287,6 +334,18 @@ void TDesignModule::Undo(std::vector<String>& Warnings) {
   FUndoText.clear();
   Reload(Text, Warnings);
   FModified = true;
+}
+
+void TModuleDesigner::GetComponentNames(TClass Class, const TGetStrProc& Proc) {
+  TDesigner::GetComponentNames(Class, Proc);
+  if (!OtherRoots) return;
+  for (TComponent* R : OtherRoots()) {
+    if (!R || R == Root() || R->Name().empty()) continue;
+    for (int I = 0; I < R->GetComponentCount(); ++I) {
+      TComponent* C = R->ComponentAt(I);
+      if (!C->Name().empty() && (!Class || C->InheritsFrom(Class))) Proc(R->Name() + "." + C->Name());
+    }
+  }
 }
 
 void TModuleDesigner::Modified() {

@@ -85,8 +85,13 @@ class TModuleDesigner : public TDesigner {
   explicit TModuleDesigner(TDesignModule* Module) : TDesigner(Module->Root()), FModule(Module) {}
   TDesignModule* Module() const { return FModule; }
   const TPublishedMethod* CreateMethod(const String& Name) override { return FModule->AddMethod(Name); }
+  // The root's own components by name, then those of the other open modules as "Root.Name", as a
+  // form refers into a data module.
+  void GetComponentNames(TClass Class, const TGetStrProc& Proc) override;
   void Modified() override;
   std::function<void()> OnModified;
+  // The roots of the other modules open beside this one.
+  std::function<std::vector<TComponent*>()> OtherRoots;
 
  private:
   TDesignModule* FModule;
