@@ -22,6 +22,7 @@ namespace {
 int EventDepth = 0;
 QApplication* OwnToolkit = nullptr;
 TMessageSink SinkBefore = nullptr;
+bool LeftToSystem = false;
 }  // namespace
 
 int UiEventDepth() {
@@ -49,7 +50,10 @@ void StopWindowSession(bool DeleteToolkit) {
     OwnToolkit = nullptr;
   }
 }
+// The program exited without EndWindowSession: our objects still go (their handlers and links may
+// hold data of their own), but deleting a widget now would call into a toolkit already torn down.
 void StopAtExit() {
+  LeftToSystem = true;
   StopWindowSession(false);
 }
 
@@ -95,6 +99,9 @@ void FlushReleasedWidgets() {
 }
 void ShutDownToolkit() {
   StopWindowSession(false);
+}
+bool ToolkitLeftToSystem() {
+  return LeftToSystem;
 }
 }  // namespace UiImpl
 

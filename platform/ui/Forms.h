@@ -231,7 +231,7 @@ extern TApplication* Application;
 
 // Ends the window session from the program's main, before it returns: the application's forms
 // are freed and the toolkit is shut down while everything it needs still exists. Without it, the
-// forms are freed when the program exits and the toolkit is left to the system.
+// forms are freed when the program exits, and their widgets and the toolkit are left to the system.
 void EndWindowSession();
 
 // Runs Fn as the toolkit's call back into our code does: an exception it raises goes to the

@@ -9,6 +9,7 @@ void TWidgetPeer::Release(TWidgetPeer* Peer) {
   if (!Peer) return;
   Peer->FControl = nullptr;
   QWidget* W = Peer->Widget();
+  if (UiImpl::ToolkitLeftToSystem()) return;  // the process is ending; the system takes the widget
   if (UiEventDepth() > 0) {
     // The toolkit is inside an event, perhaps of this very widget: it goes once that is over.
     W->hide();

@@ -176,4 +176,7 @@ struct TUiImpl {
 namespace UiImpl {
 void FlushReleasedWidgets();
 void ShutDownToolkit();
+// True once the program has exited without ending its window session: the toolkit's own static
+// objects may be gone, so widgets are left to the system instead of deleted.
+bool ToolkitLeftToSystem();
 }  // namespace UiImpl
