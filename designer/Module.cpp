@@ -77,10 +77,12 @@ String WithoutCr(const String& Text) {
 // The references a text form stores, each as "Object.Property = A.B" with the path of objects
 // down to the one that stores it: a value of dotted names is a reference into another module or
 // into a loaded book.
-std::multiset<String> StoredReferences(const String& Utf8Text) {
+// In the order stored, each with its key, the line in capitals: names match ignoring case, as the
+// reader matches them.
+std::vector<std::pair<String, String>> StoredReferences(const String& Utf8Text) {
   static const std::regex Object(R"(^\s*(?:object|inherited|inline)\s+([A-Za-z_]\w*)\s*:)");
   static const std::regex Ref(R"(^\s*([A-Za-z_][\w.]*)\s*=\s*([A-Za-z_]\w*(?:\.[A-Za-z_]\w*)+)\s*$)");
-  std::multiset<String> Out;
+  std::vector<std::pair<String, String>> Out;
   std::vector<String> Path;
   size_t Pos = 0;
   while (Pos < Utf8Text.size()) {
@@ -101,7 +103,8 @@ std::multiset<String> StoredReferences(const String& Utf8Text) {
       String Where;
       // The root's own name is left out: the message names what the person sees on the form.
       for (size_t I = 1; I < Path.size(); ++I) Where += Path[I] + ".";
-      Out.insert(Where + M[1].str() + " = " + M[2].str());
+      String Line = Where + M[1].str() + " = " + M[2].str();
+      Out.emplace_back(UpperCase(Line), Line);
     }
   }
   return Out;
@@ -261,9 +264,10 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
     Reader.ReadRootComponent(FRoot);
     // A reference to something not open (a data module, an object of a book that did not load)
     // holds nothing, and saving would drop it: the person is told now.
-    std::multiset<String> Kept = StoredReferences(Text());
-    for (const String& R : StoredReferences(Utf8Text)) {
-      auto It = Kept.find(R);
+    std::multiset<String> Kept;
+    for (const auto& [Key, R] : StoredReferences(Text())) Kept.insert(Key);
+    for (const auto& [Key, R] : StoredReferences(Utf8Text)) {
+      auto It = Kept.find(Key);
       if (It != Kept.end())
         Kept.erase(It);
       else

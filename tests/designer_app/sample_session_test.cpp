@@ -248,11 +248,15 @@ TEST_F(SampleSessionTest, DesignTheMainFormOnTheSampleBookAndTheBrowserReadsItBa
 }
 
 TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReferencesSavingWouldDrop) {
+  // Written by hand in other capitals: a reference names its target ignoring case.
+  std::string Text = ReadAll(Unit1File);
+  Text.replace(Text.find("DataModule3.DataSelector1"), 25, "datamodule3.DATASELECTOR1");
+  WriteAll(Unit1File, Text);
   TFormDesigner* Fm = W->OpenModule(Unit1File.string());
   ASSERT_TRUE(Fm);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].Type, mtWarning);
-  for (const char* Ref : {"DataModule3.DataSelector1", "DataModule3.DataSelector2"})
+  for (const char* Ref : {"datamodule3.DATASELECTOR1", "DataModule3.DataSelector2"})
     EXPECT_NE(Boxes[0].Text.find(Ref), String::npos) << Ref << " in " << Boxes[0].Text;
   EXPECT_EQ(Boxes[0].Text.find("Button1"), String::npos) << "only what did not resolve";
   auto* Edit = Find<TKivEdit>(Fm, "KivEdit1");
@@ -263,7 +267,13 @@ TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReference
   ASSERT_TRUE(Dm);
   EXPECT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Edit->DataSelector(), Dm->Root()->FindComponent("DataSelector2"));
-  std::string Before = ReadAll(Unit1File);
   W->SaveModule(Fm);
-  EXPECT_EQ(ReadAll(Unit1File), Before);
+  EXPECT_EQ(ReadAll(Unit1File), std::string(Unit1FormText)) << "saved as the writer writes it";
+
+  // With the data module open, the reference in other capitals resolves: nothing is told.
+  ASSERT_TRUE(W->CloseModule(Fm));
+  fs::path Lower = Dir / "Lower.txt";
+  WriteAll(Lower, Text);
+  ASSERT_TRUE(W->OpenModule(Lower.string()));
+  EXPECT_EQ(Boxes.size(), 1u) << Boxes.back().Text;
 }
