@@ -82,6 +82,8 @@ void TColSections::Update(TCollectionItem* Item) {
 TClass TKivGrid::StaticClass() {
   static const TClassInfo Info =
       TClassBuilder<TKivGrid>()
+          .Property("RowCount", &TKivGrid::InitialRowCount, &TKivGrid::SetInitialRowCount)
+          .Default(5)
           .Property("DataSelector", &TKivGrid::DataSelector, &TKivGrid::SetDataSelector)
           .Property("ColSections", &TKivGrid::ColSections, &TKivGrid::SetColSections)
           .Property("OnColumnMoved", &TKivGrid::OnColumnMoved)
@@ -118,6 +120,11 @@ void TKivGrid::Destroy() {
 
 void TKivGrid::SetDataSelector(TCustomDataSelector* Value) {
   LinkSelector(this, FDataLink, Value);
+}
+
+void TKivGrid::SetInitialRowCount(int32_t Value) {
+  SetRowCount(Value);  // refuses what the grid cannot take before anything is kept
+  FInitialRowCount = Value;
 }
 
 void TKivGrid::SetColSections(TColSections* Value) {

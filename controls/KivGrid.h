@@ -73,6 +73,10 @@ class TKivGrid : public TDrawGrid {
   TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
   void SetDataSelector(TCustomDataSelector* Value);
   TColSections* ColSections() const { return FColSections; }
+  // The row count a form stores. The grid's rows follow the data at every pass, so the stored
+  // count stays the one the form gave, not the one the data made while the form was designed.
+  int32_t InitialRowCount() const { return FInitialRowCount; }
+  void SetInitialRowCount(int32_t Value);
   // Copies the given sections into the grid's own.
   void SetColSections(TColSections* Value);
 
@@ -131,6 +135,7 @@ class TKivGrid : public TDrawGrid {
   TColSections* FColSections = nullptr;
   TDataObject* FRowOwner = nullptr;  // the object the rows were collected from, watched
   bool FCellErrorTold = false;       // a cell's text could not be read since the last pass
+  int32_t FInitialRowCount = 5;
 };
 
 // Start and stop of the unit.

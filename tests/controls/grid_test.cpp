@@ -587,6 +587,8 @@ TEST_F(GridTest, AStoredFormReadsBackAndCollectsTheRows) {
     };
     EXPECT_EQ(Block(Written, "    DataSelector", "    ColWidths"),
               Block(Text, "    DataSelector", "    ColWidths"));
+    // The rows the data made are not stored: a designer's unchanged save keeps the form's count.
+    EXPECT_NE(Written.find("    RowCount = 3\n"), String::npos);
     F->Destroy();
     auto* Again = new TGridForm(Application);
     ReadComponentText(Again, Written);
