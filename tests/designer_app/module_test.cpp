@@ -12,21 +12,14 @@
 #include "platform/streams/Streams.h"
 #include "platform/ui/BasicControls.h"
 #include "sample/Unit3.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-void WriteAll(const fs::path& P, std::string_view Bytes) {
-  std::ofstream Out(P, std::ios::binary);
-  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
+using scratch::Slurp;
+using scratch::Spit;
 
 // A form of standard controls with handlers, a nested font and Japanese text.
 const char* const SmallForm =
@@ -79,7 +72,7 @@ class ModuleTest : public UiTestBase {
   std::string Canonical(const char* Text) {
     std::vector<String> W;
     fs::path P = Dir / "canonical.txt";
-    WriteAll(P, Text);
+    Spit(P, Text);
     auto M = TDesignModule::Open(P.string(), W);
     return M->Text();
   }
@@ -103,24 +96,24 @@ TEST_F(ModuleTest, OpenedAndSavedUnchangedIsByteIdenticalInEachStoredForm) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     fs::path In = Dir / C.Name, Out = Dir / (std::string("saved-") + C.Name);
-    WriteAll(In, C.Bytes);
+    Spit(In, C.Bytes);
     std::vector<String> Warnings;
     auto M = TDesignModule::Open(In.string(), Warnings);
     EXPECT_TRUE(Warnings.empty()) << Warnings.front();
     EXPECT_EQ(M->Format(), C.Format);
     EXPECT_TRUE(M->Root()->InState(csDesigning));
     M->Save(Out.string());
-    EXPECT_EQ(ReadAll(Out), C.Bytes);
+    EXPECT_EQ(Slurp(Out), C.Bytes);
   }
 }
 
 TEST_F(ModuleTest, ResourceFormOpensAndSavesAsTextOrResourceByName) {
   std::vector<String> W;
   fs::path Txt = Dir / "small.txt", Res = Dir / "small.dfm", Back = Dir / "back.txt";
-  WriteAll(Txt, Cp932Encode(Canonical(SmallForm)));
+  Spit(Txt, Cp932Encode(Canonical(SmallForm)));
   auto M = TDesignModule::Open(Txt.string(), W);
   M->Save(Res.string());
-  ASSERT_EQ(uint8_t(ReadAll(Res)[0]), 0xFF);
+  ASSERT_EQ(uint8_t(Slurp(Res)[0]), 0xFF);
 
   auto R = TDesignModule::Open(Res.string(), W);
   EXPECT_EQ(R->Format(), mfResource);
@@ -128,14 +121,14 @@ TEST_F(ModuleTest, ResourceFormOpensAndSavesAsTextOrResourceByName) {
   EXPECT_EQ(R->Text(), M->Text());
   // The resource form keeps no line ends: the text form gets the writer's own.
   R->Save(Back.string());
-  EXPECT_EQ(ReadAll(Back), Cp932Encode(M->Text()));
-  EXPECT_NE(ReadAll(Back).find("\r\n"), std::string::npos);
+  EXPECT_EQ(Slurp(Back), Cp932Encode(M->Text()));
+  EXPECT_NE(Slurp(Back).find("\r\n"), std::string::npos);
 }
 
 TEST_F(ModuleTest, HandlersAreKeptByNameAndNewOnesAreMadeByTheDesigner) {
   std::vector<String> W;
   fs::path P = Dir / "small.txt";
-  WriteAll(P, Canonical(SmallForm));
+  Spit(P, Canonical(SmallForm));
   auto M = TDesignModule::Open(P.string(), W);
   auto* B =
       DynCast<TButton>(M->Root()->FindComponent("Panel1") ? M->Root()->FindComponent("Button1") : nullptr);
@@ -157,7 +150,7 @@ TEST_F(ModuleTest, FormReferencesIntoAnOpenDataModuleResolveAndSurviveItsUndo) {
   String Book = String(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
   std::vector<String> W;
   fs::path DmFile = Dir / "Unit3.txt";
-  WriteAll(DmFile, WithDataFile(Unit3FormText, Book));
+  Spit(DmFile, WithDataFile(Unit3FormText, Book));
   auto Dm = TDesignModule::Open(DmFile.string(), W);
   TComponent* Sel2 = Dm->Root()->FindComponent("DataSelector2");
   ASSERT_TRUE(Sel2);
@@ -184,7 +177,7 @@ TEST_F(ModuleTest, NotAStoredFormIsRefusedAndLeavesNothingOpen) {
   };
   for (const auto& [Name, Bytes] : Cases) {
     SCOPED_TRACE(Name);
-    WriteAll(Dir / Name, Bytes);
+    Spit(Dir / Name, Bytes);
     EXPECT_THROW(TDesignModule::Open((Dir / Name).string(), W), Exception);
     EXPECT_EQ(FindGlobalComponent("Form1"), nullptr);
   }

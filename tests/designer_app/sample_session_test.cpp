@@ -16,21 +16,14 @@
 #include "sample/Unit1.h"
 #include "sample/Unit2.h"
 #include "sample/Unit3.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-void WriteAll(const fs::path& P, std::string_view Bytes) {
-  std::ofstream Out(P, std::ios::binary);
-  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
+using scratch::Slurp;
+using scratch::Spit;
 
 template <class T>
 T* Find(TFormDesigner* D, const char* Name) {
@@ -85,11 +78,11 @@ class SampleSessionTest : public UiTestBase {
     fs::create_directories(Dir);
     Book = String(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
     Unit3File = Dir / "Unit3.txt";
-    WriteAll(Unit3File, WithDataFile(Unit3FormText, Book));
+    Spit(Unit3File, WithDataFile(Unit3FormText, Book));
     Unit1File = Dir / "Unit1.txt";
-    WriteAll(Unit1File, Unit1FormText);
+    Spit(Unit1File, Unit1FormText);
     Unit2File = Dir / "Unit2.txt";
-    WriteAll(Unit2File, Unit2FormText);
+    Spit(Unit2File, Unit2FormText);
     Application->CreateForm(W);
     W->SetBounds(0, 0, 1240, 700);
     UiTest::ShowForm(W);
@@ -113,11 +106,11 @@ class SampleSessionTest : public UiTestBase {
 TEST_F(SampleSessionTest, TheBrowsersModulesSaveBackUnchangedByteForByte) {
   for (const fs::path& P : {Unit3File, Unit1File, Unit2File}) {
     SCOPED_TRACE(P.filename().string());
-    std::string Before = ReadAll(P);
+    std::string Before = Slurp(P);
     TFormDesigner* D = W->OpenModule(P.string());
     ASSERT_TRUE(D);
     W->SaveModule(D);
-    EXPECT_EQ(ReadAll(P), Before);
+    EXPECT_EQ(Slurp(P), Before);
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -230,8 +223,8 @@ TEST_F(SampleSessionTest, DesignTheMainFormOnTheSampleBookAndTheBrowserReadsItBa
   EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
 
   // The browser reads what was saved as it reads its own forms, the data module first.
-  RegisterFormText(TDataModule3::StaticClass(), ReadAll(Unit3File));
-  RegisterFormText(TForm1::StaticClass(), ReadAll(Unit1File));
+  RegisterFormText(TDataModule3::StaticClass(), Slurp(Unit3File));
+  RegisterFormText(TForm1::StaticClass(), Slurp(Unit1File));
   Application->CreateForm(DataModule3);
   Application->CreateForm(Form1);
   ASSERT_TRUE(DataModule3 && Form1);
@@ -249,9 +242,9 @@ TEST_F(SampleSessionTest, DesignTheMainFormOnTheSampleBookAndTheBrowserReadsItBa
 
 TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReferencesSavingWouldDrop) {
   // Written by hand in other capitals: a reference names its target ignoring case.
-  std::string Text = ReadAll(Unit1File);
+  std::string Text = Slurp(Unit1File);
   Text.replace(Text.find("DataModule3.DataSelector1"), 25, "datamodule3.DATASELECTOR1");
-  WriteAll(Unit1File, Text);
+  Spit(Unit1File, Text);
   TFormDesigner* Fm = W->OpenModule(Unit1File.string());
   ASSERT_TRUE(Fm);
   ASSERT_EQ(Boxes.size(), 1u);
@@ -268,12 +261,12 @@ TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReference
   EXPECT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Edit->DataSelector(), Dm->Root()->FindComponent("DataSelector2"));
   W->SaveModule(Fm);
-  EXPECT_EQ(ReadAll(Unit1File), std::string(Unit1FormText)) << "saved as the writer writes it";
+  EXPECT_EQ(Slurp(Unit1File), std::string(Unit1FormText)) << "saved as the writer writes it";
 
   // With the data module open, the reference in other capitals resolves: nothing is told.
   ASSERT_TRUE(W->CloseModule(Fm));
   fs::path Lower = Dir / "Lower.txt";
-  WriteAll(Lower, Text);
+  Spit(Lower, Text);
   ASSERT_TRUE(W->OpenModule(Lower.string()));
   EXPECT_EQ(Boxes.size(), 1u) << Boxes.back().Text;
 }

@@ -11,21 +11,14 @@
 #include "designer/Packages.h"
 #include "platform/rtl/Cp932.h"
 #include "sample/Unit3.h"
+#include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::string ReadAll(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-void WriteAll(const fs::path& P, std::string_view Bytes) {
-  std::ofstream Out(P, std::ios::binary);
-  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
+using scratch::Slurp;
+using scratch::Spit;
 
 const char* const SmallForm =
     "object Form8: TForm8\n"
@@ -69,7 +62,7 @@ class SessionTest : public UiTestBase {
   }
   fs::path Write(const char* Name, std::string_view Bytes) {
     fs::path P = Dir / Name;
-    WriteAll(P, Bytes);
+    Spit(P, Bytes);
     return P;
   }
   // The form as the writer writes it, so that an unchanged save gives it back byte for byte.
@@ -225,15 +218,15 @@ TEST_F(SessionTest, UnchangedSaveIsByteIdenticalAndAChangedModuleAsksBeforeClosi
   String Book = String(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
   fs::path Dm = Write("Unit3.txt", WithDataFile(Unit3FormText, Book));
   fs::path Fm = SmallFormFile();
-  std::string DmBytes = ReadAll(Dm), FmBytes = ReadAll(Fm);
+  std::string DmBytes = Slurp(Dm), FmBytes = Slurp(Fm);
   TFormDesigner* DmD = W->OpenModule(Dm.string());
   TFormDesigner* FmD = W->OpenModule(Fm.string());
   ASSERT_TRUE(DmD && FmD);
   EXPECT_EQ(W->ModuleCount(), 2);
   W->SaveModule(DmD);
   W->SaveModule(FmD);
-  EXPECT_EQ(ReadAll(Dm), DmBytes);
-  EXPECT_EQ(ReadAll(Fm), FmBytes);
+  EXPECT_EQ(Slurp(Dm), DmBytes);
+  EXPECT_EQ(Slurp(Fm), FmBytes);
 
   // A change: closing asks; Cancel keeps it open, No closes without saving.
   FmD->Select(FmD->Root()->FindComponent("Panel1"));
@@ -246,6 +239,6 @@ TEST_F(SessionTest, UnchangedSaveIsByteIdenticalAndAChangedModuleAsksBeforeClosi
   BoxAnswer = mrNo;
   EXPECT_TRUE(W->CloseModule(FmD));
   EXPECT_EQ(W->ModuleCount(), 1);
-  EXPECT_EQ(ReadAll(Fm), FmBytes);
+  EXPECT_EQ(Slurp(Fm), FmBytes);
   SaveUiImage(W, "designer-small");
 }

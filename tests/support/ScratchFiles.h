@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace scratch {
@@ -21,7 +22,7 @@ inline std::string Slurp(const std::string& Path) {
   return S.str();
 }
 
-inline void Spit(const std::string& Path, const std::string& Bytes) {
+inline void Spit(const std::string& Path, std::string_view Bytes) {
   std::ofstream(Path, std::ios::binary) << Bytes;
 }
 
