@@ -1,7 +1,7 @@
-// The object inspector: the selected component's published properties in declaration order, its
-// events on a page apart, each edited through the editor the registry chooses for it. Values are
-// typed (Enter sets them), chosen from a drop-down list (paValueList), or set through a dialog
-// (paDialog); persistent objects, sets and collections open below their row.
+// The object inspector: the selected component's published properties in declaration order and its
+// events on a page of their own, each edited through the editor the registry chooses for it. A value
+// is typed (Enter sets it), chosen from the editor's drop-down list or set through its dialog;
+// persistent objects, sets and collections open below their row.
 #pragma once
 
 #include <functional>
@@ -24,7 +24,7 @@ class TObjectInspector : public TPanel {
 
   // One row: a property, a member of a set, an item of a collection.
   struct TRow {
-    String Path;   // "Font.Style", "ColSections.0.Title": what tests and people find it by
+    String Path;   // property names (and item indices) joined by dots: what tests find a row by
     String Title;  // the name as shown, indented by depth
     int Depth = 0;
     TPropertyEditorPtr Editor;    // null for a set member or a collection item

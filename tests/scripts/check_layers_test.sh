@@ -6,14 +6,17 @@ check=$1
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 
-# A clean tree: each layer includes what lies below it, the window layer includes Qt.
+# An include of one of the toolkit's headers, as a source would write it (SPACE after the "#").
+toolkit_include() { printf '#%sinclude <%s>' "${2:-}" "$1"; }
+
+# A clean tree: each layer includes what lies below it, the window layer includes the toolkit.
 clean() {
   rm -rf "$tree"/*
   mkdir -p "$tree"/{platform/classes,platform/streams,platform/ui,core,binding,accounting,tools,tests/core}
   printf '#pragma once\n' >"$tree/platform/classes/Classes.h"
   printf '#pragma once\n' >"$tree/platform/classes/ClassesInternals.h"
   printf '#include "platform/classes/ClassesInternals.h"\n' >"$tree/platform/streams/Reader.cpp"
-  printf '#include <QWidget>\n#include "platform/classes/Classes.h"\n' >"$tree/platform/ui/Controls.cpp"
+  printf '%s\n#include "platform/classes/Classes.h"\n' "$(toolkit_include QWidget)" >"$tree/platform/ui/Controls.cpp"
   printf '#include <vector>\n#include "platform/classes/Classes.h"\n' >"$tree/core/DataObj.h"
   printf '#include "core/DataObj.h"\n' >"$tree/binding/Kiv.h"
   printf '#include "Kiv.h"\n' >"$tree/binding/Selectors.cpp"
@@ -49,8 +52,8 @@ expect fail binding/Beside.cpp '#include "accounting/FiscCls.h"'
 expect fail tools/Window.cpp '#include "platform/ui/Controls.h"'
 expect fail tools/Grid.cpp '#include "controls/KivGrid.h"'
 expect fail core/Parent.cpp '#include "../binding/Kiv.h"'
-expect fail accounting/Qt.cpp '#include <QtWidgets/QWidget>'
-expect fail tests/core/qt_test.cpp '#  include <QApplication>'
+expect fail accounting/Toolkit.cpp "$(toolkit_include QtWidgets/QWidget)"
+expect fail tests/core/toolkit_test.cpp "$(toolkit_include QApplication '  ')"
 expect fail binding/Peek.cpp '#include "platform/classes/ClassesInternals.h"'
 expect pass platform/classes/Same.cpp '#include "platform/classes/ClassesInternals.h"'
 expect pass depreciation/Deprec.h '#include "accounting/FiscCls.h"'
