@@ -90,6 +90,7 @@ const TCommand& DepreciationCommand();
 const TCommand& CheckCommand();
 const TCommand& SampleCommand();
 const TCommand& ExportLedgerCommand();
+const TCommand& NewCommand();
 
 // --- Output ----------------------------------------------------------------------------------------
 // A buffered writer on a C stream. Write errors are remembered and reported by Flush.
