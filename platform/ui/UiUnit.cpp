@@ -1,8 +1,13 @@
 // The window layer's unit: the classes stored forms name are registered and the application
 // object is made at the start, and taken back at the stop.
+#include "platform/ui/BarChart.h"
 #include "platform/ui/BasicControls.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/Memo.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/UiPrivate.h"
 
@@ -11,7 +16,9 @@ std::vector<TClass> UiClasses() {
   return {TForm::StaticClass(),      TLabel::StaticClass(),      TEdit::StaticClass(),
           TButton::StaticClass(),    TPanel::StaticClass(),      TSplitter::StaticClass(),
           TPopupMenu::StaticClass(), TOpenDialog::StaticClass(), TTreeView::StaticClass(),
-          TImageList::StaticClass(), TDrawGrid::StaticClass(),   TStringGrid::StaticClass()};
+          TImageList::StaticClass(), TDrawGrid::StaticClass(),   TStringGrid::StaticClass(),
+          TCheckBox::StaticClass(),  TMemo::StaticClass(),       TComboBox::StaticClass(),
+          TDateEdit::StaticClass(),  TBarChart::StaticClass()};
 }
 }  // namespace
 

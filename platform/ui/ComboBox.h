@@ -1,0 +1,92 @@
+// A combo box: an edit box with a list that drops down below it. Typing narrows the list shown to
+// the entries whose text (or search text) contains what was typed anywhere, ignoring letter case,
+// those that begin with it first; Up and Down move in the list, Enter or a click chooses, Escape
+// closes it. Choosing an entry sets ItemIndex and the text, then Select runs (OnSelect).
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/BasicControls.h"
+
+enum TComboBoxStyle : uint8_t { csDropDown, csDropDownList };
+const TTypeInfo* TypeInfoFor(TypeTag<TComboBoxStyle>);
+
+class TCustomComboBox : public TCustomEdit {
+  KIV_CLASS(TCustomComboBox, TCustomEdit)
+ public:
+  explicit TCustomComboBox(TComponent* AOwner);
+  void Destroy() override;
+
+  // csDropDownList: the text cannot be edited, only chosen.
+  TComboBoxStyle Style() const { return FStyle; }
+  void SetStyle(TComboBoxStyle Value);
+  // Entries the list shows at once before it scrolls.
+  int32_t DropDownCount() const { return FDropDownCount; }
+  void SetDropDownCount(int32_t Value) { FDropDownCount = std::max<int32_t>(1, Value); }
+
+  // The entries: a text, an object it stands for, and a second text typing also finds it by.
+  int32_t ItemCount() const { return int32_t(FItems.size()); }
+  const String& Items(int32_t Index) const;
+  TObject* ItemObject(int32_t Index) const;
+  void AddItem(const String& Text, TObject* Object = nullptr, const String& SearchText = String());
+  void ClearItems();
+  // The chosen entry, -1 for none. Setting it shows the entry's text (no Select).
+  int32_t ItemIndex() const { return FItemIndex; }
+  void SetItemIndex(int32_t Value);
+
+  // The list below the box.
+  bool DroppedDown() const { return FDropped; }
+  void SetDroppedDown(bool Value);
+  // The entries the list shows now, as indexes into the items, in their order on screen.
+  const std::vector<int32_t>& ShownItems() const { return FShown; }
+  // The entry marked in the list (an index into ShownItems), -1 for none.
+  int32_t ListIndex() const { return FListIndex; }
+  // Chooses the entry at Index of the items as a click on it would: ItemIndex, text, Select.
+  void ChooseItem(int32_t Index);
+  // The shown entries for a typed text (every entry for the empty text), in the list's order.
+  std::vector<int32_t> Narrow(const String& Typed) const;
+
+  TNotifyEvent OnDropDown;
+  TNotifyEvent OnCloseUp;
+  TNotifyEvent OnSelect;
+
+ protected:
+  // Before the list opens: raises OnDropDown (a handler may fill the items).
+  virtual void DropDown();
+  // After the list closed, chosen or not: raises OnCloseUp.
+  virtual void CloseUp();
+  // An entry was chosen: raises OnSelect.
+  virtual void Select();
+  // Typing narrows the list (and opens it).
+  void Change() override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void DoExit() override;
+  TWidgetPeer* CreatePeer(TWidgetPeer* ParentPeer) override;
+  void UpdatePeer() override;
+
+ private:
+  friend class TComboWidget;
+  struct TItem {
+    String Text;
+    TObject* Object;
+    String Search;
+  };
+  void ShowList(const String& Typed);
+  void FillList();
+  void MoveInList(int32_t Delta);
+  std::vector<TItem> FItems;
+  std::vector<int32_t> FShown;
+  int32_t FItemIndex = -1;
+  int32_t FListIndex = -1;
+  int32_t FDropDownCount = 8;
+  TComboBoxStyle FStyle = csDropDown;
+  bool FDropped = false;
+  bool FSetting = false;  // the text is being set to a chosen entry: no narrowing
+  bool FTyped = false;    // the change under way was typed
+};
+
+class TComboBox : public TCustomComboBox {
+  KIV_CLASS(TComboBox, TCustomComboBox)
+ public:
+  explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+};
