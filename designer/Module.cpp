@@ -321,8 +321,8 @@ void TDesignModule::Save(const String& FileName) {
   FModified = false;
 }
 
-void TDesignModule::Checkpoint() {
-  FUndoText = Text();
+void TDesignModule::Checkpoint(const String& Burst) {
+  FSteps.Checkpoint(Text(), Burst);
 }
 
 void TDesignModule::Reload(const String& Text, std::vector<String>& Warnings) {
@@ -332,12 +332,20 @@ void TDesignModule::Reload(const String& Text, std::vector<String>& Warnings) {
   ReadText(Text, Warnings);
 }
 
-void TDesignModule::Undo(std::vector<String>& Warnings) {
-  if (FUndoText.empty()) return;
-  String Text = std::move(FUndoText);
-  FUndoText.clear();
-  Reload(Text, Warnings);
+bool TDesignModule::Undo(std::vector<String>& Warnings) {
+  String Back = FSteps.Undo(Text());
+  if (Back.empty()) return false;
+  Reload(Back, Warnings);
   FModified = true;
+  return true;
+}
+
+bool TDesignModule::Redo(std::vector<String>& Warnings) {
+  String Forth = FSteps.Redo(Text());
+  if (Forth.empty()) return false;
+  Reload(Forth, Warnings);
+  FModified = true;
+  return true;
 }
 
 void TModuleDesigner::GetComponentNames(TClass Class, const TGetStrProc& Proc) {

@@ -1,11 +1,12 @@
 // A form or data module open in the designer: read from its stored form in design state, written
-// back as it was stored, with the text before the last change kept for undo.
+// back as it was stored, with the texts before its changes kept for undo and redo.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "designer/UndoStack.h"
 #include "platform/designer/Designer.h"
 #include "platform/ui/Forms.h"
 
@@ -49,12 +50,18 @@ class TDesignModule {
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }
 
-  // Before a change: keeps the module's text for Undo.
-  void Checkpoint();
-  bool CanUndo() const { return !FUndoText.empty(); }
-  // Reads the module again from the text before the last change, into a new root (the old one
-  // and everything it owned are gone: callers drop what they held of it).
-  void Undo(std::vector<String>& Warnings);
+  // Before a change: keeps the module's text for Undo. Changes of one burst (Burst the same and
+  // not empty: key moves of one selection) are one step.
+  void Checkpoint(const String& Burst = {});
+  void EndBurst() { FSteps.EndBurst(); }
+  bool CanUndo() const { return FSteps.CanUndo(); }
+  bool CanRedo() const { return FSteps.CanRedo(); }
+  const TUndoStack& Steps() const { return FSteps; }
+  // Reads the module again from the text before the last change (Undo) or after the last change
+  // undone (Redo), into a new root (the old one and everything it owned are gone: callers drop
+  // what they held of it). False when there was no step to take.
+  bool Undo(std::vector<String>& Warnings);
+  bool Redo(std::vector<String>& Warnings);
   // Reads the module again from Text into a new root.
   void Reload(const String& Text, std::vector<String>& Warnings);
 
@@ -71,7 +78,7 @@ class TDesignModule {
   std::unique_ptr<TClassInfo> FClass;
   TComponent* FRoot = nullptr;
   String FFileName;
-  String FUndoText;
+  TUndoStack FSteps;
   TModuleFormat FFormat = mfTextUtf8;
   bool FCrLf = false;  // the file's lines end in CR LF (the writer's own way)
   bool FAsForm = true;

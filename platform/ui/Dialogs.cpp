@@ -1,6 +1,8 @@
 // Message boxes, the beep and the file-open dialog, each with its seam for tests.
 #include "platform/ui/Dialogs.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
 #include <cstdio>
@@ -10,6 +12,11 @@
 TMessageBoxHook MessageBoxHook;
 TBeepHook BeepHook;
 TOpenDialog::TExecuteHook TOpenDialog::ExecuteHook;
+
+TClass TSaveDialog::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TSaveDialog>().Build();
+  return &Info;
+}
 
 namespace {
 String DefaultCaption(TMsgDlgType Type) {
@@ -127,8 +134,8 @@ bool TOpenDialog::Execute() {
   if (ExecuteHook) return ExecuteHook(*this);
   EnsureToolkit();
   QFileDialog Dialog(nullptr, QStr(FTitle));
-  Dialog.setFileMode(QFileDialog::ExistingFile);
-  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog.setFileMode(FSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  Dialog.setAcceptMode(FSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   QString Filters = ToolkitFilter(FFilter);
   if (!Filters.isEmpty()) {
     QStringList List = Filters.split(QStringLiteral(";;"));
@@ -144,4 +151,14 @@ bool TOpenDialog::Execute() {
   if (Result != QDialog::Accepted || Dialog.selectedFiles().isEmpty()) return false;
   FFileName = KStr(Dialog.selectedFiles().first());
   return true;
+}
+
+String ClipboardText() {
+  EnsureToolkit();
+  return KStr(QGuiApplication::clipboard()->text());
+}
+
+void SetClipboardText(const String& Text) {
+  EnsureToolkit();
+  QGuiApplication::clipboard()->setText(QStr(Text));
 }

@@ -1,4 +1,4 @@
-// Message boxes, the warning beep and the file-open dialog. Each has a seam: a test (or a program
+// Message boxes, the warning beep, the file dialogs and the clipboard's text. Each has a seam: a test (or a program
 // without a screen) puts a hook in place of the real dialog and answers for the user.
 #pragma once
 
@@ -72,6 +72,8 @@ class TOpenDialog : public TComponent {
 
   // Shows the dialog modally; true when the user confirmed a file (FileName is then that file).
   virtual bool Execute();
+  // A dialog that names a file to write: the file need not exist yet.
+  bool Saving() const { return FSaving; }
 
   // When set, Execute asks this instead of showing a dialog: it may set FileName and answers
   // whether the user confirmed.
@@ -85,4 +87,19 @@ class TOpenDialog : public TComponent {
   String FTitle;
   String FDefaultExt;
   int32_t FFilterIndex = 1;
+
+ protected:
+  bool FSaving = false;
 };
+
+// The file dialog that names where to write.
+class TSaveDialog : public TOpenDialog {
+  KIV_CLASS(TSaveDialog, TOpenDialog)
+ public:
+  explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) { FSaving = true; }
+};
+
+// --- The clipboard ------------------------------------------------------------------------------
+// The text on the system's clipboard (empty when it holds none) / puts Text there.
+String ClipboardText();
+void SetClipboardText(const String& Text);

@@ -268,6 +268,29 @@ TEST_F(UiForms, TheOpenDialogSeamAnswersForTheUser) {
   EXPECT_FALSE(Dialog->Execute());
 }
 
+TEST_F(UiForms, TheSaveDialogTellsItsSeamItNamesAFileToWrite) {
+  auto* Dialog = new TSaveDialog(Application);
+  Made.push_back(Dialog);
+  bool Saving = false;
+  TOpenDialog::ExecuteHook = [&](TOpenDialog& D) {
+    Saving = D.Saving();
+    return false;
+  };
+  EXPECT_FALSE(Dialog->Execute());
+  EXPECT_TRUE(Saving);
+  TOpenDialog Open(nullptr);
+  Open.Execute();
+  EXPECT_FALSE(Saving = Open.Saving());
+}
+
+// Text beyond ASCII travels whole, and a later text replaces the earlier one.
+TEST_F(UiForms, TheClipboardHoldsTheTextLastPutThere) {
+  SetClipboardText("object Label1: TLabel\n  Caption = '残高'\nend\n");
+  EXPECT_EQ(ClipboardText(), "object Label1: TLabel\n  Caption = '残高'\nend\n");
+  SetClipboardText("");
+  EXPECT_EQ(ClipboardText(), "");
+}
+
 // --- Stored forms -------------------------------------------------------------------------------
 TEST_F(UiForms, AFormIsCreatedFromItsStoredTextForm) {
   auto* Module = Create<TTestModule>();
