@@ -306,8 +306,16 @@ void TDesignerWindow::SaveModule(TFormDesigner* D, const String& FileName) {
 }
 
 void TDesignerWindow::Undo() {
+  StepModule(false);
+}
+
+void TDesignerWindow::Redo() {
+  StepModule(true);
+}
+
+void TDesignerWindow::StepModule(bool Forth) {
   TFormDesigner* D = FCurrent;
-  if (!D || !D->Module()->CanUndo()) return;
+  if (!D || !(Forth ? D->Module()->CanRedo() : D->Module()->CanUndo())) return;
   // Other modules' references into this one go with its old root: they are read again after it.
   String Name = D->Root()->Name();
   std::vector<std::pair<TFormDesigner*, String>> Others;
@@ -321,7 +329,10 @@ void TDesignerWindow::Undo() {
   FInspector->Inspect(nullptr);
   if (TCustomForm* F = D->Module()->Form()) F->SetParent(nullptr);
   try {
-    D->Module()->Undo(Warnings);
+    if (Forth)
+      D->Module()->Redo(Warnings);
+    else
+      D->Module()->Undo(Warnings);
     D->Rebind();
     for (auto& [Other, Text] : Others) {
       Other->Forget();

@@ -35,7 +35,9 @@ class TDesignerWindow : public TForm {
   bool CloseModule(TFormDesigner* Designer);
   bool CloseAll();
   void SaveModule(TFormDesigner* Designer, const String& FileName = {});
+  // The current module one step back / forth.
   void Undo();
+  void Redo();
   void ShowModule(TFormDesigner* Designer);
 
   TFormDesigner* Current() const { return FCurrent; }
@@ -62,6 +64,7 @@ class TDesignerWindow : public TForm {
     std::unique_ptr<TFormDesigner> Designer;
     TButton* Tab = nullptr;
   };
+  void StepModule(bool Forth);
   void ModuleChanged(TFormDesigner* D);
   void ShowWarnings(const String& FileName, const std::vector<String>& Warnings);
   void LayoutTray();

@@ -1,5 +1,5 @@
-// Message boxes, the warning beep, the file dialogs and the clipboard's text. Each has a seam: a test (or a program
-// without a screen) puts a hook in place of the real dialog and answers for the user.
+// Message boxes, the warning beep, the file dialogs and the clipboard's text. Each has a seam: a test (or a
+// program without a screen) puts a hook in place of the real dialog and answers for the user.
 #pragma once
 
 #include <functional>

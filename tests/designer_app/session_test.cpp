@@ -84,7 +84,7 @@ TEST_F(SessionTest, PlaceSelectMoveSizeDeleteWithUniqueNames) {
   ASSERT_TRUE(Panel1 && F);
   UiTest::ProcessEvents();
 
-  // The standard page's button, then a click into the panel: a label in the panel.
+  // The standard page's button, then a click into the panel: a label in the panel, on the grid.
   ASSERT_TRUE(W->PageButton("Standard"));
   UiTest::Click(W->PageButton("Standard"));
   ASSERT_TRUE(W->PaletteButton("TLabel"));
@@ -94,7 +94,7 @@ TEST_F(SessionTest, PlaceSelectMoveSizeDeleteWithUniqueNames) {
   ASSERT_TRUE(L1);
   EXPECT_EQ(L1->Name(), "Label1");
   EXPECT_EQ(L1->Parent(), Panel1);
-  EXPECT_EQ(L1->Left(), 30);
+  EXPECT_EQ(L1->Left(), 32);
   EXPECT_EQ(L1->Top(), 40);
   EXPECT_TRUE(L1->InState(csDesigning));
   // A second one on the form below the panel, then one more: each its own name.
@@ -108,22 +108,26 @@ TEST_F(SessionTest, PlaceSelectMoveSizeDeleteWithUniqueNames) {
   UiTest::Click(Panel1, 100, 10);
   EXPECT_EQ(D->Selection()->Name(), "Button1");
 
-  // Selecting by a click, moving with the keys (Shift sizes), and with the mouse.
+  // Selecting by a click, moving with the keys (Shift sizes, Ctrl steps by the grid), and with
+  // the mouse, which snaps to the grid.
   UiTest::Click(L1, 2, 2);
   EXPECT_EQ(D->Selection(), L1);
   UiTest::PressKey(F, VK_RIGHT);
   UiTest::PressKey(F, VK_DOWN, {ssShift});
-  EXPECT_EQ(L1->Left(), 31);
+  EXPECT_EQ(L1->Left(), 33);
   EXPECT_EQ(L1->Top(), 40);
   int32_t H = L1->Height();
   UiTest::PressKey(F, VK_DOWN);
   EXPECT_EQ(L1->Top(), 41);
   EXPECT_EQ(L1->Height(), H);
+  UiTest::PressKey(F, VK_RIGHT, {ssCtrl});
+  EXPECT_EQ(L1->Left(), 33 + DesignGrid().Size);
+  UiTest::PressKey(F, VK_LEFT, {ssCtrl});
   UiTest::MousePress(L1, 3, 3);
   UiTest::MouseMove(L1, 13, 8);
   UiTest::MouseRelease(L1, 13, 8);
-  EXPECT_EQ(L1->Left(), 41);
-  EXPECT_EQ(L1->Top(), 46);
+  EXPECT_EQ(L1->Left(), 40);
+  EXPECT_EQ(L1->Top(), 48);
 
   SaveUiImage(W, "designer-form");
 
