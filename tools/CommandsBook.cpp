@@ -106,6 +106,11 @@ void AddAccountColumns(TReport& Report) {
   Report.AddColumn("", "DataName", TTextTable::alLeft);
 }
 
+// The balance of an account before the period: its carry-over and what was posted before --begin.
+Currency Opening(TFiscSubject* S, const TPeriod& Period) {
+  return S->GetInitialCarryover() + S->PeriodicalIncValue(TPeriod().Begin, TDateTime(Period.Begin.Value - 1));
+}
+
 const char* SideText(const String& DrCr) {
   return DrCr == "dcDebtor" ? "Dr" : DrCr == "dcCreditor" ? "Cr" : "";
 }
@@ -122,19 +127,21 @@ const TCommand& BalanceCommand() {
       "trial balance of the book",
       "One row per account of the book's ledger in pre-order (the ledger first; journal lines are\n"
       "not rows), then the book's income account if there is one. By default a readable table;\n"
-      "with --tsv a header row and the columns OID, Class, DataName, Code, DrCr, InitialCarryOver,\n"
-      "DrValue, CrValue, Value, and with --month M also MonthlyDrValue, MonthlyCrValue,\n"
-      "MonthlyIncValue and MonthlyCarry of month M (0 to 12; 0 gives the carry-over).\n",
+      "with --tsv or --csv a header row and the columns OID, Class, DataName, Code, DrCr,\n"
+      "InitialCarryOver, DrValue, CrValue, Value, and with --month M also MonthlyDrValue,\n"
+      "MonthlyCrValue, MonthlyIncValue and MonthlyCarry of month M (0 to 12; 0 gives the\n"
+      "carry-over). With --begin or --end, InitialCarryOver is the balance before the period,\n"
+      "DrValue and CrValue are the postings within it and Value the balance at its end.\n",
       1,
       1,
-      {{"--month", "M", "add the figures of month M (0 to 12)"},
-       {"--tsv", nullptr, "tab-separated values with a header row"}},
+      WithReportOptions({{"--month", "M", "add the figures of month M (0 to 12)"}}, true),
       RunBalance};
   return Command;
 }
 
 static int RunBalance(const TCommand&, const TArgs& Args) {
-  bool Tsv = Args.Has("--tsv");
+  TReport::TForm Form = ReportFormOf(Args);
+  TPeriod Period = PeriodOf(Args);
   bool Monthly = Args.Has("--month");
   int Month = int(Args.IntValue("--month", 0, 0, 12));
   TLoadedFile File(Args.Positional[0]);
@@ -146,7 +153,7 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
   if (TFiscIncome* Income = Book->GetIncome()) Accounts.emplace_back(Income, 0);
 
   TOutput Out(stdout);
-  TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
+  TReport Report(Out, Form);
   AddAccountColumns(Report);
   Report.AddColumn("Code", "Code", TTextTable::alLeft);
   Report.AddColumn("Side", "DrCr", TTextTable::alLeft);
@@ -172,10 +179,28 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
     auto Amount = [&](const char* Column, auto Read) {
       Row.push_back(Cell(S, Column, [&] { return TReport::TCell::Amount(Read()); }));
     };
-    Amount("InitialCarryOver", [&] { return Initial.Curr(S); });
-    Amount("DrValue", [&] { return DrValue.Curr(S); });
-    Amount("CrValue", [&] { return CrValue.Curr(S); });
-    Amount("Value", [&] { return Value.Curr(S); });
+    if (!Period.Given) {
+      Amount("InitialCarryOver", [&] { return Initial.Curr(S); });
+      Amount("DrValue", [&] { return DrValue.Curr(S); });
+      Amount("CrValue", [&] { return CrValue.Curr(S); });
+      Amount("Value", [&] { return Value.Curr(S); });
+    } else {
+      // The income account's balance is revenue less expenses, in the period as in the year.
+      auto* Income = DynCast<TFiscIncome>(S);
+      auto Closing = [&](TFiscSubject* A) {
+        return Opening(A, Period) + A->PeriodicalIncValue(Period.Begin, Period.End);
+      };
+      Amount("InitialCarryOver", [&] { return Opening(S, Period); });
+      Amount("DrValue", [&] { return S->PeriodicalDrValue(Period.Begin, Period.End); });
+      Amount("CrValue", [&] { return S->PeriodicalCrValue(Period.Begin, Period.End); });
+      Amount("Value", [&] {
+        if (!Income) return Closing(S);
+        TFiscProfit* P = Income->GetProfit();
+        TFiscLoss* L = Income->GetLoss();
+        if (!P || !L) return Income->GetValue();  // raises the model's error
+        return Closing(P) - Closing(L);
+      });
+    }
     if (Monthly) {
       Amount("MonthlyDrValue", [&] { return S->MonthlyDrValue(Month); });
       Amount("MonthlyCrValue", [&] { return S->MonthlyCrValue(Month); });
@@ -198,25 +223,28 @@ const TCommand& JournalCommand() {
       "journal",
       "FILE",
       "every slip with its journal lines",
-      "Every slip of the book's slip folder in folder order with its journal lines. With --csv one\n"
-      "row per journal line (RFC 4180, header row): SlipNo, Date, Summary, SlipClass, Account,\n"
-      "AccountOID, DrCr, Amount.\n",
+      "Every slip of the book's slip folder in folder order with its journal lines; with --begin\n"
+      "or --end only the slips dated in that period. With --csv (RFC 4180) or --tsv one row per\n"
+      "journal line with a header row: SlipNo, Line (the line's position in its slip, from 1),\n"
+      "Date, Summary, SlipClass, Account, AccountCode, AccountOID, DrCr, Amount. A slip number and\n"
+      "a line position name the line for `kivtool edit`; `kivtool import` reads this form back.\n",
       1,
       1,
-      {{"--csv", nullptr, "comma-separated values with a header row"}},
+      WithReportOptions({}, true),
       RunJournal};
   return Command;
 }
 
 static int RunJournal(const TCommand&, const TArgs& Args) {
-  bool Csv = Args.Has("--csv");
+  TReport::TForm Form = ReportFormOf(Args);
+  TPeriod Period = PeriodOf(Args);
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
 
   // Each slip's row with its journal lines, read once as it is shown: a book holds millions.
   struct TLine {
-    String DrCr, Account, AccountOID;
+    String DrCr, Account, AccountCode, AccountOID;
     Currency Amount;
   };
   struct TSlipRow {
@@ -225,11 +253,13 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
     std::vector<TLine> Lines;
   };
   TPropReader SlipNo("SlipNo"), Date("Date"), Summary("Summary"), DataName("DataName"), OID("OID"),
-      DrCr("DrCr"), V("V");
+      DrCr("DrCr"), V("V"), Code("Code");
   std::vector<TSlip*> Slips;
   if (Folder)
     for (int I = 0, N = Folder->GetComponentCount(); I < N; ++I)
-      if (auto* Slip = DynCast<TSlip>(Folder->ComponentAt(I))) Slips.push_back(Slip);
+      if (auto* Slip = DynCast<TSlip>(Folder->ComponentAt(I));
+          Slip && (!Period.Given || Period.Contains(Slip->Date())))
+        Slips.push_back(Slip);
   TSlipRow Row;
   auto Read = [&](TSlip* Slip) -> const TSlipRow& {
     Row.No = SlipNo.Text(Slip);
@@ -241,23 +271,25 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
       TAllotNote* Note = Slip->GetNotes(K);
       TComponent* Account = Note->Owner();
       Row.Lines.push_back({DrCr.Text(Note), Account ? DataName.Text(Account) : String(),
-                           Account ? OID.Text(Account) : String(), V.Curr(Note)});
+                           Account ? Code.Text(Account) : String(), Account ? OID.Text(Account) : String(),
+                           V.Curr(Note)});
     }
     return Row;
   };
 
   TOutput Out(stdout);
-  if (Csv) {
-    TReport Report(Out, TReport::rfCsv);
-    for (const char* Field :
-         {"SlipNo", "Date", "Summary", "SlipClass", "Account", "AccountOID", "DrCr", "Amount"})
+  if (Form != TReport::rfTable) {
+    TReport Report(Out, Form);
+    for (const char* Field : {"SlipNo", "Line", "Date", "Summary", "SlipClass", "Account", "AccountCode",
+                              "AccountOID", "DrCr", "Amount"})
       Report.AddColumn("", Field, TTextTable::alLeft);
-    std::vector<TReport::TCell> Cells(8);  // reused: a journal has millions of lines
+    std::vector<TReport::TCell> Cells(10);  // reused: a journal has millions of lines
     for (TSlip* Slip : Slips) {
       const TSlipRow& S = Read(Slip);
+      int Position = 0;
       for (const TLine& L : S.Lines) {
-        Cells = {S.No,      S.DateText,   S.Summary, S.Class,
-                 L.Account, L.AccountOID, L.DrCr,    TReport::TCell::Amount(L.Amount)};
+        Cells = {S.No,      IntToStr(++Position), S.DateText,   S.Summary, S.Class,
+                 L.Account, L.AccountCode,        L.AccountOID, L.DrCr,    TReport::TCell::Amount(L.Amount)};
         Report.AddRow(Cells);
       }
     }
@@ -310,16 +342,16 @@ const TCommand& DepreciationCommand() {
       "One row per depreciable asset account of the ledger in pre-order. With --tsv the columns\n"
       "OID, Class, DataName, Mode, Durable, DeprecTerm, AcValue, BaseValue, DeprecRate,\n"
       "NormalDeprecValue, SpecialDeprecValue, TotalDeprecValue, OccRatio, LossDeprecValue,\n"
-      "CarringValue.\n",
+      "CarringValue; --csv the same columns as comma-separated values.\n",
       1,
       1,
-      {{"--tsv", nullptr, "tab-separated values with a header row"}},
+      WithReportOptions({}, false),
       RunDepreciation};
   return Command;
 }
 
 static int RunDepreciation(const TCommand&, const TArgs& Args) {
-  bool Tsv = Args.Has("--tsv");
+  TReport::TForm Form = ReportFormOf(Args);
   TLoadedFile File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   std::vector<TDeprecProperty*> Assets;
@@ -350,7 +382,7 @@ static int RunDepreciation(const TCommand&, const TArgs& Args) {
       {"Carrying", "CarringValue", "Deprec.CarringValue", true},
   };
   TOutput Out(stdout);
-  TReport Report(Out, Tsv ? TReport::rfTsv : TReport::rfTable);
+  TReport Report(Out, Form);
   AddAccountColumns(Report);
   for (const TColumn& C : Columns)
     Report.AddColumn(C.Title, C.Name, &C == Columns ? TTextTable::alLeft : TTextTable::alRight);

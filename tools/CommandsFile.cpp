@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "accounting/FiscCls.h"
 #include "binding/Kiv.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
@@ -164,16 +165,28 @@ TComponent* ResolveRef(TDataObject* Root, const String& Ref) {
   if (Ref.empty()) throw Exception("empty REF");
   if (SameText(Ref, "Owner")) return Root;
   size_t Dot = Ref.find('.');
+  auto* Book = DynCast<TAccountBook>(Root);
+  // An account by its name, code or path, where no object bears Ref as its component name.
+  auto AsAccount = [&]() -> TComponent* {
+    if (!Book) return nullptr;
+    std::vector<TFiscSubject*> Found = FindAccounts(Book, Ref);
+    if (Found.size() > 1) ResolveAccount(Book, Ref);  // raises with the candidates
+    return Found.empty() ? nullptr : Found.front();
+  };
   if (Dot == String::npos) {
     if (TComponent* C = Root->FindComponent(Ref)) return C;
     if (TComponent* C = FindGlobalComponent ? FindGlobalComponent(Ref) : nullptr) return C;
+    if (TComponent* C = AsAccount()) return C;
     throw Exception("no object named '" + Ref + "'");
   }
   // As a stored reference: the first name anywhere, then each further name among the components
   // that the object reached so far owns directly.
   String Head = Ref.substr(0, Dot);
   TComponent* Obj = Head.empty() || !FindGlobalComponent ? nullptr : FindGlobalComponent(Head);
-  if (!Obj) throw Exception("no object named '" + Head + "' (in REF '" + Ref + "')");
+  if (!Obj) {
+    if (TComponent* C = AsAccount()) return C;  // an account whose name holds a dot
+    throw Exception("no object named '" + Head + "' (in REF '" + Ref + "')");
+  }
   size_t Pos = Dot + 1;
   while (true) {
     size_t Next = Ref.find('.', Pos);
@@ -303,7 +316,8 @@ const TCommand& GetCommand() {
       "Where a label shows the empty text, a REF or a name in PATH that names nothing is an error\n"
       "here (exit 1), so that a misspelt name is not taken for an empty value; an object-valued\n"
       "property on the way that holds none prints an empty line. Control characters of the text\n"
-      "are shown as escapes (\\n, \\t, \\x1B), so that the value stays on one line.\n",
+      "are shown as escapes (\\n, \\t, \\x1B) and a backslash as \\\\, so that the value stays on one\n"
+      "line and reads back unambiguously.\n",
       3,
       3,
       {},
@@ -332,7 +346,8 @@ const TCommand& SetCommand() {
       "write the text of a property and save",
       "Writes TEXT into the property PATH on the object REF as a bound edit does, then saves the\n"
       "tree to OUT (default: FILE). Numbers are written without thousands separators and dates as\n"
-      "day counts, as an edit box takes them. A text that does not convert is an error and nothing\n"
+      "day counts, as an edit box takes them; a date may also be given as yyyy/mm/dd (as get prints\n"
+      "it), yyyy-mm-dd, today or yesterday. A text that does not convert is an error and nothing\n"
       "is saved. REF and PATH as for `kivtool get`. A TEXT beginning with \"-\" and a digit is taken\n"
       "as text; put other texts beginning with \"-\" after \"--\". When the read of FILE reported\n"
       "warnings, nothing is saved unless --ignore-read-errors is given. Two sets of the same file\n"
@@ -360,6 +375,11 @@ static int RunSet(const TCommand&, const TArgs& Args) {
   if (!Target.Prop->HasWriter)
     throw Exception(Target.Object->ClassName() + "." + Target.Prop->Name + " is read-only");
   const TTypeInfo* Type = Target.Prop->PropType;
+  // A date as `get` prints it, or in ISO form, goes in as the day count an edit box takes.
+  String Value = Text;
+  TDateTime Day;
+  if (PropKind(Target.Prop) == tkFloat && Type->Name() == "TDateTime" && TryParseDate(Text, Day))
+    Value = FloatToStrGeneralInvariant(Day.Value, 15);
   // An identifier that the enumeration lacks would leave an invalid value behind.
   if (PropKind(Target.Prop) == tkEnumeration && GetEnumValue(Type, Text) < 0)
     throw Exception("'" + Text + "' is not a value of " + Type->Name());
@@ -367,7 +387,7 @@ static int RunSet(const TCommand&, const TArgs& Args) {
   // input, not of the file written.
   try {
     if (PropKind(Target.Prop) == tkString || PropKind(Target.Prop) == tkLString) Cp932Encode(Text);
-    SetPropertyText(Obj, Path, Text);
+    SetPropertyText(Obj, Path, Value);
   } catch (const Exception& E) {
     throw Exception(FileName + ": " + Args.Positional[1] + " " + Path + ": " + E.Message());
   }

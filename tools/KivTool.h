@@ -91,6 +91,8 @@ const TCommand& CheckCommand();
 const TCommand& SampleCommand();
 const TCommand& ExportLedgerCommand();
 const TCommand& NewCommand();
+const TCommand& AccountsCommand();
+const TCommand& RegisterCommand();
 
 // --- Output ----------------------------------------------------------------------------------------
 // A buffered writer on a C stream. Write errors are remembered and reported by Flush.
@@ -229,6 +231,26 @@ class TReport {
   String FLine;
 };
 
+// Dates typed on the command line: yyyy/mm/dd (what `get` prints), yyyy-mm-dd and yyyymmdd
+// (ISO 8601), "today" and "yesterday". A day that does not exist is no date.
+bool TryParseDate(const String& Text, TDateTime& Date);
+// The same, raising an Exception that names What ("--begin", "date") for a text that is no date.
+TDateTime ParseDate(const String& Text, const String& What);
+
+// The days of --begin and --end, both included; open ends reach as far as any date can.
+struct TPeriod {
+  bool Given = false;  // --begin or --end was given
+  TDateTime Begin{-1e9}, End{1e9};
+  bool Contains(TDateTime Date) const;
+};
+// EUsageError for a date that is none, or a begin after the end.
+TPeriod PeriodOf(const TArgs& Args);
+// The form --csv or --tsv asks for (EUsageError for both), else the table.
+TReport::TForm ReportFormOf(const TArgs& Args);
+// A report command's own options followed by --begin and --end (when it takes a period), --csv
+// and --tsv, so every report offers them alike.
+std::vector<TOptionSpec> WithReportOptions(std::vector<TOptionSpec> Options, bool Period);
+
 // Progress of a long run on stderr, shown only when stderr is a terminal.
 class TProgress {
  public:
@@ -302,8 +324,20 @@ void SaveTree(TDataObject* Root, const String& FileName);
 
 // Resolves a REF on the command line: "Owner" is the root; "A.B" is A through the global lookup and
 // B among A's own components ("Owner" meaning A); a bare name is looked for among the root's own
-// components, ignoring ASCII case, then through the global lookup. Raises when nothing is found.
+// components, ignoring ASCII case, then through the global lookup, then, in an account book, as an
+// account's name, code or path (ResolveAccount). Raises when nothing is found, or for a name that
+// several accounts bear, with their list.
 TComponent* ResolveRef(TDataObject* Root, const String& Ref);
+
+class TFiscSubject;
+// The path of names that names an account from its group down: "資産:預金:普通預金".
+String AccountPath(TFiscSubject* Account);
+// The accounts of Book that Key names: by DataName, by Code, or by a path of names from the group
+// down (":" between names; the group may be given by the word export-ledger uses, "Assets:現金").
+// The ledger's accounts in pre-order, then the book's own (the income account).
+std::vector<TFiscSubject*> FindAccounts(TAccountBook* Book, const String& Key);
+// The one account Key names; raises for none, and for several with the list of candidates.
+TFiscSubject* ResolveAccount(TAccountBook* Book, const String& Key);
 
 // The end of a property path on an object: the object that holds the last property, and that
 // property. Object is null when an object on the way is none (a valid path that reads empty).

@@ -30,9 +30,9 @@ const std::vector<const TCommand*>& Commands() {
   // In the order of the help's command list. Each command's description, options and handler
   // are defined together, in the file of its handler.
   static const std::vector<const TCommand*> List = {
-      &ConvertCommand(), &TreeCommand(),         &GetCommand(),          &SetCommand(),
-      &BalanceCommand(), &JournalCommand(),      &DepreciationCommand(), &CheckCommand(),
-      &SampleCommand(),  &ExportLedgerCommand(), &NewCommand(),
+      &ConvertCommand(), &TreeCommand(),         &GetCommand(),      &SetCommand(),    &BalanceCommand(),
+      &JournalCommand(), &DepreciationCommand(), &CheckCommand(),    &SampleCommand(), &ExportLedgerCommand(),
+      &NewCommand(),     &AccountsCommand(),     &RegisterCommand(),
   };
   return List;
 }

@@ -61,6 +61,8 @@ void AppendSafeText(String& Out, std::string_view Text, TBreaks Breaks) {
     }
     ++I;
     if (B >= 0x20 && B != 0x7F) {
+      // Where escapes are shown, a backslash of the text is escaped too, so "\\n" is not a break.
+      if (B == '\\' && Breaks == TBreaks::Escape) Out += '\\';
       Out += char(B);
       continue;
     }

@@ -135,13 +135,13 @@ TEST_F(CommandsTest, ReadableBalanceAlignsColumnsByDisplayWidth) {
 TEST_F(CommandsTest, JournalCsvHasOneRowPerLineQuotedAsRfc4180) {
   TRun R = Run({"journal", "--csv", File});
   EXPECT_EQ(R.Code, 0) << R.Err;
-  EXPECT_EQ(R.Out, Expect("SlipNo,Date,Summary,SlipClass,Account,AccountOID,DrCr,Amount\n"
-                          "1,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,現金,{cash},dcDebtor,1000.25\n"
-                          "1,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,売上,{sales},dcCreditor,1000.25\n"
-                          "2,2024-02-10,備品,TSlip,現金,{cash},dcCreditor,300\n"
-                          "2,2024-02-10,備品,TSlip,消耗品費,{sup},dcDebtor,300\n"
-                          "3,2024-02-29,振替,TSlip,現金,{cash},dcCreditor,2000\n"
-                          "3,2024-02-29,振替,TSlip,普通預金,{ord},dcDebtor,2000\n"));
+  EXPECT_EQ(R.Out, Expect("SlipNo,Line,Date,Summary,SlipClass,Account,AccountCode,AccountOID,DrCr,Amount\n"
+                          "1,1,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,現金,101,{cash},dcDebtor,1000.25\n"
+                          "1,2,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,売上,601,{sales},dcCreditor,1000.25\n"
+                          "2,1,2024-02-10,備品,TSlip,現金,101,{cash},dcCreditor,300\n"
+                          "2,2,2024-02-10,備品,TSlip,消耗品費,510,{sup},dcDebtor,300\n"
+                          "3,1,2024-02-29,振替,TSlip,現金,101,{cash},dcCreditor,2000\n"
+                          "3,2,2024-02-29,振替,TSlip,普通預金,111,{ord},dcDebtor,2000\n"));
 }
 
 TEST_F(CommandsTest, ReadableJournalShowsEachSlipWithItsLines) {

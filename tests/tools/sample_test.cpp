@@ -47,7 +47,8 @@ TEST_F(SampleTest, BookIsBalancedConsistentAndComplete) {
   std::set<std::string> Slips, Months;
   for (size_t I = 1; I < Csv.size(); ++I) {
     Slips.insert(Csv[I].substr(0, Csv[I].find(',')));
-    Months.insert(Csv[I].substr(Csv[I].find(',') + 1, 7));
+    size_t Date = Csv[I].find(',', Csv[I].find(',') + 1) + 1;  // after SlipNo and Line
+    Months.insert(Csv[I].substr(Date, 7));
   }
   EXPECT_EQ(Slips.size(), 200u);
   EXPECT_EQ(Months.size(), 12u);
@@ -72,10 +73,12 @@ TEST_F(SampleTest, BookIsBalancedConsistentAndComplete) {
     std::vector<std::string> Cells;
     std::stringstream S(Deprec[I]);
     for (std::string Cell; std::getline(S, Cell, '\t');) Cells.push_back(Cell);
-    std::string Posting = ",TDeprecSlip," + Cells[2] + "," + Cells[0] + ",dcCreditor," + Cells[11];
+    std::string Posting = ",TDeprecSlip," + Cells[2] + ",";  // then the code, the identifier, side and amount
+    std::string Tail = "," + Cells[0] + ",dcCreditor," + Cells[11];
     bool Found = false;
-    for (const auto& L : Csv) Found = Found || L.find(Posting) != std::string::npos;
-    EXPECT_TRUE(Found) << Posting;
+    for (const auto& L : Csv)
+      Found = Found || (L.find(Posting) != std::string::npos && L.find(Tail) != std::string::npos);
+    EXPECT_TRUE(Found) << Posting << "..." << Tail;
   }
 }
 
