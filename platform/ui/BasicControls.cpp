@@ -73,7 +73,7 @@ TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
 
 TTextFormat TCustomLabel::TextFlags() const {
   TTextFormat F{tfExpandTabs};
-  F.Include(FAlignment == taRightJustify ? tfRight : FAlignment == taCenter ? tfCenter : tfLeft);
+  F.Include(AlignmentFlag(FAlignment));
   if (FWordWrap) F.Include(tfWordBreak);
   if (!FShowAccelChar) F.Include(tfNoPrefix);
   return F;
@@ -273,7 +273,7 @@ void TCustomEdit::SetText(const String& Value) {
   if (FText == Value) return;
   FText = Value;
   if (!FPeer) return;
-  auto* W = static_cast<QLineEdit*>(FPeer->Widget());
+  auto* W = WidgetAs<QLineEdit>(FPeer);
   const QSignalBlocker Block(W);
   W->setText(QStr(Value));
   Change();
@@ -282,7 +282,7 @@ void TCustomEdit::SetText(const String& Value) {
 void TCustomEdit::TextEdited(const String& Value) {
   String Text = ApplyCase(Value, FCharCase);
   if (Text != Value && FPeer) {
-    auto* W = static_cast<QLineEdit*>(FPeer->Widget());
+    auto* W = WidgetAs<QLineEdit>(FPeer);
     int Pos = W->cursorPosition();
     const QSignalBlocker Block(W);
     W->setText(QStr(Text));
@@ -325,30 +325,30 @@ void TCustomEdit::SetReadOnly(bool Value) {
 
 int32_t TCustomEdit::SelStart() const {
   if (!FPeer) return FSelStart;
-  auto* W = static_cast<QLineEdit*>(FPeer->Widget());
+  auto* W = WidgetAs<QLineEdit>(FPeer);
   return W->hasSelectedText() ? W->selectionStart() : W->cursorPosition();
 }
 int32_t TCustomEdit::SelLength() const {
   if (!FPeer) return FSelLength;
-  return int32_t(static_cast<QLineEdit*>(FPeer->Widget())->selectedText().size());
+  return int32_t(WidgetAs<QLineEdit>(FPeer)->selectedText().size());
 }
 void TCustomEdit::SetSelStart(int32_t Value) {
   FSelStart = Value;
   FSelLength = 0;
-  if (FPeer) static_cast<QLineEdit*>(FPeer->Widget())->setCursorPosition(Value);
+  if (FPeer) WidgetAs<QLineEdit>(FPeer)->setCursorPosition(Value);
 }
 void TCustomEdit::SetSelLength(int32_t Value) {
   FSelLength = Value;
-  if (FPeer) static_cast<QLineEdit*>(FPeer->Widget())->setSelection(SelStart(), Value);
+  if (FPeer) WidgetAs<QLineEdit>(FPeer)->setSelection(SelStart(), Value);
 }
 String TCustomEdit::SelText() const {
   if (!FPeer) return QStr(FText).mid(FSelStart, FSelLength).toUtf8().toStdString();
-  return KStr(static_cast<QLineEdit*>(FPeer->Widget())->selectedText());
+  return KStr(WidgetAs<QLineEdit>(FPeer)->selectedText());
 }
 void TCustomEdit::SelectAll() {
   FSelStart = 0;
   FSelLength = int32_t(QStr(FText).size());
-  if (FPeer) static_cast<QLineEdit*>(FPeer->Widget())->selectAll();
+  if (FPeer) WidgetAs<QLineEdit>(FPeer)->selectAll();
 }
 
 void TCustomEdit::AdjustHeight() {
@@ -370,7 +370,7 @@ void TCustomEdit::Ctl3DChanged() {
   AdjustHeight();
 }
 void TCustomEdit::DoEnter() {
-  if (FAutoSelect && FPeer) static_cast<QLineEdit*>(FPeer->Widget())->selectAll();
+  if (FAutoSelect && FPeer) WidgetAs<QLineEdit>(FPeer)->selectAll();
   TWinControl::DoEnter();
 }
 
@@ -385,7 +385,7 @@ TWidgetPeer* TCustomEdit::CreatePeer(TWidgetPeer* ParentPeer) {
 void TCustomEdit::UpdatePeer() {
   TWinControl::UpdatePeer();
   if (!FPeer) return;
-  auto* W = static_cast<QLineEdit*>(FPeer->Widget());
+  auto* W = WidgetAs<QLineEdit>(FPeer);
   W->setReadOnly(FReadOnly);
   W->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
   W->setEchoMode(FPasswordChar ? QLineEdit::Password : QLineEdit::Normal);
@@ -468,7 +468,7 @@ TWidgetPeer* TButton::CreatePeer(TWidgetPeer* ParentPeer) {
 void TButton::UpdatePeer() {
   TWinControl::UpdatePeer();
   if (!FPeer) return;
-  auto* W = static_cast<QPushButton*>(FPeer->Widget());
+  auto* W = WidgetAs<QPushButton>(FPeer);
   W->setText(QStr(FText));
   W->setDefault(FDefault);
 }
@@ -626,7 +626,7 @@ void TCustomPanel::Paint() {
   C->Brush()->SetStyle(bsClear);
   C->Font()->Assign(Font());
   TTextFormat F{tfSingleLine, tfVerticalCenter, tfExpandTabs};
-  F.Include(FAlignment == taRightJustify ? tfRight : FAlignment == taCenter ? tfCenter : tfLeft);
+  F.Include(AlignmentFlag(FAlignment));
   C->DrawText(Text, R, F);
 }
 

@@ -201,7 +201,24 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(new TFont) {
   FFont->OnChange = TNotifyEvent::Bind<&TControl::FontOnChange>(this);
 }
 
+// --- TControlWatch -------------------------------------------------------------------------------
+namespace {
+TControlWatch* Watches = nullptr;  // innermost first
+}
+
+TControlWatch::TControlWatch(const TControl* Control) : FControl(Control), FPrev(Watches) {
+  Watches = this;
+}
+TControlWatch::~TControlWatch() {
+  Watches = FPrev;
+}
+void TControlWatch::ControlGone(const TControl* Control) {
+  for (TControlWatch* W = Watches; W; W = W->FPrev)
+    if (W->FControl == Control) W->FGone = true;
+}
+
 void TControl::Destroy() {
+  TControlWatch::ControlGone(this);
   std::exception_ptr Error;
   auto Keep = [&Error] {
     if (!Error) Error = std::current_exception();

@@ -26,6 +26,10 @@ enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 const TTypeInfo* TypeInfoFor(TypeTag<TAlign>);
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 const TTypeInfo* TypeInfoFor(TypeTag<TAlignment>);
+// The flag of DrawText that lays a text out as the alignment says.
+inline TTextFormatFlag AlignmentFlag(TAlignment Value) {
+  return Value == taRightJustify ? tfRight : Value == taCenter ? tfCenter : tfLeft;
+}
 
 using TCursor = int16_t;
 inline constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSize = -22,
@@ -110,6 +114,28 @@ struct TDesignMessage {
   int32_t X = 0;  // in the control's coordinates
   int32_t Y = 0;
   uint16_t Key = 0;
+};
+
+class TControl;
+
+// A call under way on a control. A handler the call runs (a click, a paint, a change) may free the
+// control, or its form; the control's teardown marks the watches that name it, and the call
+// stops without touching the control again. Watches nest; one thread.
+class TControlWatch {
+ public:
+  explicit TControlWatch(const TControl* Control);
+  ~TControlWatch();
+  TControlWatch(const TControlWatch&) = delete;
+  TControlWatch& operator=(const TControlWatch&) = delete;
+  bool Gone() const { return FGone; }
+  // Marks the watches on Control: the first step of its teardown (a control that must stop its
+  // calls before its own teardown begins may mark them earlier).
+  static void ControlGone(const TControl* Control);
+
+ private:
+  const TControl* FControl;
+  TControlWatch* FPrev;
+  bool FGone = false;
 };
 
 // A component with a place on a parent: the base of every control.

@@ -354,7 +354,7 @@ void TCustomForm::UpdatePeer() {
     W->setWindowFlags(Flags);
     if (Shown) W->show();
   }
-  auto* FW = static_cast<TFormWidget*>(FPeer);
+  auto* FW = WidgetAs<TFormWidget>(FPeer);
   TRect C = ClientRect();
   FW->Expected = QSize(C.Width(), C.Height());
   W->move(FLeft, FTop);
@@ -444,16 +444,14 @@ void TCustomForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-namespace {
 // The local loop of one ShowModal, and whether the form went while it ran.
 struct TModalState {
   QEventLoop Loop;
   bool Gone = false;
 };
-}  // namespace
 
 void TUiImpl::AbandonModal(TCustomForm* Form) {
-  auto* S = static_cast<TModalState*>(Form->FModalLoop);
+  TModalState* S = Form->FModalLoop;
   S->Gone = true;
   S->Loop.quit();
   Form->FModalLoop = nullptr;
@@ -469,7 +467,7 @@ TModalResult TCustomForm::ShowModal() {
     throw EInvalidOperation(UiMsg::CannotShowModal);
   HandleNeeded();
   TModalState State;
-  void* Outer = FModalLoop;
+  TModalState* Outer = FModalLoop;
   FModalLoop = &State;
   FModalResult = mrNone;
   ++FModalLevel;
@@ -511,7 +509,7 @@ void TCustomForm::CloseModal() {
 
 void TCustomForm::SetModalResult(TModalResult Value) {
   FModalResult = Value;
-  if (Value != mrNone && FModalLoop) static_cast<TModalState*>(FModalLoop)->Loop.quit();
+  if (Value != mrNone && FModalLoop) FModalLoop->Loop.quit();
 }
 
 bool TCustomForm::CloseQuery() {

@@ -145,7 +145,7 @@ class TCustomForm : public TWinControl {
 
   TDesignerHook* FDesigner = nullptr;
   TWinControl* FActiveControl = nullptr;
-  void* FModalLoop = nullptr;  // the local event loop of ShowModal
+  struct TModalState* FModalLoop = nullptr;  // the local event loop of ShowModal
   TModalResult FModalResult = mrNone;
   int32_t FModalLevel = 0;
   int32_t FPixelsPerInch = 96;

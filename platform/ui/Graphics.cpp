@@ -581,6 +581,37 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
   return Total;
 }
 
+void TCanvas::Save() {
+  FSavedPenPos.push_back(FPenPos);
+  if (FPainter) FPainter->Painter->save();
+}
+
+void TCanvas::Restore() {
+  if (FSavedPenPos.empty()) return;
+  FPenPos = FSavedPenPos.back();
+  FSavedPenPos.pop_back();
+  if (FPainter) FPainter->Painter->restore();
+}
+
+void TCanvas::IntersectClip(const TRect& R) {
+  if (FPainter) FPainter->Painter->setClipRect(ToQRect(R), Qt::IntersectClip);
+}
+
+void TCanvas::MoveOrigin(int32_t DX, int32_t DY) {
+  if (FPainter) FPainter->Painter->translate(DX, DY);
+}
+
+TCanvasState::TCanvasState(TCanvas* Canvas) : FCanvas(Canvas), FPainter(Canvas->Painter()) {
+  Canvas->Save();
+}
+TCanvasState::~TCanvasState() {
+  if (FCanvas) FCanvas->Restore();
+}
+void TCanvasState::Abandon() {
+  if (FCanvas && FPainter) FPainter->Painter->restore();
+  FCanvas = nullptr;
+}
+
 QRect ToQRect(const TRect& R) {
   return QRect(R.Left, R.Top, R.Width(), R.Height());
 }

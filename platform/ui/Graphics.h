@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 
@@ -206,10 +207,22 @@ class TCanvas : public TPersistent {
   int32_t DrawText(const String& Text, TRect& R, TTextFormat Format);
   TPoint PenPos() const { return FPenPos; }
 
+  // The drawing state (clip, origin, pen position) kept and given back, in pairs; a Restore
+  // without its Save does nothing. Font, brush and pen are the control's to set.
+  void Save();
+  void Restore();
+  // Drawing from now on stays inside R as well as inside the clip so far.
+  void IntersectClip(const TRect& R);
+  // Shifts where (0, 0) is: what follows is drawn DX, DY further right and down.
+  void MoveOrigin(int32_t DX, int32_t DY);
+
   // Whether the canvas can draw now.
   bool Drawing() const { return FPainter != nullptr; }
   TCanvasPainter* Painter() const { return FPainter; }
-  void SetPainter(TCanvasPainter* Painter) { FPainter = Painter; }
+  void SetPainter(TCanvasPainter* Painter) {
+    FPainter = Painter;
+    FSavedPenPos.clear();  // saves belong to one painting
+  }
 
  private:
   TFont* FFont;
@@ -217,4 +230,22 @@ class TCanvas : public TPersistent {
   TPen* FPen;
   TCanvasPainter* FPainter = nullptr;
   TPoint FPenPos;
+  std::vector<TPoint> FSavedPenPos;
+};
+
+// Save on construction, Restore on leaving the scope: a painting step that ends in an error still
+// leaves the canvas as it found it.
+class TCanvasState {
+ public:
+  explicit TCanvasState(TCanvas* Canvas);
+  ~TCanvasState();
+  TCanvasState(const TCanvasState&) = delete;
+  TCanvasState& operator=(const TCanvasState&) = delete;
+  // The canvas was freed meanwhile (a handler freed its control): only the painter it drew with,
+  // which outlives it, gets its state back.
+  void Abandon();
+
+ private:
+  TCanvas* FCanvas;
+  TCanvasPainter* FPainter;
 };

@@ -161,8 +161,18 @@ class TCustomGrid : public TCustomControl {
   void ShowEditor();
   void HideEditor(bool Keep);
   void PlaceEditor();
-  int32_t ColLeft(int32_t ACol) const;  // x of the column when shown, else -1
+  void SetEditorText(const String& Text);  // the editor's text, without raising the hooks
+  int32_t ColLeft(int32_t ACol) const;     // x of the column when shown, else -1
   int32_t RowTop(int32_t ARow) const;
+  int32_t BorderWidth() const;  // of the frame around the cells
+  // The steps of Paint.
+  void PaintBorder(int32_t Width);
+  TGridDrawState CellState(int32_t ACol, int32_t ARow, const TGridRect& Sel, bool HasFocus) const;
+  void PaintCell(int32_t ACol, int32_t ARow, TGridDrawState AState);
+  void PaintFocusFrame(const TRect& Cell);
+  void PaintCellLines(const TRect& Cell, bool Fixed);
+
+  static constexpr int32_t ScrollBarExtent = 16;
 
   std::vector<int32_t> FColWidths;
   std::vector<int32_t> FRowHeights;

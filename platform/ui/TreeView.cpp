@@ -456,7 +456,7 @@ void TCustomTreeView::SelectFromWidget(TTreeNode* Node) {
 
 void TCustomTreeView::ShowSelection() {
   if (!FPeer || FItemsStale) return;
-  auto* W = static_cast<QTreeWidget*>(FPeer->Widget());
+  auto* W = WidgetAs<QTreeWidget>(FPeer);
   FSyncing = true;
   W->setCurrentItem(ItemOf(FSelected));
   if (!FSelected) W->clearSelection();
@@ -465,13 +465,13 @@ void TCustomTreeView::ShowSelection() {
 
 TTreeNode* TCustomTreeView::GetNodeAt(int32_t X, int32_t Y) const {
   if (!FPeer) return nullptr;
-  auto* W = static_cast<QTreeWidget*>(FPeer->Widget());
+  auto* W = WidgetAs<QTreeWidget>(FPeer);
   return NodeOf(W->itemAt(W->viewport()->mapFrom(W, QPoint(X, Y))));
 }
 
 TTreeNode* TCustomTreeView::TopItem() const {
   if (!FPeer) return FItems->GetFirstNode();
-  auto* W = static_cast<QTreeWidget*>(FPeer->Widget());
+  auto* W = WidgetAs<QTreeWidget>(FPeer);
   return NodeOf(W->itemAt(QPoint(1, 1)));
 }
 
@@ -579,7 +579,7 @@ void TCustomTreeView::NodeAdded(TTreeNode* Node) {
     P->addChild(Item);
     P->setExpanded(Node->FParent->FExpanded);
   } else {
-    static_cast<QTreeWidget*>(FPeer->Widget())->addTopLevelItem(Item);
+    WidgetAs<QTreeWidget>(FPeer)->addTopLevelItem(Item);
   }
   Node->FItem = Item;
   FSyncing = false;
@@ -624,7 +624,7 @@ void TCustomTreeView::NodeRemoving(TTreeNode* Node) {
 void TCustomTreeView::RebuildItems() {
   FItemsStale = false;
   if (!FPeer) return;
-  auto* W = static_cast<QTreeWidget*>(FPeer->Widget());
+  auto* W = WidgetAs<QTreeWidget>(FPeer);
   FSyncing = true;
   W->clear();
   std::function<void(TTreeNode*, QTreeWidgetItem*)> Add = [&](TTreeNode* N, QTreeWidgetItem* Parent) {
@@ -655,7 +655,7 @@ TWidgetPeer* TCustomTreeView::CreatePeer(TWidgetPeer* ParentPeer) {
 void TCustomTreeView::UpdatePeer() {
   TWinControl::UpdatePeer();
   if (!FPeer) return;
-  auto* W = static_cast<QTreeWidget*>(FPeer->Widget());
+  auto* W = WidgetAs<QTreeWidget>(FPeer);
   W->setIndentation(FIndent);
   W->setRootIsDecorated(FShowRoot && FShowButtons);
   W->setItemsExpandable(FShowButtons || true);

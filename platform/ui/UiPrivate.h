@@ -150,6 +150,13 @@ class TPeerWidget : public Base, public TWidgetPeer {
 
 using TPlainWidget = TPeerWidget<QWidget>;
 
+// A peer's widget as the class its control made it (a line edit, a tree widget, the grid's own);
+// null without a peer, or when the widget is of another class.
+template <class W>
+W* WidgetAs(TWidgetPeer* Peer) {
+  return Peer ? dynamic_cast<W*>(Peer->Widget()) : nullptr;
+}
+
 // Access to the controls' insides for the window layer's own code.
 struct TUiImpl {
   static TWidgetPeer* PeerOf(const TControl* C) { return C->FPeer; }

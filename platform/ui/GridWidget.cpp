@@ -1,0 +1,210 @@
+// The grid's widget: the cells are painted by the grid; the scroll bars and the in-place editor
+// are the widget's own children, kept in step with the grid's scrolling and current cell.
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QScrollBar>
+
+#include "platform/ui/Grids.h"
+#include "platform/ui/UiPrivate.h"
+
+namespace {
+// The in-place editor: its keys that move or end editing go to the grid.
+class TGridEditor : public QLineEdit {
+ public:
+  TGridEditor(TCustomGrid* Grid, QWidget* Parent) : QLineEdit(Parent), FGrid(Grid) {
+    setFrame(false);
+    hide();
+    QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& Text) {
+      if (FGrid) TUiImpl::GridEditorChanged(FGrid, KStr(Text));
+    });
+  }
+  TCustomGrid* FGrid;
+
+ protected:
+  void keyPressEvent(QKeyEvent* E) override {
+    switch (E->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Tab:
+        if (FGrid) return TUiImpl::GridEditorKey(FGrid, E->key());
+        break;
+      default:
+        break;
+    }
+    QLineEdit::keyPressEvent(E);
+  }
+};
+
+class TGridWidget : public TPeerWidget<QWidget> {
+ public:
+  TGridWidget(TCustomGrid* Grid, QWidget* Parent)
+      : TPeerWidget<QWidget>(Grid, Parent),
+        VBar(new QScrollBar(Qt::Vertical, this)),
+        HBar(new QScrollBar(Qt::Horizontal, this)),
+        Editor(new TGridEditor(Grid, this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    VBar->hide();
+    HBar->hide();
+    QObject::connect(VBar, &QScrollBar::valueChanged, this, [this](int V) {
+      if (auto* G = DynCast<TCustomGrid>(Control()); G && !Syncing) TUiImpl::GridScrolled(G, true, V);
+    });
+    QObject::connect(HBar, &QScrollBar::valueChanged, this, [this](int V) {
+      if (auto* G = DynCast<TCustomGrid>(Control()); G && !Syncing) TUiImpl::GridScrolled(G, false, V);
+    });
+  }
+  ~TGridWidget() override { Editor->FGrid = nullptr; }
+  QScrollBar* VBar;
+  QScrollBar* HBar;
+  TGridEditor* Editor;
+  bool Syncing = false;
+
+ protected:
+  void wheelEvent(QWheelEvent* E) override {
+    auto* G = DynCast<TCustomGrid>(Control());
+    if (!G || G->InState(csDesigning)) return;
+    int Steps = -E->angleDelta().y() / 40;
+    if (Steps == 0) return;
+    CallGuarded(G, [&] { G->SetTopRow(G->TopRow() + Steps); });
+  }
+};
+
+TGridWidget* GridWidget(const TCustomGrid* G) {
+  return WidgetAs<TGridWidget>(G->Peer());
+}
+}  // namespace
+void TUiImpl::GridEditorChanged(TCustomGrid* Grid, const String& Text) {
+  CallGuarded(Grid, [&] { Grid->SetEditText(Grid->FCol, Grid->FRow, Text); });
+}
+
+void TUiImpl::GridEditorKey(TCustomGrid* Grid, int Key) {
+  CallGuarded(Grid, [&] {
+    switch (Key) {
+      case Qt::Key_Escape:
+        // Back to the text the editor started with.
+        Grid->SetEditText(Grid->FCol, Grid->FRow, Grid->FEditOriginal);
+        Grid->HideEditor(false);
+        break;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Grid->HideEditor(true);
+        break;
+      default: {
+        Grid->HideEditor(true);
+        uint16_t K = Key == Qt::Key_Up         ? VK_UP
+                     : Key == Qt::Key_Down     ? VK_DOWN
+                     : Key == Qt::Key_PageUp   ? VK_PRIOR
+                     : Key == Qt::Key_PageDown ? VK_NEXT
+                                               : VK_TAB;
+        Grid->KeyDown(K, {});
+        break;
+      }
+    }
+  });
+}
+
+void TUiImpl::GridScrolled(TCustomGrid* Grid, bool Vertical, int Value) {
+  CallGuarded(Grid, [&] {
+    if (Vertical)
+      Grid->SetTopRow(Value);
+    else
+      Grid->SetLeftCol(Value);
+  });
+}
+void TCustomGrid::SetEditorMode(bool Value) {
+  if (Value)
+    ShowEditor();
+  else
+    HideEditor(true);
+}
+
+bool TCustomGrid::CanEditShow() {
+  return FOptions.Contains(goEditing) && !FOptions.Contains(goRowSelect) && !InState(csDesigning) &&
+         FCol >= FFixedCols && FRow >= FFixedRows;
+}
+
+void TCustomGrid::ShowEditor() {
+  if (!CanEditShow()) return;
+  HandleNeeded();
+  TGridWidget* W = GridWidget(this);
+  if (!W) return;
+  FEditOriginal = GetEditText(FCol, FRow);
+  FEditorMode = true;
+  W->Editor->setText(QStr(FEditOriginal));
+  W->Editor->setFont(ToQFont(Font()));
+  PlaceEditor();
+  W->Editor->show();
+  W->Editor->setFocus(Qt::OtherFocusReason);
+  W->Editor->selectAll();
+}
+
+void TCustomGrid::HideEditor(bool) {
+  if (!FEditorMode) return;
+  FEditorMode = false;
+  if (TGridWidget* W = GridWidget(this)) {
+    W->Editor->hide();
+    W->setFocus(Qt::OtherFocusReason);
+  }
+  Invalidate();
+}
+
+void TCustomGrid::PlaceEditor() {
+  TGridWidget* W = GridWidget(this);
+  if (!W || !FEditorMode) return;
+  TRect R = CellRect(FCol, FRow);
+  const int32_t B = BorderWidth();
+  if (R.Width() <= 0) {
+    W->Editor->hide();
+    return;
+  }
+  W->Editor->setGeometry(R.Left + B, R.Top + B, R.Width(), R.Height());
+  W->Editor->show();
+}
+
+// --- The widget ---------------------------------------------------------------------------------
+TWidgetPeer* TCustomGrid::CreatePeer(TWidgetPeer* ParentPeer) {
+  return new TGridWidget(this, ParentPeer->Widget());
+}
+
+void TCustomGrid::UpdatePeer() {
+  if (!FPeer) return;
+  TCustomControl::UpdatePeer();
+  UpdateScrollBars();
+}
+
+void TCustomGrid::UpdateScrollBars() {
+  TGridWidget* W = GridWidget(this);
+  if (!W) return;
+  const int32_t B = BorderWidth();
+  TRect Client = ClientRect();
+  int32_t Inner = std::max(0, FHeight - 2 * B);
+  int32_t InnerW = std::max(0, FWidth - 2 * B);
+  bool V = Client.Width() < InnerW;
+  bool H = Client.Height() < Inner;
+  W->Syncing = true;
+  W->VBar->setVisible(V);
+  W->HBar->setVisible(H);
+  if (V) {
+    W->VBar->setGeometry(B + Client.Width(), B, ScrollBarExtent, Client.Height());
+    W->VBar->setRange(FFixedRows, std::max(FFixedRows, RowCount() - std::max(1, VisibleRowCount())));
+    W->VBar->setPageStep(std::max(1, VisibleRowCount()));
+    W->VBar->setValue(FTopRow);
+    W->VBar->setTracking(FOptions.Contains(goThumbTracking));
+  }
+  if (H) {
+    W->HBar->setGeometry(B, B + Client.Height(), Client.Width(), ScrollBarExtent);
+    W->HBar->setRange(FFixedCols, std::max(FFixedCols, ColCount() - std::max(1, VisibleColCount())));
+    W->HBar->setPageStep(std::max(1, VisibleColCount()));
+    W->HBar->setValue(FLeftCol);
+    W->HBar->setTracking(FOptions.Contains(goThumbTracking));
+  }
+  W->Syncing = false;
+}
+
+void TCustomGrid::SetEditorText(const String& Text) {
+  if (TGridWidget* W = GridWidget(this)) W->Editor->setText(QStr(Text));
+}
