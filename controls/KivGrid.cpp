@@ -86,15 +86,7 @@ TClass TKivGrid::StaticClass() {
           .Default(5)
           .Property("DataSelector", &TKivGrid::DataSelector, &TKivGrid::SetDataSelector)
           .Property("ColSections", &TKivGrid::ColSections, &TKivGrid::SetColSections)
-          .Property("OnColumnMoved", &TKivGrid::OnColumnMoved)
-          .Property("OnDrawCell", &TKivGrid::OnDrawCell)
-          .Property("OnGetEditMask", &TKivGrid::OnGetEditMask)
-          .Property("OnGetEditText", &TKivGrid::OnGetEditText)
-          .Property("OnRowMoved", &TKivGrid::OnRowMoved)
-          .Property("OnSelectCell", &TKivGrid::OnSelectCell)
-          .Property("OnSetEditText", &TKivGrid::OnSetEditText)
-          .Property("OnTopLeftChanged", &TKivGrid::OnTopLeftChanged)
-          // After the draw grid's own, in this order; the events above replace the draw grid's.
+          // After the draw grid's own, in this order; the draw grid's events among them move here.
           .Publish({"DataSelector",  "ColSections",   "OnColumnMoved",   "OnDblClick", "OnDragDrop",
                     "OnDragOver",    "OnDrawCell",    "OnEndDrag",       "OnEnter",    "OnExit",
                     "OnGetEditMask", "OnGetEditText", "OnKeyDown",       "OnKeyPress", "OnKeyUp",
@@ -213,7 +205,7 @@ void TKivGrid::DrawCellText(const String& Text, TCanvas* Canvas, const TRect& Re
   TRect R = CellTextRect(Rect, Canvas->TextHeight("Wg"));
   Canvas->FillRect(Rect);
   TTextFormat Format{tfExpandTabs};
-  Format.Include(Alignment == taRightJustify ? tfRight : Alignment == taCenter ? tfCenter : tfLeft);
+  Format.Include(AlignmentFlag(Alignment));
   Canvas->DrawText(Text, R, Format);
 }
 
@@ -247,48 +239,17 @@ void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState 
     }
     DrawCellText(Text, Canvas(), ARect, Alignment);
   }
-  if (!Call.Gone() && OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
-}
-
-String TKivGrid::GetEditText(int32_t ACol, int32_t ARow) {
-  String Text;
-  if (OnGetEditText) OnGetEditText(this, ACol, ARow, Text);
-  return Text;
-}
-
-void TKivGrid::SetEditText(int32_t ACol, int32_t ARow, const String& Value) {
-  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
-}
-
-// The events the draw grid raises at these hooks are the grid's own here: raised as a user of the
-// draw grid expects them, with what the base grid itself does at each hook kept.
-String TKivGrid::GetEditMask(int32_t ACol, int32_t ARow) {
-  String Mask = TCustomGrid::GetEditMask(ACol, ARow);
-  if (OnGetEditMask) OnGetEditMask(this, ACol, ARow, Mask);
-  return Mask;
-}
-
-bool TKivGrid::SelectCell(int32_t ACol, int32_t ARow) {
-  bool CanSelect = TCustomGrid::SelectCell(ACol, ARow);
-  if (OnSelectCell) OnSelectCell(this, ACol, ARow, CanSelect);
-  return CanSelect;
-}
-
-void TKivGrid::TopLeftChanged() {
-  TCustomGrid::TopLeftChanged();
-  if (OnTopLeftChanged) OnTopLeftChanged(this);
+  if (!Call.Gone()) TDrawGrid::DrawCell(ACol, ARow, ARect, AState);
 }
 
 void TKivGrid::ColumnMoved(int32_t FromIndex, int32_t ToIndex) {
-  TCustomGrid::ColumnMoved(FromIndex, ToIndex);
   // A column's content is its section: the section moves with the column the user dragged.
   if (FromIndex < FColSections->Count())
     FColSections->Items(FromIndex)->SetIndex(std::min(ToIndex, FColSections->Count() - 1));
-  if (OnColumnMoved) OnColumnMoved(this, FromIndex, ToIndex);
+  TDrawGrid::ColumnMoved(FromIndex, ToIndex);
 }
 
 void TKivGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
-  TCustomGrid::RowMoved(FromIndex, ToIndex);
   // Until the next pass collects them again in the order of ownership, the rows show as moved.
   int32_t From = FromIndex - 1, To = ToIndex - 1, Count = RowObjectCount();
   if (From >= 0 && From < Count && To >= 0 && To < Count) {
@@ -296,7 +257,7 @@ void TKivGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
     FRows.erase(FRows.begin() + From);
     FRows.insert(FRows.begin() + To, Moved);
   }
-  if (OnRowMoved) OnRowMoved(this, FromIndex, ToIndex);
+  TDrawGrid::RowMoved(FromIndex, ToIndex);
 }
 
 // --- The unit ----------------------------------------------------------------------------------

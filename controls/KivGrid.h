@@ -63,7 +63,8 @@ class TColSections : public TCollection {
 };
 
 // --- TKivGrid ----------------------------------------------------------------------------------
-
+// The draw grid's eight events (OnDrawCell, OnSelectCell ...) are the grid's: published again in
+// the grid's own order, one event whether a handler is set through this class or TDrawGrid.
 class TKivGrid : public TDrawGrid {
   KIV_CLASS(TKivGrid, TDrawGrid)
  public:
@@ -100,23 +101,8 @@ class TKivGrid : public TDrawGrid {
 
   TGridDataViewLink* DataLink() const { return FDataLink; }
 
-  // The grid's own events; they replace the draw grid's of the same names.
-  TMovedEvent OnColumnMoved;
-  TDrawCellEvent OnDrawCell;
-  TGetEditEvent OnGetEditMask;
-  TGetEditEvent OnGetEditText;
-  TMovedEvent OnRowMoved;
-  TSelectCellEvent OnSelectCell;
-  TSetEditEvent OnSetEditText;
-  TNotifyEvent OnTopLeftChanged;
-
  protected:
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
-  String GetEditText(int32_t ACol, int32_t ARow) override;
-  void SetEditText(int32_t ACol, int32_t ARow, const String& Value) override;
-  String GetEditMask(int32_t ACol, int32_t ARow) override;
-  bool SelectCell(int32_t ACol, int32_t ARow) override;
-  void TopLeftChanged() override;
   void ColumnMoved(int32_t FromIndex, int32_t ToIndex) override;
   void RowMoved(int32_t FromIndex, int32_t ToIndex) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

@@ -34,7 +34,10 @@ class TProbeGrid : public TKivGrid {
     Repaint();
   }
   using TKivGrid::ColumnMoved;
+  using TKivGrid::GetEditMask;
+  using TKivGrid::GetEditText;
   using TKivGrid::RowMoved;
+  using TKivGrid::SetEditText;
 
  protected:
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override {
@@ -414,23 +417,39 @@ TEST_F(GridTest, EveryOrderOfTeardownIsSafe) {
       });
 }
 
-// --- The grid's own events -------------------------------------------------------------------------
-TEST_F(GridTest, TheGridsOwnEventsAreRaised) {
+// --- The grid's events ------------------------------------------------------------------------
+// The draw grid's eight events are the bound grid's: a handler set through a TDrawGrid runs on a
+// bound grid as one set through the bound grid does.
+TEST_F(GridTest, TheDrawGridsEventsSetThroughTheBaseRunOnTheBoundGrid) {
   UiTest::ShowForm(Form);
   for (int I = 0; I < 30; ++I) Book->Post(Cash, Book->Profits, Currency(100 + I), FiscTest::Day(2000, 7, 1));
   auto* G = MakeGrid();
+  TDrawGrid* Base = G;
   std::vector<String> Log;
-  G->OnSelectCell = [&](TObject*, int32_t C, int32_t R, bool& CanSelect) {
+  Base->OnSelectCell = [&](TObject*, int32_t C, int32_t R, bool& CanSelect) {
     Log.push_back("select " + IntToStr(C) + "," + IntToStr(R));
     CanSelect = R != 3;
   };
-  G->OnTopLeftChanged = [&](TObject*) { Log.push_back("top " + IntToStr(G->TopRow())); };
-  G->OnColumnMoved = [&](TObject*, int32_t From, int32_t To) {
+  Base->OnTopLeftChanged = [&](TObject*) { Log.push_back("top " + IntToStr(G->TopRow())); };
+  Base->OnColumnMoved = [&](TObject*, int32_t From, int32_t To) {
     Log.push_back("column " + IntToStr(From) + ">" + IntToStr(To));
   };
-  G->OnRowMoved = [&](TObject*, int32_t From, int32_t To) {
+  Base->OnRowMoved = [&](TObject*, int32_t From, int32_t To) {
     Log.push_back("row " + IntToStr(From) + ">" + IntToStr(To));
   };
+  Base->OnGetEditText = [&](TObject*, int32_t C, int32_t R, String& V) {
+    Log.push_back("get " + IntToStr(C) + "," + IntToStr(R));
+    V = "text";
+  };
+  Base->OnSetEditText = [&](TObject*, int32_t C, int32_t R, const String& V) {
+    Log.push_back("set " + IntToStr(C) + "," + IntToStr(R) + " " + V);
+  };
+  Base->OnGetEditMask = [&](TObject*, int32_t C, int32_t R, String& V) {
+    Log.push_back("mask " + IntToStr(C) + "," + IntToStr(R));
+    V = "999";
+  };
+  int Drawn = 0;
+  Base->OnDrawCell = [&](TObject* Sender, int32_t, int32_t, TRect, TGridDrawState) { Drawn += Sender == G; };
   G->SetRow(3);
   EXPECT_NE(G->Row(), 3);  // refused
   G->SetRow(2);
@@ -443,7 +462,14 @@ TEST_F(GridTest, TheGridsOwnEventsAreRaised) {
   EXPECT_EQ(G->ColSections()->Items(2)->Title(), "日付");
   EXPECT_EQ(G->ColSections()->Items(0)->Title(), "摘要");
   EXPECT_EQ(G->RowObject(0), Second);
-  EXPECT_EQ(Log, (std::vector<String>{"select 0,3", "select 0,2", "top 5", "column 0>2", "row 2>1"}));
+  EXPECT_EQ(G->GetEditText(1, 2), "text");
+  G->SetEditText(1, 2, "typed");
+  EXPECT_EQ(G->GetEditMask(1, 2), "999");
+  EXPECT_EQ(Log, (std::vector<String>{"select 0,3", "select 0,2", "top 5", "column 0>2", "row 2>1", "get 1,2",
+                                      "set 1,2 typed", "mask 1,2"}));
+  G->PaintNow();
+  EXPECT_GT(Drawn, 0);
+  EXPECT_EQ(Drawn, G->Paints);  // once for every cell the grid drew
 }
 
 // --- Column sections, published properties and stored forms --------------------------------------
@@ -482,8 +508,11 @@ TEST_F(GridTest, PublishedPropertiesComeInTheirOrderAfterTheDrawGrids) {
   std::vector<String> Base = PublishedNames(TDrawGrid::StaticClass());
   std::erase_if(Base, [&](const String& N) { return std::count(Own.begin(), Own.end(), N) > 0; });
   EXPECT_EQ(std::vector<String>(Names.begin(), Names.end() - std::ptrdiff_t(Own.size())), Base);
-  // The grid's own events replace the draw grid's: their descriptors are the grid's.
-  EXPECT_EQ(GetPropInfo(TKivGrid::StaticClass(), "OnDrawCell")->DeclaringClass, TKivGrid::StaticClass());
+  // The events are the draw grid's, published again in the grid's order.
+  for (const char* Event : {"OnColumnMoved", "OnDrawCell", "OnGetEditMask", "OnGetEditText", "OnRowMoved",
+                            "OnSelectCell", "OnSetEditText", "OnTopLeftChanged"})
+    EXPECT_EQ(GetPropInfo(TKivGrid::StaticClass(), Event), GetPropInfo(TDrawGrid::StaticClass(), Event))
+        << Event;
   const std::vector<String> Section = {"Alignment", "TitleAlignment", "PropertyName", "Title"};
   std::vector<String> SectionNames;
   for (PPropInfo P : GetPropInfos(TColSection::StaticClass())) SectionNames.push_back(P->Name);
