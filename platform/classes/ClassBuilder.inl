@@ -209,6 +209,9 @@ TPropInfo& ClassBuilderLastProperty(TClassInfo& Info);
 void ClassBuilderAddMethod(TClassInfo& Info, std::unique_ptr<TPublishedMethod> Method);
 void ClassBuilderUnpublishLast(TClassInfo& Info);
 void ClassBuilderPublish(TClassInfo& Info, const char* Name);
+void ClassBuilderPublishAs(TClassInfo& Info, TClass Like, std::initializer_list<const char*> Except);
+void ClassBuilderPlaceAfter(TClassInfo& Info, const String& Name, const char* After);
+void ClassBuilderArrange(TClassInfo& Info, std::initializer_list<const char*> Names);
 void ClassBuilderAddField(TClassInfo& Info, std::unique_ptr<TPublishedField> Field);
 void ClassBuilderAddDefined(TClassInfo& Info, std::unique_ptr<TDefinedProperty> Defined);
 
@@ -220,6 +223,7 @@ void TClassBuilder<C, Parent>::Add(const char* Name, std::unique_ptr<TPropAccess
   P->PropType = TypeInfoOf<T>();
   P->HasWriter = HasWriter;
   P->Access = std::move(Access);
+  FLast = Name;
   ClassBuilderAddProperty(FInfo, std::move(P));
 }
 
@@ -293,7 +297,26 @@ TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Unpublished() {
 }
 template <class C, class Parent>
 TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Publish(std::initializer_list<const char*> Names) {
-  for (const char* N : Names) ClassBuilderPublish(FInfo, N);
+  for (const char* N : Names) {
+    ClassBuilderPublish(FInfo, N);
+    FLast = N;
+  }
+  return *this;
+}
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::PublishAs(TClass Like,
+                                                              std::initializer_list<const char*> Except) {
+  ClassBuilderPublishAs(FInfo, Like, Except);
+  return *this;
+}
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::After(const char* Name) {
+  ClassBuilderPlaceAfter(FInfo, FLast, Name);
+  return *this;
+}
+template <class C, class Parent>
+TClassBuilder<C, Parent>& TClassBuilder<C, Parent>::Arrange(std::initializer_list<const char*> Names) {
+  ClassBuilderArrange(FInfo, Names);
   return *this;
 }
 template <class C, class Parent>

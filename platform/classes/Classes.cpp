@@ -78,6 +78,52 @@ void ClassBuilderPublish(TClassInfo& Info, const char* Name) {
   if ((*D)->PropType->Kind == tkClass) Info.HasClassProps = true;
 }
 
+void ClassBuilderPublishAs(TClassInfo& Info, TClass Like, std::initializer_list<const char*> Except) {
+  for (PPropInfo P : Like->Props) {
+    bool Skip = false;
+    for (const char* E : Except) Skip = Skip || SameText(P->Name, E);
+    if (!Skip) ClassBuilderPublish(Info, P->Name.c_str());
+  }
+  for (const char* E : Except) {
+    bool Known = false;
+    for (PPropInfo P : Like->Props) Known = Known || SameText(P->Name, E);
+    // A name left out that the other class does not publish is a list gone out of date.
+    if (!Known) throw EComponentError(Info.ClassName + ": " + Like->ClassName + " publishes no " + E);
+  }
+}
+
+namespace {
+std::vector<PPropInfo>::iterator FindPublished(TClassInfo& Info, std::string_view Name) {
+  auto It = std::find_if(Info.Props.begin(), Info.Props.end(),
+                         [&](PPropInfo Q) { return SameText(Q->Name, Name); });
+  if (It == Info.Props.end())
+    throw EComponentError(Info.ClassName + ": no published property " + String(Name) + " to place");
+  return It;
+}
+}  // namespace
+
+void ClassBuilderPlaceAfter(TClassInfo& Info, const String& Name, const char* After) {
+  auto It = FindPublished(Info, Name);
+  PPropInfo Moved = *It;
+  Info.Props.erase(It);
+  Info.Props.insert(FindPublished(Info, After) + 1, Moved);
+}
+
+void ClassBuilderArrange(TClassInfo& Info, std::initializer_list<const char*> Names) {
+  // The places the named properties hold take them in the order given; the others stay put.
+  std::vector<size_t> Places;
+  std::vector<PPropInfo> Ordered;
+  for (const char* N : Names) {
+    auto It = FindPublished(Info, N);
+    Places.push_back(size_t(It - Info.Props.begin()));
+    Ordered.push_back(*It);
+  }
+  std::sort(Places.begin(), Places.end());
+  if (std::adjacent_find(Places.begin(), Places.end()) != Places.end())
+    throw EComponentError(Info.ClassName + ": a property is arranged twice");
+  for (size_t I = 0; I < Places.size(); ++I) Info.Props[Places[I]] = Ordered[I];
+}
+
 void ClassBuilderAddField(TClassInfo& Info, std::unique_ptr<TPublishedField> Field) {
   for (const auto& F : Info.OwnFields)
     if (SameText(F->Name, Field->Name))

@@ -181,6 +181,15 @@ class TClassBuilder {
   // Publishes properties an ancestor described, at the end of the list in the order given; one
   // already published moves there. Unknown names raise EComponentError at start-up.
   TClassBuilder& Publish(std::initializer_list<const char*> Names);
+  // Publishes what Like publishes, in Like's order, but the names in Except: a class that stands
+  // beside another (a bound edit beside the edit) shows what it shows, a property added there
+  // included. Every name must be one this class declares.
+  TClassBuilder& PublishAs(TClass Like, std::initializer_list<const char*> Except = {});
+  // Moves the property last added or published to just after Name in the published list.
+  TClassBuilder& After(const char* Name);
+  // Puts the published properties named in the order given, in the places they held; the others
+  // keep theirs.
+  TClassBuilder& Arrange(std::initializer_list<const char*> Names);
   // A published field: a component reference that reading binds by name (see TPublishedField).
   template <class T>
   requires std::is_base_of_v<TComponent, T> TClassBuilder& Field(const char* Name, T* C::*Member);
@@ -197,6 +206,7 @@ class TClassBuilder {
   template <class T>
   void Add(const char* Name, std::unique_ptr<TPropAccessor> Access, bool HasWriter);
   TClassInfo FInfo;
+  String FLast;  // the property last added or published, for After
 };
 
 // --- Class registry --------------------------------------------------------------------------

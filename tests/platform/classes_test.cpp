@@ -153,6 +153,24 @@ TClass TBoundControl::StaticClass() {
   return &Info;
 }
 
+// A class beside TAllPublished (as a bound edit stands beside the edit): it publishes what that one
+// publishes but the alignment, with its own path placed after Shown and its last two swapped.
+class TBesideControl : public TBaseControl {
+  KIV_CLASS(TBesideControl, TBaseControl)
+ public:
+  explicit TBesideControl(TComponent* AOwner) : TBaseControl(AOwner) {}
+  String FPath;
+};
+TClass TBesideControl::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TBesideControl>()
+                                     .PublishAs(TAllPublished::StaticClass(), {"Align"})
+                                     .Property("PropertyName", &TBesideControl::FPath)
+                                     .After("Shown")
+                                     .Arrange({"OnClick", "Color"})
+                                     .Build();
+  return &Info;
+}
+
 // A root with published fields, as a stored form has.
 class TFieldRoot : public TComponent {
   KIV_CLASS(TFieldRoot, TComponent)
@@ -252,6 +270,21 @@ TEST_F(ClassesTest, DescendantsPublishDescribedPropertiesInTheirOwnOrder) {
   SetStrProp(B, GetPropInfo(B, "PropertyName"), "DataName");
   EXPECT_EQ(GetOrdProp(B, GetPropInfo(B, "Color")), 7);
   B->Destroy();
+}
+
+TEST_F(ClassesTest, AClassPublishesAsAnotherDoesWithItsOwnPlacedAmongThem) {
+  EXPECT_EQ(Names(TBesideControl::StaticClass()),
+            (std::vector<std::string>{"Name", "Tag", "Shown", "PropertyName", "OnClick", "Color"}));
+  EXPECT_EQ(GetPropInfo(TBesideControl::StaticClass(), "Color"),
+            GetPropInfo(TAllPublished::StaticClass(), "Color"));
+  // A list gone out of date is refused when the class is built: a name left out that the other
+  // class does not publish, a place after a name not published, a name arranged twice.
+  using TBuilder = TClassBuilder<TBesideControl>;
+  EXPECT_THROW(TBuilder("TBad").PublishAs(TAllPublished::StaticClass(), {"Nothing"}), EComponentError);
+  EXPECT_THROW(TBuilder("TBad").Publish({"Color"}).After("Align"), EComponentError);
+  EXPECT_THROW(TBuilder("TBad").Publish({"Color"}).Arrange({"Color", "Color"}), EComponentError);
+  // What the other class publishes must be described here too.
+  EXPECT_THROW(TClassBuilder<TProbe>("TBad").PublishAs(TAllPublished::StaticClass()), EComponentError);
 }
 
 TEST_F(ClassesTest, PublishedFieldsFollowTheComponentsOfTheirNames) {
