@@ -8,79 +8,54 @@
 
 using namespace KivControlsImpl;
 
-namespace {
-// What a control shows without an object: its own name while it is designed, else nothing.
-String NoObjectText(const TComponent* Control) {
-  return Control->InState(csDesigning) ? Control->Name() : String();
-}
-
-String LinkText(TPropertyDataViewLink* Link, const TComponent* Control) {
-  bool HasObject = false;
-  String Text = Link->GetDisplayText(HasObject);
-  return HasObject ? Text : NoObjectText(Control);
-}
-
-TDataObject* SelectorData(TDataViewLink* Link) {
-  return Link && Link->Selector() ? Link->Selector()->Data() : nullptr;
-}
-}  // namespace
-
 // --- TKivText ----------------------------------------------------------------------------------
+// The label's published list but for its caption, focus control, layout and accelerators: the
+// caption is the data's, and an ampersand in the data is text.
 TClass TKivText::StaticClass() {
   static const TClassInfo Info =
       TClassBuilder<TKivText>()
-          .Publish({"Align", "Alignment"})
+          .PublishAs(TLabel::StaticClass(), {"Caption", "FocusControl", "Layout", "ShowAccelChar"})
           .Property("AutoSize", &TKivText::AutoSize, &TKivText::SetAutoSize)
           .Default(0)
-          .Publish({"Color"})
           .Property("DataSelector", &TKivText::DataSelector, &TKivText::SetDataSelector)
-          .Publish({"DragCursor", "DragMode", "Enabled", "Font", "ParentColor", "ParentFont",
-                    "ParentShowHint", "PopupMenu"})
+          .After("Color")
           .Property("PropertyName", &TKivText::PropertyName, &TKivText::SetPropertyName)
-          .Publish({"Transparent", "ShowHint", "Visible", "WordWrap", "OnClick", "OnDblClick", "OnDragDrop",
-                    "OnDragOver", "OnEndDrag", "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnStartDrag"})
+          .After("PopupMenu")
+          .Publish({"Transparent"})
+          .After("PropertyName")
           .Build();
   return &Info;
 }
 
-TKivText::TKivText(TComponent* AOwner) : TCustomLabel(AOwner) {
+TKivText::TKivText(TComponent* AOwner)
+    : TCustomLabel(AOwner),
+      FBinding(this, new TPropertyDataViewLink(this), TNotifyEvent(this, &TKivText::DataChange)) {
   // Drawing needs nothing but the caption; the data's ampersands are text, not accelerators.
   // The caption is the data's: it follows a rename only while there is no object (SetName).
   SetControlStyle(TControlStyle(ControlStyle()).Include(csReplicatable).Exclude(csSetCaption));
   SetAutoSize(false);
   SetShowAccelChar(false);
-  FDataLink = new TPropertyDataViewLink(this);
-  FDataLink->OnDataChange = TNotifyEvent(this, &TKivText::DataChange);
 }
 
 void TKivText::Destroy() {
-  ControlGone(this);
-  DestroyField(FDataLink);
-  Watch(this, FShown, nullptr);
+  FBinding.Release();
   TCustomLabel::Destroy();
 }
 
-void TKivText::SetDataSelector(TCustomDataSelector* Value) {
-  LinkSelector(this, FDataLink, Value);
-}
-
-void TKivText::SetPropertyName(const String& Value) {
-  FDataLink->SetPropertyName(Value);
-}
-
 String TKivText::GetDisplayText() {
-  return LinkText(FDataLink, this);
+  return FBinding.DisplayText();
 }
 
 void TKivText::DataChange(TObject*) {
-  if (!FDataLink) return;
-  Watch(this, FShown, SelectorData(FDataLink));
+  if (!FBinding.Bound()) return;
+  FBinding.Watch(FBinding.SelectorData());
   SetCaption(GetDisplayText());
 }
 
 void TKivText::SetName(const String& NewName) {
   TCustomLabel::SetName(NewName);
-  if (FDataLink && !InState(csLoading) && !SelectorData(FDataLink)) SetCaption(NoObjectText(this));
+  if (FBinding.Bound() && !InState(csLoading) && !FBinding.SelectorData())
+    SetCaption(FBinding.NoObjectText());
 }
 
 void TKivText::Loaded() {
@@ -90,69 +65,50 @@ void TKivText::Loaded() {
 
 void TKivText::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomLabel::Notification(AComponent, Operation);
-  if (Operation != opRemove || !FDataLink) return;
-  if (AComponent == FDataLink->Selector()) SetDataSelector(nullptr);
-  if (AComponent == FShown) {
-    // Freed without a pass: the object is half gone, so show what stands for no object.
-    FShown = nullptr;
-    SetCaption(NoObjectText(this));
-  }
+  // Freed without a pass: the object is half gone, so show what stands for no object.
+  if (FBinding.Removed(AComponent, Operation)) SetCaption(FBinding.NoObjectText());
 }
 
 // --- TKivEdit ----------------------------------------------------------------------------------
+// The edit's published list but for its text, which always comes from the data.
 TClass TKivEdit::StaticClass() {
   static const TClassInfo Info =
       TClassBuilder<TKivEdit>()
-          .Publish({"AutoSelect", "AutoSize", "BorderStyle", "CharCase", "Color", "Ctl3D"})
+          .PublishAs(TEdit::StaticClass(), {"Text"})
           .Property("DataSelector", &TKivEdit::DataSelector, &TKivEdit::SetDataSelector)
-          .Publish({"DragCursor", "DragMode", "Enabled", "Font", "HideSelection", "ImeMode", "ImeName",
-                    "MaxLength", "OEMConvert", "ParentColor", "ParentCtl3D", "ParentFont", "ParentShowHint",
-                    "PasswordChar", "PopupMenu"})
+          .After("Ctl3D")
           .Property("PropertyName", &TKivEdit::PropertyName, &TKivEdit::SetPropertyName)
-          .Publish({"ReadOnly",  "ShowHint",    "TabOrder",    "TabStop",    "Visible",
-                    "OnChange",  "OnClick",     "OnDblClick",  "OnDragDrop", "OnDragOver",
-                    "OnEndDrag", "OnEnter",     "OnExit",      "OnKeyDown",  "OnKeyPress",
-                    "OnKeyUp",   "OnMouseDown", "OnMouseMove", "OnMouseUp",  "OnStartDrag"})
+          .After("PopupMenu")
           .Build();
   return &Info;
 }
 
-TKivEdit::TKivEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+TKivEdit::TKivEdit(TComponent* AOwner)
+    : TCustomEdit(AOwner),
+      FBinding(this, new TPropertyDataViewLink(this), TNotifyEvent(this, &TKivEdit::DataChange)) {
   SetControlStyle(TControlStyle(ControlStyle()).Exclude(csSetCaption));
-  FDataLink = new TPropertyDataViewLink(this);
-  FDataLink->OnDataChange = TNotifyEvent(this, &TKivEdit::DataChange);
 }
 
 void TKivEdit::Destroy() {
-  ControlGone(this);
-  DestroyField(FDataLink);
-  Watch(this, FShown, nullptr);
+  FBinding.Release();
   TCustomEdit::Destroy();
 }
 
-void TKivEdit::SetDataSelector(TCustomDataSelector* Value) {
-  LinkSelector(this, FDataLink, Value);
-}
-
-void TKivEdit::SetPropertyName(const String& Value) {
-  FDataLink->SetPropertyName(Value);
-}
-
 String TKivEdit::GetDisplayText() {
-  return LinkText(FDataLink, this);
+  return FBinding.DisplayText();
 }
 
 void TKivEdit::DataChange(TObject*) {
-  if (!FDataLink) return;
-  Watch(this, FShown, SelectorData(FDataLink));
+  if (!FBinding.Bound()) return;
+  FBinding.Watch(FBinding.SelectorData());
   SetText(GetDisplayText());
 }
 
 void TKivEdit::SetName(const String& NewName) {
   TCustomEdit::SetName(NewName);
-  if (FDataLink && !InState(csLoading) && !SelectorData(FDataLink)) {
+  if (FBinding.Bound() && !InState(csLoading) && !FBinding.SelectorData()) {
     TFlagScope Quiet(this, FQuiet);  // no object to write into
-    SetText(NoObjectText(this));
+    SetText(FBinding.NoObjectText());
   }
 }
 
@@ -162,11 +118,11 @@ void TKivEdit::Loaded() {
 }
 
 void TKivEdit::Change() {
-  TCallScope Call(this);
+  TControlWatch Call(this);
   TCustomEdit::Change();
-  if (Call.Gone() || !FDataLink || FQuiet) return;
+  if (Call.Gone() || !FBinding.Bound() || FQuiet) return;
   try {
-    FDataLink->SetDisplayText(Text());
+    FBinding.PropertyLink()->SetDisplayText(Text());
   } catch (const Exception&) {
     // The text did not go in (a number that is not one): the object keeps its value and the
     // edit what was typed. Reported here, so that a pass that replaced the text goes on.
@@ -176,14 +132,10 @@ void TKivEdit::Change() {
 
 void TKivEdit::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomEdit::Notification(AComponent, Operation);
-  if (Operation != opRemove || !FDataLink) return;
-  if (AComponent == FDataLink->Selector()) SetDataSelector(nullptr);
-  if (AComponent == FShown) {
-    // Nothing is written back into an object that is going away.
-    FShown = nullptr;
-    TFlagScope Quiet(this, FQuiet);
-    SetText(NoObjectText(this));
-  }
+  if (!FBinding.Removed(AComponent, Operation)) return;
+  // Nothing is written back into an object that is going away.
+  TFlagScope Quiet(this, FQuiet);
+  SetText(FBinding.NoObjectText());
 }
 
 // --- TKivTreeView ------------------------------------------------------------------------------
@@ -191,7 +143,7 @@ namespace {
 // Ends an update of a tree's nodes, also when a rebuild ends in an error; not once the tree is gone.
 class TNodesUpdate {
  public:
-  TNodesUpdate(TTreeNodes* Nodes, const TCallScope& Call) : FNodes(Nodes), FCall(Call) {
+  TNodesUpdate(TTreeNodes* Nodes, const TControlWatch& Call) : FNodes(Nodes), FCall(Call) {
     Nodes->BeginUpdate();
   }
   ~TNodesUpdate() {
@@ -202,7 +154,7 @@ class TNodesUpdate {
 
  private:
   TTreeNodes* FNodes;
-  const TCallScope& FCall;
+  const TControlWatch& FCall;
 };
 
 struct TConverterFree {
@@ -210,66 +162,98 @@ struct TConverterFree {
 };
 }  // namespace
 
+// The tree view's published list in an order of the bound tree's own; a property the tree view
+// publishes that the order does not name keeps its place among them.
 TClass TKivTreeView::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TKivTreeView>()
-          .Publish({"Align", "Color"})
-          .Property("DataSelector", &TKivTreeView::DataSelector, &TKivTreeView::SetDataSelector)
-          .Property("ChildSelector", &TKivTreeView::ChildSelector, &TKivTreeView::SetChildSelector)
-          .Publish({"DragCursor", "DragMode", "Enabled", "Font", "ParentColor", "ParentFont",
-                    "ParentShowHint", "PopupMenu"})
-          .Property("PropertyName", &TKivTreeView::PropertyName, &TKivTreeView::SetPropertyName)
-          .Publish({"ShowHint", "Visible", "ShowButtons", "BorderStyle", "ShowLines", "ShowRoot"})
-          .Property("ReadOnly", &TKivTreeView::ReadOnly, &TKivTreeView::SetReadOnly)
-          .Default(1)
-          .Publish({"RightClickSelect", "HideSelection", "Indent",          "OnClick",
-                    "OnDblClick",       "OnDragDrop",    "OnDragOver",      "OnEndDrag",
-                    "OnMouseDown",      "OnMouseMove",   "OnMouseUp",       "OnStartDrag",
-                    "OnEditing",        "OnEdited",      "OnExpanding",     "OnExpanded",
-                    "OnCollapsing",     "OnCompare",     "OnCollapsed",     "OnChanging",
-                    "OnChange",         "OnDeletion",    "OnGetImageIndex", "OnGetSelectedIndex",
-                    "ParentCtl3D",      "Ctl3D",         "SortType",        "TabOrder",
-                    "TabStop",          "OnEnter",       "OnExit",          "OnKeyDown",
-                    "OnKeyPress",       "OnKeyUp",       "Images",          "StateImages"})
-          .Build();
+  using T = TKivTreeView;
+  static const TClassInfo Info = TClassBuilder<T>()
+                                     .PublishAs(TTreeView::StaticClass())
+                                     .Property("DataSelector", &T::DataSelector, &T::SetDataSelector)
+                                     .Property("ChildSelector", &T::ChildSelector, &T::SetChildSelector)
+                                     .Property("PropertyName", &T::PropertyName, &T::SetPropertyName)
+                                     .Property("ReadOnly", &T::ReadOnly, &T::SetReadOnly)
+                                     .Default(1)
+                                     .Arrange({"Align",
+                                               "Color",
+                                               "DataSelector",
+                                               "ChildSelector",
+                                               "DragCursor",
+                                               "DragMode",
+                                               "Enabled",
+                                               "Font",
+                                               "ParentColor",
+                                               "ParentFont",
+                                               "ParentShowHint",
+                                               "PopupMenu",
+                                               "PropertyName",
+                                               "ShowHint",
+                                               "Visible",
+                                               "ShowButtons",
+                                               "BorderStyle",
+                                               "ShowLines",
+                                               "ShowRoot",
+                                               "ReadOnly",
+                                               "RightClickSelect",
+                                               "HideSelection",
+                                               "Indent",
+                                               "OnClick",
+                                               "OnDblClick",
+                                               "OnDragDrop",
+                                               "OnDragOver",
+                                               "OnEndDrag",
+                                               "OnMouseDown",
+                                               "OnMouseMove",
+                                               "OnMouseUp",
+                                               "OnStartDrag",
+                                               "OnEditing",
+                                               "OnEdited",
+                                               "OnExpanding",
+                                               "OnExpanded",
+                                               "OnCollapsing",
+                                               "OnCompare",
+                                               "OnCollapsed",
+                                               "OnChanging",
+                                               "OnChange",
+                                               "OnDeletion",
+                                               "OnGetImageIndex",
+                                               "OnGetSelectedIndex",
+                                               "ParentCtl3D",
+                                               "Ctl3D",
+                                               "SortType",
+                                               "TabOrder",
+                                               "TabStop",
+                                               "OnEnter",
+                                               "OnExit",
+                                               "OnKeyDown",
+                                               "OnKeyPress",
+                                               "OnKeyUp",
+                                               "Images",
+                                               "StateImages"})
+                                     .Build();
   return &Info;
 }
 
-TKivTreeView::TKivTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {
+TKivTreeView::TKivTreeView(TComponent* AOwner)
+    : TCustomTreeView(AOwner),
+      FBinding(this, new TPropertyDataViewLink(this), TNotifyEvent(this, &TKivTreeView::DataChange)),
+      FChild(this, new TPropertyDataViewLink(this)) {
   SetControlStyle(TControlStyle(ControlStyle()).Include(csReplicatable));
-  FDataLink = new TPropertyDataViewLink(this);
-  FDataLink->OnDataChange = TNotifyEvent(this, &TKivTreeView::DataChange);
-  FChildLink = new TPropertyDataViewLink(this);
   SetReadOnly(true);
 }
 
 void TKivTreeView::Destroy() {
-  ControlGone(this);
-  DestroyField(FChildLink);
-  DestroyField(FDataLink);
-  Watch(this, FShown, nullptr);
+  FChild.Release();
+  FBinding.Release();
   FEntries.clear();
   TCustomTreeView::Destroy();
 }
 
-void TKivTreeView::SetDataSelector(TCustomDataSelector* Value) {
-  LinkSelector(this, FDataLink, Value);
-}
-
-void TKivTreeView::SetChildSelector(TCustomDataSelector* Value) {
-  LinkSelector(this, FChildLink, Value);
-}
-
-void TKivTreeView::SetPropertyName(const String& Value) {
-  FDataLink->SetPropertyName(Value);
-}
-
 String TKivTreeView::GetDisplayText() {
-  return LinkText(FDataLink, this);
+  return FBinding.DisplayText();
 }
 
 void TKivTreeView::DataChange(TObject*) {
-  if (!FDataLink || FUpdating || !Parent()) return;
+  if (!FBinding.Bound() || FUpdating || !Parent()) return;
   UpdateTree();
 }
 
@@ -280,17 +264,10 @@ void TKivTreeView::Loaded() {
 
 void TKivTreeView::Notification(TComponent* AComponent, TOperation Operation) {
   TCustomTreeView::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (FDataLink && AComponent == FDataLink->Selector())
-    SetDataSelector(nullptr);
-  else if (FChildLink && AComponent == FChildLink->Selector())
-    SetChildSelector(nullptr);
-  if (AComponent == FShown) {
-    // The root's object is being freed with everything below it: no node stands for anything.
-    // While nodes are being added the rebuild clears them itself, once it is back.
-    FShown = nullptr;
-    if (!FRebuilding) ClearNodes();
-  }
+  FChild.Removed(AComponent, Operation);
+  // The root's object is being freed with everything below it: no node stands for anything.
+  // While nodes are being added the rebuild clears them itself, once it is back.
+  if (FBinding.Removed(AComponent, Operation) && !FRebuilding) ClearNodes();
 }
 
 void TKivTreeView::ClearNodes() {
@@ -318,7 +295,7 @@ TDataObject* TKivTreeView::LiveObject(int32_t Entry) {
     TNodeEntry& N = FEntries[size_t(*It)];
     if (!N.Object) return nullptr;
     if (!Owner) {
-      if (N.Object != FShown || !FShown) return nullptr;
+      if (N.Object != FBinding.Shown() || !N.Object) return nullptr;
     } else {
       int32_t Count = Owner->GetComponentCount();
       if (N.Index < 0 || N.Index >= Count || Owner->ComponentAt(N.Index) != N.Object) {
@@ -351,19 +328,18 @@ void TKivTreeView::UpdateTree() {
   ++FGeneration;
   FEntries.clear();
   Items()->Clear();
-  TCustomDataSelector* Selector = DataSelector();
-  Watch(this, FShown, Selector ? Selector->Data() : nullptr);
-  if (!FShown) return;
+  TDataObject* Root = FBinding.Watch(FBinding.SelectorData());
+  if (!Root) return;
   std::unique_ptr<TObjectProperty, TConverterFree> Converter(new TObjectProperty);
   Converter->PropertyName = PropertyName();
   {
     TFlagScope Adding(this, FRebuilding);
-    TTreeNode* Root = Items()->AddObject(nullptr, GetDisplayText(), FShown);
-    FEntries.push_back({FShown, Root, -1, 0});
-    AddChildNodes(Root, 0, FShown, Converter.get(), Busy);
+    TTreeNode* RootNode = Items()->AddObject(nullptr, GetDisplayText(), Root);
+    FEntries.push_back({Root, RootNode, -1, 0});
+    AddChildNodes(RootNode, 0, Root, Converter.get(), Busy);
     if (Busy.Gone()) return;
   }
-  if (!FShown) {
+  if (!FBinding.Shown()) {
     // A filter freed the root while the nodes were added: nothing they stand for is left.
     ++FGeneration;
     FEntries.clear();
@@ -390,7 +366,7 @@ void TKivTreeView::UpdateTree() {
 }
 
 void TKivTreeView::AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDataObject* Obj,
-                                 TObjectProperty* Converter, const TCallScope& Call) {
+                                 TObjectProperty* Converter, const TControlWatch& Call) {
   // As the selectors' own walks do: only data objects stand for nodes (a node's object becomes a
   // selector's data), and a filter may change the tree, so the list is read afresh at every step.
   for (int32_t I = 0; I < Obj->GetComponentCount(); ++I) {
@@ -398,13 +374,13 @@ void TKivTreeView::AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDa
     TCustomDataSelector* Selector = DataSelector();
     if (!Item || !Selector) continue;
     bool Accepted = Selector->SelectItem(Item);
-    if (Call.Gone() || !FShown) return;  // the filter freed the tree, or the root
+    if (Call.Gone() || !FBinding.Shown()) return;  // the filter freed the tree, or the root
     if (!Accepted) continue;
     TTreeNode* Node = Items()->AddChildObject(ParentNode, Converter->GetDisplayText(Item), Item);
     int32_t Entry = int32_t(FEntries.size());
     FEntries.push_back({Item, Node, ParentEntry, I});
     AddChildNodes(Node, Entry, Item, Converter, Call);
-    if (Call.Gone() || !FShown) return;
+    if (Call.Gone() || !FBinding.Shown()) return;
   }
 }
 
@@ -417,7 +393,7 @@ void TKivTreeView::Delete(TTreeNode* Node) {
 }
 
 void TKivTreeView::Change(TTreeNode* Node) {
-  TCallScope Call(this);
+  TControlWatch Call(this);
   uint32_t Generation = FGeneration;
   if (!FUpdating && ChildSelector()) {
     TFlagScope Busy(this, FUpdating);

@@ -9,26 +9,23 @@
 #pragma once
 
 #include "binding/Kiv.h"
+#include "controls/KivBinding.h"
 #include "platform/ui/BasicControls.h"
 #include "platform/ui/TreeView.h"
 
 // --- TKivText ----------------------------------------------------------------------------------
 // A label whose caption is the text of PropertyName of DataSelector's object. An ampersand in the
 // data shows as itself, and the label keeps the size it was given unless AutoSize is set.
-namespace KivControlsImpl {
-class TCallScope;
-}
-
 class TKivText : public TCustomLabel {
   KIV_CLASS(TKivText, TCustomLabel)
  public:
   explicit TKivText(TComponent* AOwner);
   void Destroy() override;
 
-  TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
-  void SetDataSelector(TCustomDataSelector* Value);
-  String PropertyName() const { return FDataLink ? FDataLink->GetPropertyName() : String(); }
-  void SetPropertyName(const String& Value);
+  TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
+  void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
+  String PropertyName() const { return FBinding.PropertyName(); }
+  void SetPropertyName(const String& Value) { FBinding.SetPropertyName(Value); }
   // The link's text when there is an object; otherwise the control's name in design state and
   // the empty text at run time.
   String GetDisplayText();
@@ -38,14 +35,13 @@ class TKivText : public TCustomLabel {
   // Without an object the name is the text in design state: a rename shows at once.
   void SetName(const String& NewName) override;
 
-  TPropertyDataViewLink* DataLink() const { return FDataLink; }
+  TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  TPropertyDataViewLink* FDataLink = nullptr;
-  TDataObject* FShown = nullptr;  // watched
+  TKivBinding FBinding;
 };
 
 // --- TKivEdit ----------------------------------------------------------------------------------
@@ -59,10 +55,10 @@ class TKivEdit : public TCustomEdit {
   explicit TKivEdit(TComponent* AOwner);
   void Destroy() override;
 
-  TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
-  void SetDataSelector(TCustomDataSelector* Value);
-  String PropertyName() const { return FDataLink ? FDataLink->GetPropertyName() : String(); }
-  void SetPropertyName(const String& Value);
+  TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
+  void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
+  String PropertyName() const { return FBinding.PropertyName(); }
+  void SetPropertyName(const String& Value) { FBinding.SetPropertyName(Value); }
   String GetDisplayText();
   // The link's callback: the text becomes GetDisplayText (a different text is a change, and is
   // written back).
@@ -70,7 +66,7 @@ class TKivEdit : public TCustomEdit {
   void Loaded() override;
   void SetName(const String& NewName) override;
 
-  TPropertyDataViewLink* DataLink() const { return FDataLink; }
+  TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
 
  protected:
   // Raises OnChange, then hands the whole text to the link.
@@ -78,9 +74,8 @@ class TKivEdit : public TCustomEdit {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  TPropertyDataViewLink* FDataLink = nullptr;
-  TDataObject* FShown = nullptr;  // watched
-  bool FQuiet = false;            // the text changes without being written back
+  TKivBinding FBinding;
+  bool FQuiet = false;  // the text changes without being written back
 };
 
 // --- TKivTreeView ------------------------------------------------------------------------------
@@ -98,12 +93,12 @@ class TKivTreeView : public TCustomTreeView {
   explicit TKivTreeView(TComponent* AOwner);
   void Destroy() override;
 
-  TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
-  void SetDataSelector(TCustomDataSelector* Value);
-  TCustomDataSelector* ChildSelector() const { return FChildLink ? FChildLink->Selector() : nullptr; }
-  void SetChildSelector(TCustomDataSelector* Value);
-  String PropertyName() const { return FDataLink ? FDataLink->GetPropertyName() : String(); }
-  void SetPropertyName(const String& Value);
+  TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
+  void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
+  TCustomDataSelector* ChildSelector() const { return FChild.Selector(); }
+  void SetChildSelector(TCustomDataSelector* Value) { FChild.SetSelector(Value); }
+  String PropertyName() const { return FBinding.PropertyName(); }
+  void SetPropertyName(const String& Value) { FBinding.SetPropertyName(Value); }
   String GetDisplayText();
   // The link's callback: rebuilds the nodes unless Updating or the tree has no parent control.
   void DataChange(TObject* Sender);
@@ -116,8 +111,8 @@ class TKivTreeView : public TCustomTreeView {
   // node is not one of this tree's).
   TDataObject* NodeObject(TTreeNode* Node);
 
-  TPropertyDataViewLink* DataLink() const { return FDataLink; }
-  TPropertyDataViewLink* ChildLink() const { return FChildLink; }
+  TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
+  TPropertyDataViewLink* ChildLink() const { return FChild.PropertyLink(); }
 
  protected:
   // The selection moved: ChildSelector follows, then OnChange.
@@ -135,14 +130,13 @@ class TKivTreeView : public TCustomTreeView {
     int32_t Index;   // place in the owner's list
   };
   void AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDataObject* Obj, TObjectProperty* Converter,
-                     const KivControlsImpl::TCallScope& Call);
+                     const TControlWatch& Call);
   void ClearNodes();
   int32_t EntryOf(TTreeNode* Node) const;
   TDataObject* LiveObject(int32_t Entry);
 
-  TPropertyDataViewLink* FDataLink = nullptr;
-  TPropertyDataViewLink* FChildLink = nullptr;
-  TDataObject* FShown = nullptr;  // the root's object, watched
+  TKivBinding FBinding;  // DataSelector; the root's object is the one shown
+  TKivBinding FChild;    // ChildSelector, without a callback
   std::vector<TNodeEntry> FEntries;
   uint32_t FGeneration = 0;  // counts the times the nodes were cleared
   bool FUpdating = false;

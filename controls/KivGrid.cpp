@@ -96,22 +96,17 @@ TClass TKivGrid::StaticClass() {
   return &Info;
 }
 
-TKivGrid::TKivGrid(TComponent* AOwner) : TDrawGrid(AOwner) {
-  FDataLink = new TGridDataViewLink(this);
-  FDataLink->OnDataChange = TNotifyEvent(this, &TKivGrid::DataChange);
+TKivGrid::TKivGrid(TComponent* AOwner)
+    : TDrawGrid(AOwner),
+      FBinding(this, new TGridDataViewLink(this), TNotifyEvent(this, &TKivGrid::DataChange)) {
   FColSections = new TColSections(this);
 }
 
 void TKivGrid::Destroy() {
-  ControlGone(this);
-  DestroyField(FDataLink);
+  FBinding.Release();
   DestroyField(FColSections);
-  ClearRows();
+  FRows.clear();
   TDrawGrid::Destroy();
-}
-
-void TKivGrid::SetDataSelector(TCustomDataSelector* Value) {
-  LinkSelector(this, FDataLink, Value);
 }
 
 void TKivGrid::SetInitialRowCount(int32_t Value) {
@@ -125,15 +120,11 @@ void TKivGrid::SetColSections(TColSections* Value) {
 
 void TKivGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TDrawGrid::Notification(AComponent, Operation);
-  if (Operation != opRemove || !FDataLink) return;
-  if (AComponent == FDataLink->Selector()) SetDataSelector(nullptr);
-  if (AComponent == FRowOwner) {
-    // The rows' owner is being freed, and its rows with it: the grid shows no rows from now on.
-    FRowOwner = nullptr;
-    ClearRows();
-    SetRowCount(2);
-    Invalidate();
-  }
+  if (!FBinding.Removed(AComponent, Operation)) return;
+  // The rows' owner is being freed, and its rows with it: the grid shows no rows from now on.
+  FRows.clear();
+  SetRowCount(2);
+  Invalidate();
 }
 
 void TKivGrid::Loaded() {
@@ -141,19 +132,13 @@ void TKivGrid::Loaded() {
   if (InState(csDesigning)) DataChange(this);
 }
 
-void TKivGrid::ClearRows() {
-  FRows.clear();
-  Watch(this, FRowOwner, nullptr);
-}
-
 void TKivGrid::DataChange(TObject*) {
-  if (!FDataLink) return;
-  TCallScope Call(this);
+  if (!FBinding.Bound()) return;
+  TControlWatch Call(this);
   FRows.clear();
   FCellErrorTold = false;
-  TCustomDataSelector* Selector = DataSelector();
-  Watch(this, FRowOwner, Selector ? Selector->Data() : nullptr);
-  if (Selector && FRowOwner) Selector->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
+  if (FBinding.Watch(FBinding.SelectorData()))
+    DataSelector()->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
   if (Call.Gone()) return;  // a filter freed the grid
   SetRowCount(FRows.empty() ? 2 : int32_t(FRows.size()) + 1);
   Invalidate();
@@ -164,12 +149,13 @@ void TKivGrid::PickUpProc(TDataObject* AData) {
 }
 
 TDataObject* TKivGrid::RowObject(int32_t Index) {
-  if (Index < 0 || Index >= int32_t(FRows.size()) || !FRowOwner) return nullptr;
+  TDataObject* Owner = FBinding.Shown();
+  if (Index < 0 || Index >= int32_t(FRows.size()) || !Owner) return nullptr;
   const TRow& Row = FRows[size_t(Index)];
   if (!Row.Object) return nullptr;
   // Checked against the live owner's list by address only: nothing is read from a row's object
   // before it is known to be one of the owner's children still.
-  if (Row.Index < FRowOwner->GetComponentCount() && FRowOwner->ComponentAt(Row.Index) == Row.Object)
+  if (Row.Index < Owner->GetComponentCount() && Owner->ComponentAt(Row.Index) == Row.Object)
     return Row.Object;
   Relocate();
   return FRows[size_t(Index)].Object;
@@ -179,9 +165,10 @@ void TKivGrid::Relocate() {
   // Children went or moved since the pass: find every row's object again in one sweep, and drop
   // those that are no longer there.
   std::unordered_map<const TComponent*, int32_t> Where;
-  int32_t Count = FRowOwner->GetComponentCount();
+  TDataObject* Owner = FBinding.Shown();
+  int32_t Count = Owner->GetComponentCount();
   Where.reserve(size_t(Count));
-  for (int32_t I = 0; I < Count; ++I) Where.emplace(FRowOwner->ComponentAt(I), I);
+  for (int32_t I = 0; I < Count; ++I) Where.emplace(Owner->ComponentAt(I), I);
   for (TRow& Row : FRows) {
     auto It = Row.Object ? Where.find(Row.Object) : Where.end();
     if (It == Where.end()) {
@@ -210,7 +197,7 @@ void TKivGrid::DrawCellText(const String& Text, TCanvas* Canvas, const TRect& Re
 }
 
 void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
-  TCallScope Call(this);
+  TControlWatch Call(this);
   if (FColSections && ACol < FColSections->Count()) {
     TColSection* Section = FColSections->Items(ACol);
     String Text;

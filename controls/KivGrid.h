@@ -71,8 +71,8 @@ class TKivGrid : public TDrawGrid {
   explicit TKivGrid(TComponent* AOwner);
   void Destroy() override;
 
-  TCustomDataSelector* DataSelector() const { return FDataLink ? FDataLink->Selector() : nullptr; }
-  void SetDataSelector(TCustomDataSelector* Value);
+  TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
+  void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
   TColSections* ColSections() const { return FColSections; }
   // The row count a form stores. The grid's rows follow the data at every pass, so the stored
   // count stays the one the form gave, not the one the data made while the form was designed.
@@ -99,7 +99,7 @@ class TKivGrid : public TDrawGrid {
   // by a division that truncates toward zero.
   static TRect CellTextRect(const TRect& Cell, int32_t TextHeight);
 
-  TGridDataViewLink* DataLink() const { return FDataLink; }
+  TGridDataViewLink* DataLink() const { return static_cast<TGridDataViewLink*>(FBinding.Link()); }
 
  protected:
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
@@ -114,13 +114,11 @@ class TKivGrid : public TDrawGrid {
     int32_t Index;
   };
   void Relocate();
-  void ClearRows();
 
-  TGridDataViewLink* FDataLink = nullptr;
+  TKivBinding FBinding;     // the object shown is the one the rows were collected from
   std::vector<TRow> FRows;  // the row objects
   TColSections* FColSections = nullptr;
-  TDataObject* FRowOwner = nullptr;  // the object the rows were collected from, watched
-  bool FCellErrorTold = false;       // a cell's text could not be read since the last pass
+  bool FCellErrorTold = false;  // a cell's text could not be read since the last pass
   int32_t FInitialRowCount = 5;
 };
 

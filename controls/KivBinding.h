@@ -1,0 +1,52 @@
+// What every bound control does alike, in one piece it holds: the view link through which it
+// follows a selector (a free notification asked of the selector, which is let go when it goes),
+// the property path, the object it shows, watched so that an object freed without a pass empties
+// the control at once, and the text it shows without an object. A bound control holds one
+// binding for each selector it follows, hands it its removal notifications and releases it
+// first in its teardown; what is left in the control is its own behaviour.
+#pragma once
+
+#include "binding/Kiv.h"
+#include "platform/ui/Controls.h"
+
+class TKivBinding {
+ public:
+  // Binds Control through Link (made for Control, owned from now on); OnDataChange is the
+  // control's callback for every pass, none for a link that only holds a selector.
+  TKivBinding(TControl* Control, TDataViewLink* Link, TNotifyEvent OnDataChange = {});
+  TKivBinding(const TKivBinding&) = delete;
+  TKivBinding& operator=(const TKivBinding&) = delete;
+  // The first step of the control's teardown: the calls under way on the control learn that it
+  // goes, the link is freed and the watch dropped, so the notifications that come during the rest
+  // of the teardown find nothing bound.
+  void Release();
+  bool Bound() const { return FLink != nullptr; }
+
+  TDataViewLink* Link() const { return FLink; }
+  TPropertyDataViewLink* PropertyLink() const;  // null for a link without a path
+  TCustomDataSelector* Selector() const { return FLink ? FLink->Selector() : nullptr; }
+  void SetSelector(TCustomDataSelector* Value);
+  String PropertyName() const;
+  void SetPropertyName(const String& Value);
+
+  // The selector's current object, or null.
+  TDataObject* SelectorData() const;
+  // The path's text of the selector's object; without an object, NoObjectText.
+  String DisplayText() const;
+  // What a control shows without an object: its own name while it is designed, else nothing.
+  String NoObjectText() const;
+
+  // The object the control shows: Watch moves the watch to Value (null, or an object being
+  // destroyed, watches nothing) and answers what is watched.
+  TDataObject* Shown() const { return FShown; }
+  TDataObject* Watch(TDataObject* Value);
+
+  // From the control's Notification: a selector that goes is let go of. Answers true when the
+  // component removed is the object shown (no longer watched), for the control to empty itself.
+  bool Removed(TComponent* AComponent, TOperation Operation);
+
+ private:
+  TControl* FControl;
+  TDataViewLink* FLink;
+  TDataObject* FShown = nullptr;
+};
