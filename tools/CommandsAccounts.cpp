@@ -92,6 +92,17 @@ std::vector<TFiscSubject*> FindAccounts(TAccountBook* Book, const String& Key) {
   return Found;
 }
 
+std::vector<TFiscSubject*> FindAccountsByPrefix(TAccountBook* Book, const String& Prefix) {
+  std::vector<TFiscSubject*> Found;
+  if (Prefix.empty()) return Found;
+  ForEachBookAccount(Book, [&](TFiscSubject* S, int) {
+    if (S->DataName().compare(0, Prefix.size(), Prefix) == 0 ||
+        S->Code().compare(0, Prefix.size(), Prefix) == 0)
+      Found.push_back(S);
+  });
+  return Found;
+}
+
 TFiscSubject* ResolveAccount(TAccountBook* Book, const String& Key) {
   std::vector<TFiscSubject*> Found = FindAccounts(Book, Key);
   if (Found.size() == 1) return Found.front();

@@ -141,6 +141,15 @@ TFileLock::~TFileLock() {
   if (FFd >= 0) ::close(FFd);
 }
 
+void ChangeFile(const String& FileName, const String& OutName, const TArgs& Args,
+                const std::function<bool(TLoadedFile&)>& Change) {
+  // Two writers of the same file at once: the second reads what the first saved.
+  TFileLock Lock(FileName);
+  TLoadedFile File(FileName);
+  File.RefuseLossyWrite(Args);
+  if (Change(File)) File.SaveTo(OutName);
+}
+
 void SaveTree(TDataObject* Root, const String& FileName) {
   // A root selector saves what it is given as its data; it is taken back before the selector goes,
   // so the tree stays with the caller.
@@ -338,6 +347,7 @@ static int RunGet(const TCommand&, const TArgs& Args) {
 }
 
 static int RunSet(const TCommand&, const TArgs& Args);
+static void SetValue(TLoadedFile& File, const TArgs& Args);
 
 const TCommand& SetCommand() {
   static const TCommand Command = {
@@ -362,13 +372,17 @@ const TCommand& SetCommand() {
 
 static int RunSet(const TCommand&, const TArgs& Args) {
   const String& FileName = Args.Positional[0];
+  ChangeFile(FileName, Args.Value("-o", FileName), Args, [&](TLoadedFile& File) {
+    SetValue(File, Args);
+    return true;
+  });
+  return ExitOk;
+}
+
+static void SetValue(TLoadedFile& File, const TArgs& Args) {
+  const String& FileName = Args.Positional[0];
   const String& Path = Args.Positional[2];
   const String& Text = Args.Positional[3];
-  String OutName = Args.Value("-o", FileName);
-  // Two sets of the same file at once: the second reads what the first saved.
-  TFileLock Lock(FileName);
-  TLoadedFile File(FileName);
-  File.RefuseLossyWrite(Args);
   TComponent* Obj = ResolveRef(File.Root(), Args.Positional[1]);
   TPathTarget Target = ResolvePath(Obj, Path);
   if (!Target.Object) throw Exception("cannot write " + Path + ": an object on the way is empty");
@@ -391,6 +405,4 @@ static int RunSet(const TCommand&, const TArgs& Args) {
   } catch (const Exception& E) {
     throw Exception(FileName + ": " + Args.Positional[1] + " " + Path + ": " + E.Message());
   }
-  File.SaveTo(OutName);
-  return ExitOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,10 @@ const TCommand& ExportLedgerCommand();
 const TCommand& NewCommand();
 const TCommand& AccountsCommand();
 const TCommand& RegisterCommand();
+const TCommand& AddCommand();
+const TCommand& EditCommand();
+const TCommand& DeleteCommand();
+const TCommand& ImportCommand();
 
 // --- Output ----------------------------------------------------------------------------------------
 // A buffered writer on a C stream. Write errors are remembered and reported by Flush.
@@ -251,6 +256,17 @@ TReport::TForm ReportFormOf(const TArgs& Args);
 // and --tsv, so every report offers them alike.
 std::vector<TOptionSpec> WithReportOptions(std::vector<TOptionSpec> Options, bool Period);
 
+// A JSON value: numbers keep their source text ("1100.5"), so they convert exactly.
+struct TJson {
+  enum TKind { jkNull, jkBool, jkNumber, jkString, jkArray, jkObject } Kind = jkNull;
+  String Text;  // a string's value, a number's or a boolean's text
+  std::vector<TJson> Items;
+  std::vector<std::pair<String, TJson>> Members;  // in the order given; no name twice
+  const TJson* Member(std::string_view Name) const;
+};
+// The one JSON value Text holds; an Exception says the line and column of a fault.
+TJson ParseJson(std::string_view Text);
+
 // Progress of a long run on stderr, shown only when stderr is a terminal.
 class TProgress {
  public:
@@ -319,6 +335,13 @@ class TFileLock {
   int FFd = -1;
 };
 
+// A read-modify-write of a data file, as every command that changes a file does it: holds the
+// file's lock (TFileLock) throughout, loads FileName, refuses a read with warnings (unless
+// --ignore-read-errors), lets Change alter the tree, and saves it to OutName when Change returns
+// true. An exception from Change saves nothing.
+void ChangeFile(const String& FileName, const String& OutName, const TArgs& Args,
+                const std::function<bool(TLoadedFile&)>& Change);
+
 // Saves the tree under Root to FileName in the form its extension chooses, atomically.
 void SaveTree(TDataObject* Root, const String& FileName);
 
@@ -338,6 +361,45 @@ String AccountPath(TFiscSubject* Account);
 std::vector<TFiscSubject*> FindAccounts(TAccountBook* Book, const String& Key);
 // The one account Key names; raises for none, and for several with the list of candidates.
 TFiscSubject* ResolveAccount(TAccountBook* Book, const String& Key);
+
+// Accounts whose name or code begins with Prefix, in FindAccounts' order.
+std::vector<TFiscSubject*> FindAccountsByPrefix(TAccountBook* Book, const String& Prefix);
+
+// --- Slips as the commands enter them -------------------------------------------------------------------
+class TSlip;
+// One line to post: Amount positive for a debit and negative for a credit.
+struct TNewLine {
+  TFiscSubject* Account = nullptr;
+  bool HasAmount = false;  // false: the amount that balances the slip
+  Currency Amount;
+};
+struct TNewSlip {
+  TDateTime Date;
+  String Summary;
+  std::vector<TNewLine> Lines;
+  int SourceLine = 0;  // where an imported slip began, for messages
+};
+// An amount typed by a user: digits, grouping commas, at most four decimals, an optional sign,
+// exactly; at most a trillion. Raises naming What.
+Currency ParseAmount(const String& Text, const String& What);
+// The same with an optional side before it, "dr 1000" or "cr 1000" (a credit is negative).
+Currency ParseSignedAmount(const String& Text, const String& What);
+// The account Key names (ResolveAccount), refusing the income account, which takes no lines.
+TFiscSubject* PostingAccount(TAccountBook* Book, const String& Key);
+// Fills in the one line without an amount; refuses fewer than two lines, a line of 0, and, unless
+// AllowUnbalanced, debits and credits that differ (the message gives the difference).
+void BalanceSlip(TNewSlip& Spec, bool AllowUnbalanced);
+// Refuses a date outside the book's period unless AnyDate.
+void CheckSlipDate(TAccountBook* Book, TDateTime Date, bool AnyDate);
+// A new slip made by the model (MakeNewSlip), its lines posted in order, bound into the folder
+// with the next number.
+TSlip* PostSlip(TAccountBook* Book, const TNewSlip& Spec);
+// The slip as journal lists it: its line, then one line per journal line.
+String SlipListing(TSlip* Slip);
+// The one slip of the folder that bears the number NoText.
+TSlip* FindSlipByNo(TAccountBook* Book, const String& NoText);
+// Raises naming What when the file's code page cannot hold Text.
+void Cp932Check(const String& Text, const String& What);
 
 // The end of a property path on an object: the object that holds the last property, and that
 // property. Object is null when an object on the way is none (a valid path that reads empty).

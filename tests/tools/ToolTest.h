@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -70,6 +71,101 @@ inline TRun Kivtool(const std::vector<std::string>& Args, const std::string& Scr
   R.Err = ReadFile(ErrPath);
   std::filesystem::remove(OutPath);
   std::filesystem::remove(ErrPath);
+  return R;
+}
+
+// Runs kivtool with Input on its standard input (a file), as a pipe from a script gives it.
+inline TRun KivtoolWithInput(const std::vector<std::string>& Args, const std::string& Input,
+                             const std::string& Scratch) {
+  std::string InPath = Scratch + "/.stdin", OutPath = Scratch + "/.stdout", ErrPath = Scratch + "/.stderr";
+  {
+    std::ofstream In(InPath, std::ios::binary | std::ios::trunc);
+    In << Input;
+  }
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, InPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string Program = KIVTOOL_PATH;
+  std::vector<std::string> Copy = Args;
+  std::vector<char*> Argv{Program.data()};
+  for (auto& A : Copy) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  TRun R;
+  if (posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ) == 0) {
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  R.Out = ReadFile(OutPath);
+  R.Err = ReadFile(ErrPath);
+  for (const auto& P : {InPath, OutPath, ErrPath}) std::filesystem::remove(P);
+  return R;
+}
+
+// Runs kivtool with standard input and stderr on a pseudo terminal and types Typed into it, as a
+// person at a terminal would; Err is what the terminal showed (the typing echoed, LF as CR LF).
+// Gives up after 20 seconds (the program waiting for more than was typed is then killed).
+inline TRun KivtoolTyping(const std::vector<std::string>& Args, const std::string& Typed,
+                          const std::string& Scratch) {
+  TRun R;
+  int Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (Master < 0 || grantpt(Master) != 0 || unlockpt(Master) != 0) return R;
+  std::string Slave = ptsname(Master), OutPath = Scratch + "/.stdout";
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, Slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, Slave.c_str(), O_RDWR | O_NOCTTY, 0);
+  std::string Program = KIVTOOL_PATH;
+  std::vector<std::string> Copy = Args;
+  std::vector<char*> Argv{Program.data()};
+  for (auto& A : Copy) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  if (posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ) == 0) {
+    // Each line is typed once the program has asked for it (shown a prompt ending in ": ").
+    size_t Next = 0, Seen = 0;
+    int Status = 0;
+    bool Exited = false;
+    for (int Tick = 0; Tick < 400; ++Tick) {
+      pollfd P{Master, POLLIN, 0};
+      if (poll(&P, 1, 50) > 0) {
+        char Buf[4096];
+        ssize_t N = read(Master, Buf, sizeof Buf);
+        if (N > 0) {
+          R.Err.append(Buf, size_t(N));
+          Tick = 0;
+        } else if (Exited) {
+          break;
+        }
+      } else if (Exited) {
+        break;
+      }
+      bool Asking = R.Err.size() > Seen && R.Err.size() >= 2 && R.Err.compare(R.Err.size() - 2, 2, ": ") == 0;
+      if (Asking && Next < Typed.size()) {
+        size_t End = Typed.find('\n', Next);
+        End = End == std::string::npos ? Typed.size() : End + 1;
+        std::string Line = Typed.substr(Next, End - Next);
+        if (write(Master, Line.data(), Line.size()) < 0) break;
+        Next = End;
+        Seen = R.Err.size();
+      }
+      if (!Exited && waitpid(Pid, &Status, WNOHANG) == Pid) Exited = true;
+    }
+    if (!Exited) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, &Status, 0);
+    }
+    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Master);
+  R.Out = ReadFile(OutPath);
+  std::filesystem::remove(OutPath);
   return R;
 }
 

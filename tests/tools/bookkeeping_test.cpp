@@ -250,3 +250,286 @@ TEST_F(SmallBookTest, AccountsListsTheChart) {
   EXPECT_EQ(Lines(Run({"accounts", File}).Out).size(), 17u);  // and 普通預金
 }
 }  // namespace
+
+namespace {
+// A new book of 2024 with the standard chart, for entering slips.
+class EntryTest : public BookkeepingTest {
+ protected:
+  void SetUp() override {
+    BookkeepingTest::SetUp();
+    File = Path("book.kiv");
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+  }
+  // The journal as csv rows without the identifiers: SlipNo,Line,Date,Summary,Account,DrCr,Amount.
+  std::string Journal() {
+    std::string Out;
+    auto L = Lines(Run({"journal", File, "--csv"}).Out);
+    for (size_t I = 1; I < L.size(); ++I) {
+      std::vector<std::string> C;
+      std::stringstream S(L[I]);
+      for (std::string Cell; std::getline(S, Cell, ',');) C.push_back(Cell);
+      if (C.size() != 10) return "bad row: " + L[I];
+      Out += C[0] + "," + C[1] + "," + C[2] + "," + C[3] + "," + C[5] + "," + C[8] + "," + C[9] + "\n";
+    }
+    return Out;
+  }
+  std::string File;
+};
+
+TEST_F(EntryTest, AddFromTheCommandLine) {
+  struct TCase {
+    std::vector<std::string> Args;  // after FILE
+    int Code;
+    std::string Out;      // stdout; on failure a part of the error line
+    std::string Journal;  // the journal after a success
+  };
+  const TCase Cases[] = {
+      {{"2024/01/08", "店頭売上", "現金=1,100", "売上高=-1000", "仮受消費税"},
+       0,
+       "1\n",
+       "1,1,2024-01-08,店頭売上,現金,dcDebtor,1100\n1,2,2024-01-08,店頭売上,仮受消費税,dcCreditor,100\n"
+       "1,3,2024-01-08,店頭売上,売上高,dcCreditor,1000\n"},
+      {{"2024-03-31", "家賃", "526=dr 88000", "資産:普通預金=cr88000.5", "Assets:現金=0.5"},
+       0,
+       "1\n",
+       "1,1,2024-03-31,家賃,現金,dcDebtor,0.5\n1,2,2024-03-31,家賃,普通預金,dcCreditor,88000.5\n"
+       "1,3,2024-03-31,家賃,地代家賃,dcDebtor,88000\n"},
+      {{"today", "x", "現金=1", "雑収入=-1", "--any-date"}, 0, "1\n", ""},
+      {{"2024/01/08", "x", "現金=1000", "売上高=-900"},
+       1,
+       "the slip does not balance: debits 1,000, credits 900, difference 100",
+       ""},
+      {{"2024/01/08", "x", "現金=1000", "売上高=-900", "--unbalanced"},
+       0,
+       "1\n",
+       "1,1,2024-01-08,x,現金,dcDebtor,1000\n1,2,2024-01-08,x,売上高,dcCreditor,900\n"},
+      {{"2025/01/08", "x", "現金=1", "売上高"}, 1, "outside the book's period 2024-01-01 to 2024-12-31", ""},
+      {{"2024/02/30", "x", "現金=1", "売上高"}, 1, "DATE: '2024/02/30' is no date", ""},
+      {{"2024/01/08", "x", "現金=1", "売上"}, 1, "line 2: no account named '売上'", ""},
+      {{"2024/01/08", "x", "現金=1", "所得=-1"}, 1, "line 2: '所得' is the income account", ""},
+      {{"2024/01/08", "x", "現金", "売上高"}, 1, "only one line may leave its amount out", ""},
+      {{"2024/01/08", "x", "現金=1", "売上高=-1", "雑収入"},
+       1,
+       "the line without an amount would post 0",
+       ""},
+      {{"2024/01/08", "x", "現金=0", "売上高"}, 1, "line 1: an amount of 0 posts nothing", ""},
+      {{"2024/01/08", "x", "現金=1.23456", "売上高"},
+       1,
+       "'1.23456' is no amount (at most four decimals)",
+       ""},
+      {{"2024/01/08", "x", "現金=1e3", "売上高"}, 1, "'1e3' is no amount", ""},
+      {{"2024/01/08", "x", "現金=cr-5", "売上高"}, 1, "a side and a sign at once", ""},
+      {{"2024/01/08", "x", "現金=10000000000000", "売上高"}, 1, "is no amount (too large)", ""},
+      {{"2024/01/08", "smile \xF0\x9F\x98\x80", "現金=1", "売上高"}, 1, "the summary", ""},
+      {{"2024/01/08", "x", "現金=1"}, 2, "give DATE, SUMMARY and two LINEs or more", ""},
+      {{"2024/01/08", "x", "現金=1", "売上高", "--json"}, 2, "--json reads the slip from standard input", ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Args[1] + " " + C.Args[2]);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    std::vector<std::string> Args{"add", File};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    TRun R = RunKeeping(Args, File);
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    if (C.Code) {
+      EXPECT_NE(R.Err.find(C.Out), std::string::npos) << R.Err;
+      EXPECT_EQ(Journal(), "");
+      continue;
+    }
+    EXPECT_EQ(R.Out, C.Out);
+    if (!C.Journal.empty()) {
+      EXPECT_EQ(Journal(), C.Journal);
+    }
+  }
+}
+
+TEST_F(EntryTest, AddNumbersSlipsAndADryRunSavesNothing) {
+  ASSERT_EQ(Run({"add", File, "2024/01/08", "a", "現金=100", "売上高"}).Out, "1\n");
+  std::string Before = ReadFile(File);
+  TRun Dry = Run({"add", File, "--dry-run", "2024/01/09", "電車代", "旅費交通費=300", "現金"});
+  EXPECT_EQ(Dry.Code, 0) << Dry.Err;
+  EXPECT_EQ(Dry.Out,
+            "No. 2  2024-01-09  TSlip  電車代\n"
+            "    Dr  旅費交通費              300\n"
+            "    Cr  現金                    300\n");
+  EXPECT_EQ(Dry.Err, "kivtool: dry run: nothing saved\n");
+  EXPECT_EQ(ReadFile(File), Before);
+  EXPECT_EQ(Run({"add", File, "2024/01/09", "b", "現金=5", "売上高"}).Out, "2\n");
+  // A deleted slip's number is not handed out again.
+  ASSERT_EQ(Run({"delete", File, "2"}).Code, 0);
+  EXPECT_EQ(Run({"add", File, "2024/01/10", "c", "現金=5", "売上高"}).Out, "3\n");
+  EXPECT_EQ(Run({"check", File}).Code, 0);
+}
+
+TEST_F(EntryTest, AddReadsJsonFromStandardInput) {
+  struct TCase {
+    std::string Json;
+    int Code;
+    std::string Out;  // stdout, or a part of the error line
+  };
+  const std::string Head = R"({"date": "2024-01-08", "summary": "店頭売上\u3000\"特売\"", "lines": )";
+  const TCase Cases[] = {
+      {Head + R"([{"account": "現金", "debit": 1100}, {"account": "売上高", "credit": "1,000"},
+                 {"account": "仮受消費税"}]})",
+       0, "1\n"},
+      {Head + R"([{"account": "101", "amount": 50.25}, {"account": "売上高", "amount": -50.25}]})", 0, "1\n"},
+      {Head + R"([{"account": "現金", "debit": 1100}, {"account": "売上高", "credit": 1000}]})", 1,
+       "difference 100"},
+      {Head + R"([{"account": "現金", "debit": -5}, {"account": "売上高"}]})", 1,
+       "JSON line 1: \"debit\" is not negative"},
+      {Head + R"([{"account": "現金", "debit": 1, "credit": 1}, {"account": "売上高"}]})", 1,
+       "one of \"amount\", \"debit\" and \"credit\""},
+      {Head + R"([{"account": "現金", "debit": 1e3}, {"account": "売上高"}]})", 1, "without an exponent"},
+      {Head + R"([{"account": "現金", "dr": 1}, {"account": "売上高"}]})", 1, "unknown member \"dr\""},
+      {Head + R"([{"account": "現金", "debit": true}, {"account": "売上高"}]})", 1, "\"debit\" is a number"},
+      {Head + R"({"account": "現金"}})", 1, "\"lines\" is a list"},
+      {R"({"summary": "x", "lines": []})", 1, "\"date\" is a text"},
+      {R"({"date": "2024-01-08", "lines": [], "memo": 1})", 1, "unknown member \"memo\""},
+      {R"({"date": "2024-01-08", "date": "2024-01-09", "lines": []})", 1, "member \"date\" twice"},
+      {R"({"date": "2024-01-08", "lines": [)", 1, "JSON line 1, column 34: a value expected"},
+      {"{\"date\": \"2024-01-08\",\n \"lines\": [] } x", 1, "JSON line 2, column 16: text after the value"},
+      {R"({"date": "2024-01-08", "summary": "\ud800", "lines": []})", 1, "a surrogate pair expected"},
+      {std::string(100, '[') + std::string(100, ']'), 1, "nested too deeply"},
+      {"", 1, "JSON line 1, column 1: a value expected"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Json);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    std::string Before = ReadFile(File);
+    TRun R = KivtoolWithInput({"add", File, "--json"}, C.Json, Dir);
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    if (C.Code) {
+      EXPECT_NE(R.Err.find(C.Out), std::string::npos) << R.Err;
+      EXPECT_EQ(ReadFile(File), Before);
+    } else {
+      EXPECT_EQ(R.Out, C.Out);
+      EXPECT_EQ(Run({"get", File, "資産:現金", "NoteCount"}).Out, "1\n");
+    }
+  }
+  EXPECT_EQ(Run({"journal", File}).Code, 0);
+}
+
+TEST_F(EntryTest, AddAsksWhenGivenNoLines) {
+  ASSERT_EQ(Run({"add", File, "2024/01/08", "店頭売上 1月", "現金=1100", "売上高=-1000", "仮受消費税"}).Out,
+            "1\n");
+  ASSERT_EQ(Run({"add", File, "2024/01/09", "電車代", "旅費交通費=300", "現金"}).Out, "2\n");
+  // Piped: the date by default (the last slip's), a summary like slip 1's, whose accounts are the
+  // defaults; the first amount changed, the last line balances it; an account completed from the
+  // beginning of its name.
+  std::string Typed =
+      "\n"              // date: 2024-01-09
+      "店頭売上 2月\n"  // like slip 1
+      "\n2200\n"        // 現金 2200
+      "\n-200\n"        // 仮受消費税 -200
+      "\n\n"            // 売上高, -2000 to balance
+      "雑\n"            // two accounts begin so: asked again
+      "雑収入\n50\n"    // a fourth line
+      "普通\n"          // completed to 普通預金
+      "\n"              // -50 balances
+      "\n"              // balanced: the lines end
+      "y\n";
+  TRun R = KivtoolWithInput({"add", File}, Typed, Dir);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Out, "3\n");
+  EXPECT_NE(R.Err.find("Date [2024-01-09]: "), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("as slip No. 1 2024-01-08 店頭売上 1月"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("Account 1 [現金]: Amount 1 [1100]: "), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("Amount 3 [-2000]: "), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("2 accounts: 経費:雑費 収益:雑収入"), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("  資産:普通預金\n"), std::string::npos) << R.Err;
+  EXPECT_EQ(Journal().substr(Journal().find("3,1,")),
+            "3,1,2024-01-09,店頭売上 2月,現金,dcDebtor,2200\n"
+            "3,2,2024-01-09,店頭売上 2月,普通預金,dcCreditor,50\n"
+            "3,3,2024-01-09,店頭売上 2月,仮受消費税,dcCreditor,200\n"
+            "3,4,2024-01-09,店頭売上 2月,売上高,dcCreditor,2000\n"
+            "3,5,2024-01-09,店頭売上 2月,雑収入,dcDebtor,50\n");
+  // Ending the input, or not saying yes, saves nothing.
+  std::string Before = ReadFile(File);
+  for (const std::string& Input :
+       {std::string("2024/01/10\nx\n現金\n"), std::string("\nx\n現金\n5\n売上高\n\n\nn\n")}) {
+    TRun Stop = KivtoolWithInput({"add", File}, Input, Dir);
+    EXPECT_EQ(Stop.Code, 1);
+    EXPECT_EQ(ReadFile(File), Before);
+  }
+  // At a terminal: the same questions, the typing echoed.
+  TRun T = KivtoolTyping({"add", File}, "2024-02-01\n電車代\n\n\n\n\n\ny\n", Dir);
+  ASSERT_EQ(T.Code, 0) << T.Err;
+  EXPECT_EQ(T.Out, "4\n");
+  // The like slip's lines come in the ledger's order, 現金 first.
+  EXPECT_NE(T.Err.find("Account 1 [現金]: \r\nAmount 1 [-300]: "), std::string::npos) << T.Err;
+  EXPECT_NE(T.Err.find("Save this slip? (y/n) [y]: y\r\n"), std::string::npos) << T.Err;
+  EXPECT_EQ(Run({"get", File, "旅費交通費", "Value"}).Out, "600\n");
+}
+
+TEST_F(EntryTest, EditAndDeleteBySlipNumberAndLinePosition) {
+  struct TCase {
+    std::vector<std::string> Args;  // after the command and FILE
+    int Code;
+    std::string Out;      // a part of stdout, or of the error line
+    std::string Journal;  // slip 2 afterwards (slip 1 never changes)
+  };
+  const std::string Slip2 =
+      "2,1,2024-01-10,家賃,普通預金,dcCreditor,80000\n2,2,2024-01-10,家賃,地代家賃,dcDebtor,80000\n";
+  const TCase Cases[] = {
+      {{"edit", "2", "--date", "2024/01/25", "--summary", "家賃 1月"},
+       0,
+       "No. 2  2024-01-25  TSlip  家賃 1月\n",
+       "2,1,2024-01-25,家賃 1月,普通預金,dcCreditor,80000\n2,2,2024-01-25,家賃 "
+       "1月,地代家賃,dcDebtor,80000\n"},
+      {{"edit", "2", "--amount", "88,000"},
+       0,
+       "88,000",
+       "2,1,2024-01-10,家賃,普通預金,dcCreditor,88000\n2,2,2024-01-10,家賃,地代家賃,dcDebtor,88000\n"},
+      {{"edit", "2", "1", "--account", "現金"},
+       0,
+       "Cr  現金",
+       "2,1,2024-01-10,家賃,現金,dcCreditor,80000\n2,2,2024-01-10,家賃,地代家賃,dcDebtor,80000\n"},
+      {{"edit", "2", "2", "--side", "cr", "--unbalanced"},
+       0,
+       "Cr  地代家賃",
+       "2,1,2024-01-10,家賃,普通預金,dcCreditor,80000\n2,2,2024-01-10,家賃,地代家賃,dcCreditor,80000\n"},
+      {{"edit", "2", "2", "--amount", "90000"},
+       1,
+       "slip No. 2 would not balance: debits 90,000, credits 80,000, difference 10,000",
+       Slip2},
+      {{"edit", "1", "--amount", "5"}, 1, "the lines of slip No. 1 carry different amounts", Slip2},
+      {{"edit", "2", "3", "--amount", "5"}, 1, "slip No. 2 has 2 lines, not 3", Slip2},
+      {{"edit", "9", "--summary", "x"}, 1, "no slip No. 9", Slip2},
+      {{"edit", "2", "1", "--account", "所得"}, 1, "the income account", Slip2},
+      {{"edit", "2", "--date", "2023/12/31"}, 1, "outside the book's period", Slip2},
+      {{"edit", "2", "--date", "2024/13/01"}, 2, "--date: '2024/13/01' is no date", Slip2},
+      {{"edit", "2", "--amount", "-5"}, 1, "--amount: give the amount above 0", Slip2},
+      {{"edit", "2"}, 2, "nothing to change", Slip2},
+      {{"edit", "2", "--side", "cr"}, 2, "--side and --account change a LINE", Slip2},
+      {{"edit", "2", "1", "--side", "left"}, 2, "--side is dr or cr", Slip2},
+      {{"edit", "x2", "--summary", "y"}, 2, "'x2' is no slip number", Slip2},
+      {{"edit", "2", "0", "--amount", "1"}, 2, "'0' is no line position", Slip2},
+      {{"edit", "2", "--summary", "z", "--dry-run"}, 0, "z\n", Slip2},
+      {{"delete", "2"}, 0, "deleted No. 2  2024-01-10  TSlip  家賃\n", ""},
+      {{"delete", "2", "--dry-run"}, 0, "deleted No. 2", Slip2},
+      {{"delete", "1", "3"}, 1, "slip No. 1 would not balance", Slip2},
+      {{"delete", "2", "2", "--unbalanced"}, 0, "No. 2", "2,1,2024-01-10,家賃,普通預金,dcCreditor,80000\n"},
+      {{"delete", "3"}, 1, "no slip No. 3", Slip2},
+  };
+  for (const TCase& C : Cases) {
+    std::string Trace;
+    for (const auto& A : C.Args) Trace += A + " ";
+    SCOPED_TRACE(Trace);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    ASSERT_EQ(Run({"add", File, "2024/01/08", "売上", "現金=1100", "売上高=-1000", "仮受消費税"}).Code, 0);
+    ASSERT_EQ(Run({"add", File, "2024/01/10", "家賃", "地代家賃=80000", "普通預金"}).Code, 0);
+    std::string Slip1 = Journal().substr(0, Journal().find("2,1,"));
+    std::vector<std::string> Args{C.Args[0], File};
+    Args.insert(Args.end(), C.Args.begin() + 1, C.Args.end());
+    TRun R = RunKeeping(Args, File);
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    EXPECT_NE((C.Code ? R.Err : R.Out).find(C.Out), std::string::npos) << R.Out << R.Err;
+    std::string After = Journal();
+    EXPECT_EQ(After.substr(0, Slip1.size()), Slip1);
+    EXPECT_EQ(After.substr(Slip1.size()), C.Journal);
+  }
+}
+}  // namespace
