@@ -1,6 +1,8 @@
 // The root selector: owns the tree of one data file, loads it on activation and writes it back.
 // A file name ending exactly in ".txt" holds the text form; any other name the resource form.
 // Also the unit's start and stop.
+#include <sys/stat.h>
+
 #include <exception>
 
 #include "binding/Kiv.h"
@@ -8,6 +10,8 @@
 
 namespace KivMsg {
 inline constexpr const char* FileNotFound = "ファイルが見つかりません:";
+// A name that is there but names no file (a folder, a device): what it is, then the name.
+inline constexpr const char* NotAFile = "データファイルではありません (%s):";
 inline constexpr const char* NoObject = "オブジェクトがありません";
 inline constexpr const char* NoParent = "RootSelectorにParentを設定することは出来ません";
 }  // namespace KivMsg
@@ -15,6 +19,18 @@ inline constexpr const char* NoParent = "RootSelectorにParentを設定するこ
 namespace {
 bool IsTextForm(const String& FileName) {
   return ExtractFileExt(FileName) == ".txt";
+}
+
+// What a name that is there but is no plain file names, in the words of the box; "" when it is a
+// plain file or not there. Reading a pipe or a device would wait or never end.
+String WhatIsThere(const String& FileName) {
+  struct stat St;
+  if (FileName.empty() || ::stat(FileName.c_str(), &St) != 0 || S_ISREG(St.st_mode)) return "";
+  if (S_ISDIR(St.st_mode)) return "フォルダ";
+  if (S_ISFIFO(St.st_mode)) return "名前付きパイプ";
+  if (S_ISCHR(St.st_mode) || S_ISBLK(St.st_mode)) return "デバイス";
+  if (S_ISSOCK(St.st_mode)) return "ソケット";
+  return "特殊ファイル";
 }
 }  // namespace
 
@@ -89,7 +105,10 @@ void TRootSelector::SetActive(bool Value) {
 
 void TRootSelector::LoadFromFile(const String& FileName) {
   if (!FileExists(FileName)) {
-    ShowDataMessage(mkInformation, KivMsg::FileNotFound + FileName);
+    String What = WhatIsThere(FileName);
+    ShowDataMessage(
+        mkInformation,
+        (What.empty() ? String(KivMsg::FileNotFound) : Format(KivMsg::NotAFile, What)) + FileName);
     return;
   }
   bool Freed = false;

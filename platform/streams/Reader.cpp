@@ -447,7 +447,18 @@ TReadErrorPlace TReader::ErrorPlace() const {
     Place.ObjectName = FLoaded[I].Component()->Name();
   }
   Place.PropertyName = String(FPlaceProperty);
+  Place.Method = FPlaceMethod;
   return Place;
+}
+
+String ReadErrorText(const TReadErrorPlace& Where, const String& Message) {
+  String Line;
+  if (!Where.FileName.empty()) Line += Where.FileName + ": ";
+  if (!Where.ClassName.empty())
+    Line += "object " + Where.ClassName + (Where.ObjectName.empty() ? "" : " " + Where.ObjectName) + ": ";
+  if (!Where.PropertyName.empty()) Line += "property " + Where.PropertyName + ": ";
+  if (!Where.Method.empty()) Line += "method " + Where.Method + ": ";
+  return Line + Message;
 }
 
 bool TReader::ReportAt(uint32_t ObjIndex, std::string_view Property, const String& Message) {
@@ -981,6 +992,7 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
       } catch (const EEncodingError& E) {
         return void(Error(E.Message()));
       }
+      if (OnValue) OnValue(Instance, Prop, S);
       return Assign([&] { SetStrProp(Instance, Prop, S); });
     }
     case tkClass: {
@@ -995,6 +1007,19 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
           // CP932 has no trail byte '.', so the raw bytes tell a dotted name as well as the text.
           ReadValue();
           std::string_view Raw = ReadStr();
+          if (OnValue) {
+            String Name;
+            try {
+              Name = Cp932Decode(Raw);
+            } catch (const EEncodingError& E) {
+              return void(Error(E.Message()));
+            }
+            OnValue(Instance, Prop, Name);
+            if (Name.empty()) return;
+            if (Name.find('.') == String::npos) return RecordReference(Instance, Prop, std::move(Name));
+            FDottedNames.push_back(std::move(Name));
+            return RecordDotted(Instance, Prop, FDottedNames.back(), true);
+          }
           if (Raw.find('.') != std::string_view::npos) return RecordDotted(Instance, Prop, Raw);
           String Name;
           try {
@@ -1026,7 +1051,11 @@ void TReader::ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth) {
         return void(Error(E.Message()));
       }
       const TPublishedMethod* Code = FRoot ? FRoot->ClassType()->MethodAddress(Ident) : nullptr;
-      if (!Code) return void(Error(RtlMsg::InvalidPropertyValue));
+      if (!Code) {
+        TRestore<String> SaveMethod(FPlaceMethod);
+        FPlaceMethod = Ident;
+        return void(Error(RtlMsg::InvalidPropertyValue));
+      }
       return Assign([&] { SetMethodProp(Instance, Prop, TMethod{Code, FRoot}); });
     }
     default:
@@ -1125,13 +1154,13 @@ void TReader::RecordReference(TObject* Target, PPropInfo Prop, String Name) {
   if (FCurItem) TClassesInternals::SetHasFixups(FCurItem, true);
 }
 
-void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name) {
+void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name, bool Decoded) {
   TComponent* Instance =
       FCurIndex < FLoaded.size() ? FLoaded[FCurIndex].Component() : DynCast<TComponent>(Target);
   if (!Instance) return;
   bool Ascii = true;
   for (char C : Name) Ascii &= uint8_t(C) < 0x80;
-  if (!Ascii) {
+  if (!Ascii && !Decoded) {
     // Decoded text is kept by the reader; ASCII reads the same in both, so stays a view.
     try {
       FDottedNames.push_back(Cp932Decode(Name));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -222,7 +223,11 @@ struct TReadErrorPlace {
   String ClassName;
   String ObjectName;
   String PropertyName;
+  String Method;  // the handler an event property names, when that is what was not found
 };
+// An error with where it arose, as a compiler says it: "Unit1.txt: object TButton Button1:
+// property OnClick: method Button1Clik: " and the message.
+String ReadErrorText(const TReadErrorPlace& Where, const String& Message);
 
 class TReader {
  public:
@@ -239,6 +244,11 @@ class TReader {
   // an error raised by a property's writer). Set Handled to go on with the next item.
   using TReaderError = TEvent<TReader*, const String&, bool&>;
   TReaderError OnError;
+  // Called with the text of each string value and each component reference as read, before it is
+  // assigned or recorded: a program may put its own in place of the stored one (a data file named on
+  // its command line). An empty reference then holds none.
+  using TValueHook = std::function<void(TObject* Instance, PPropInfo Prop, String& Value)>;
+  TValueHook OnValue;
   // Calls OnError with Handled false; answers true when handled, else raises EReadError(Message).
   bool Error(const String& Message);
   // Where the error being handled arose, for a handler that says where.
@@ -326,7 +336,7 @@ class TReader {
   static void SetFixupFlag(TComponent* Instance, bool On);
   static void SetReadingFlags(TComponent* Instance, bool On);
   void RecordReference(TObject* Target, PPropInfo Prop, String Name);
-  void RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name);
+  void RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Name, bool Decoded = false);
   void ResolveDotted(std::exception_ptr& First);
   void MoveDottedToPending();
   void DropDotted(size_t I);
@@ -354,6 +364,7 @@ class TReader {
   // What ErrorPlace names: the property being read (a view of the bytes) and, for an error found
   // after the object's record (a reference resolved late), that object's place in FLoaded.
   std::string_view FPlaceProperty;
+  String FPlaceMethod;
   uint32_t FPlaceObject = UINT32_MAX;
   uint64_t FSerial = 0;
   std::vector<TLoadedEntry, TBlockAllocator<TLoadedEntry>> FLoaded;
