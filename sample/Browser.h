@@ -4,7 +4,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
-// Initialises the application, registers the three stored forms, then creates the data module
-// (which loads the book while it is read), Form1, and Form2 hidden. The book is the program's own
-// copy unless DataFile names another.
-void StartLedgerBrowser(const String& DataFile = "");
+// Initialises the application, registers the two forms' stored forms, then reads the data module
+// (which loads the book while it is read), creates Form1, and Form2 hidden. Book, when given, is
+// read in place of the one the module names (see ReadDataModule3). Boxes tell the book's reading
+// warnings and the stored references that did not resolve, one box each; an error that ends the
+// start-up (no form is left then) names the file, its text escaped as kivtool escapes it.
+void StartLedgerBrowser(const String& Book = "");

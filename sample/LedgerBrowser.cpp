@@ -1,19 +1,36 @@
-// LedgerBrowser: the sample program. It shows the asset accounts of its book as a tree, the journal
-// lines, balance and name of the account picked, and the depreciation of a depreciable asset.
+// LedgerBrowser [BOOK]: the sample program. It shows the asset accounts of a book as a tree, the
+// journal lines, balance and name of the account picked, and the depreciation of a depreciable
+// asset. Without BOOK it opens the book its data module names.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ui/Forms.h"
 #include "sample/Browser.h"
 
-int main() {
+namespace {
+const char Usage[] =
+    "usage: LedgerBrowser [BOOK]\n"
+    "Shows the asset accounts of BOOK (a data file: a name ending in .txt is the text form, any\n"
+    "other the resource form). Without BOOK, the sample book installed with the program.\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && (argv[1][0] == '\0' || (argv[1][0] == '-' && argv[1][1] != '\0')))) {
+    std::fputs(Usage, stderr);
+    return 2;
+  }
   // Without a display the toolkit would end the program with a fatal message of its own.
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
     std::fprintf(stderr, "LedgerBrowser: there is no display to open the window on (DISPLAY is not set)\n");
     return 1;
   }
   try {
-    StartLedgerBrowser();
+    StartLedgerBrowser(argc == 2 ? String(argv[1]) : String());
   } catch (const Exception& E) {
     // What the data module or a form raised while it was read ends the start-up.
     Application->ShowException(E);

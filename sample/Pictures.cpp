@@ -1,11 +1,13 @@
-// LedgerBrowserPictures OUTDIR: the browser on its book without a display. It starts as the
-// program does, on the toolkit's offscreen display, and writes what a person would see to OUTDIR:
-// Form1.png with an account picked in the tree, Form2.png with the details of a depreciable asset.
+// LedgerBrowserPictures OUTDIR [BOOK]: the browser on its book (or BOOK) without a display. It
+// starts as the program does, on the toolkit's offscreen display, and writes what a person would
+// see to OUTDIR: Form1.png with an account picked in the tree, Form2.png with the details of a
+// depreciable asset. A box the browser shows is written to stderr, as there is no one to read it.
 #include <cstdio>
 #include <cstdlib>
 
 #include "accounting/FiscCls.h"
 #include "depreciation/Deprec.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sample/Browser.h"
 #include "sample/Unit1.h"
@@ -32,14 +34,18 @@ bool Save(TControl* Form, const String& File) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: LedgerBrowserPictures OUTDIR\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: LedgerBrowserPictures OUTDIR [BOOK]\n");
     return 2;
   }
   const String Dir = argv[1];
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  MessageBoxHook = [](const TMessageBoxRequest& R) {
+    std::fprintf(stderr, "LedgerBrowserPictures: box: %s\n", R.Text.c_str());
+    return mrOk;
+  };
   try {
-    StartLedgerBrowser();
+    StartLedgerBrowser(argc == 3 ? String(argv[2]) : String());
   } catch (const Exception& E) {
     std::fprintf(stderr, "LedgerBrowserPictures: %s\n", E.Message().c_str());
     EndWindowSession();

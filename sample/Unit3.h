@@ -26,13 +26,20 @@ extern TDataModule3* DataModule3;
 // The module's stored text form as the build embedded it (UTF-8).
 extern const std::string_view Unit3FormText;
 
-// The stored form with RootSelector1's DataFile replaced by DataFile. The text is returned unchanged
-// when DataFile cannot stand in a stored form (a character the stored form's code page lacks).
+// Reads the module from its stored form FormText (UTF-8) through the platform's reader. Book,
+// when given, is read in place of the stored DataFile, and the selectors' stored references are
+// bound by their objects' names to that book (the asset group is named FiscProperty in every book):
+// an account of the stored book that the given one lacks is simply not picked. Without Book the
+// stored DataFile names the book, the program's own copy of it first. Answers what to tell the
+// user in one box ("" for nothing): each stored reference that did not resolve, and why. Errors
+// raised while reading name the file and where in it (the module's "Unit3.txt", or the book).
+String ReadDataModule3(TDataModule3* Module, std::string_view FormText, const String& Book = "");
+
+// The stored form with RootSelector1's DataFile replaced by DataFile, for writing a module that
+// names another book (the program itself sets the name while it reads the module). The text is
+// returned unchanged when DataFile cannot stand in a stored form (a character the stored form's
+// code page lacks).
 String WithDataFile(std::string_view FormText, const String& DataFile);
-// The DataFile the form stores ("" when it stores none).
-String StoredDataFile(std::string_view FormText);
 // Where the program finds its book: the copy that was built or installed with it, in share/kiv
 // beside the folder of the program, when there is one; otherwise the stored name as it stands.
 String ResolveDataFile(const String& Stored);
-// The text the program reads its data module from: the stored form, its book resolved.
-String DataModule3Text();

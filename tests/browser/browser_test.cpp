@@ -18,6 +18,7 @@
 #include "sample/Unit3.h"
 #include "tests/browser/BrowserTeardown.h"
 #include "tests/support/ScratchFiles.h"
+#include "tests/tools/ToolTest.h"
 
 namespace {
 const String SampleBook = String(KIV_SAMPLE_DIR) + "/SampleBook.kiv";
@@ -274,6 +275,87 @@ TEST_F(Browser, AMissingBookShowsTheBoxAndEmptyForms) {
   EXPECT_EQ(Form1->KivTreeView1->Items()->RootCount(), 0);
   ExpectShown(nullptr);
   EXPECT_FALSE(ClickButton1());
+}
+
+// A book that cannot be read ends the start-up with the error kivtool gives for it, the file named
+// and what the file holds escaped as kivtool escapes it; no form is left.
+TEST_F(Browser, AStartUpErrorSaysWhatKivtoolSays) {
+  scratch::TScratchDir Dir("browser");
+  const String Whole = scratch::Slurp(SampleBook);
+  struct TCase {
+    const char* Name;
+    String Bytes;
+  } Cases[] = {
+      {"cut.kiv", Whole.substr(0, 3000)},
+      {"class.txt", "object X: TNo\x1BSuch\r\nend\r\n"},
+      {"syntax.txt", "object X: TAccountBook\r\n  Year = \r\n"},
+      {"root.txt", "object X: TSlip\r\nend\r\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const String File = Dir.Path + "/" + C.Name;
+    scratch::Spit(File, C.Bytes);
+    String Shown;
+    try {
+      StartLedgerBrowser(File);
+    } catch (const Exception& E) {
+      Shown = E.Message();
+    }
+    EXPECT_EQ(DataModule3, nullptr);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_TRUE(Boxes.empty());
+    if (String(C.Name) == "root.txt") {
+      EXPECT_EQ(Shown, File + ": 帳簿 (TAccountBook) ではありません: TSlip のデータです");
+      continue;
+    }
+    tooltest::TRun R = tooltest::Kivtool({"tree", File}, Dir.Path);
+    EXPECT_EQ(R.Code, 1);
+    EXPECT_EQ("kivtool: " + Shown + "\n", R.Err);
+    EXPECT_EQ(Shown.find('\x1B'), String::npos);
+  }
+}
+
+// Reading warnings of the book are told in one box that says where each arose, not a box each.
+TEST_F(Browser, ReadingWarningsAreToldInOneBox) {
+  scratch::TScratchDir Dir("browser");
+  const String Text = Dir.Path + "/book.txt";
+  tooltest::TRun R = tooltest::Kivtool({"convert", SampleBook, Text}, Dir.Path);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  String Form = scratch::Slurp(Text);
+  for (int I = 0; I < 30; ++I) {
+    size_t At = Form.find("  Code = ");
+    ASSERT_NE(At, String::npos);
+    Form.replace(At, 9, "  Cdoe = ");
+  }
+  scratch::Spit(Text, Form);
+  Start(Text);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].rfind("30 件の読み込みの警告:\n" + Text + ": object TFiscProperty ", 0), 0u) << Boxes[0];
+  EXPECT_NE(Boxes[0].find(": property Cdoe: ﾌﾟﾛﾊﾟﾃｨが存在しません\n"), String::npos);
+  EXPECT_NE(Boxes[0].find("…ほか 10 件"), String::npos);
+  ASSERT_NE(Group, nullptr);
+}
+
+// A book without an asset group of the stored name: one box says which reference and why, and the
+// window comes up.
+TEST_F(Browser, ABookWithoutTheAssetGroupIsToldInOneBox) {
+  scratch::TScratchDir Dir("browser");
+  const String Text = Dir.Path + "/book.txt";
+  tooltest::TRun R = tooltest::Kivtool({"convert", SampleBook, Text}, Dir.Path);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  String Form = scratch::Slurp(Text);
+  size_t At = Form.find("object FiscProperty:");
+  ASSERT_NE(At, String::npos);
+  Form.replace(At, 20, "object FiscPropertx:");
+  scratch::Spit(Text, Form);
+  Start(Text);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_NE(Boxes[0].find("DataSelector1.Data = N667F7495F3984875A3AD7B75AB262302.FiscProperty: 帳簿に "
+                          "FiscProperty という名前のオブジェクトがありません"),
+            String::npos)
+      << Boxes[0];
+  EXPECT_EQ(Group, nullptr);
+  EXPECT_TRUE(Form1->Visible());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the sample book, the filters bound by name, a missing book, references that no longer resolve,
 // and the stored form and book in the repository held to what the build embeds and kivtool makes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "accounting/FiscCls.h"
 #include "depreciation/Deprec.h"
@@ -15,21 +16,25 @@ namespace {
 using scratch::Slurp;
 
 const String SampleBook = String(KIV_SAMPLE_DIR) + "/SampleBook.kiv";
+// The copy of the book the build puts beside this test's folder, where the program looks first.
+const String OwnCopy = String(KIV_BINARY_DIR) + "/bin/../share/kiv/SampleBook.kiv";
+
+// A copy of the sample book in Dir without the object named Name.
+String CopyWithout(const scratch::TScratchDir& Dir, const String& Name) {
+  const String Copy = Dir.Path + "/copy.kiv";
+  auto* Editor = new TRootSelector(nullptr);
+  Editor->LoadFromFile(SampleBook);
+  auto* Gone = DynCast<TDataObject>(FindGlobalComponent(Name));
+  EXPECT_NE(Gone, nullptr) << Name;
+  if (Gone) Gone->Free();
+  Editor->SaveToFile(Copy);
+  Editor->Destroy();
+  return Copy;
+}
 
 std::vector<std::pair<TMessageKind, String>> Messages;
 void CaptureMessage(TMessageKind Kind, const String& Text) {
   Messages.emplace_back(Kind, Text);
-}
-
-// The module as the program reads it: the stored form in its code page, through the reader that
-// reads data files.
-TDataModule3* ReadModule(const String& FormText) {
-  TMemoryStream Text(Cp932Encode(FormText)), Binary;
-  ObjectTextToBinary(Text, Binary);
-  Binary.SetPosition(0);
-  auto* Module = new TDataModule3(nullptr);
-  Binary.ReadComponent(Module);
-  return Module;
 }
 
 template <class T>
@@ -52,8 +57,10 @@ class DataModule : public ::testing::Test {
     EXPECT_EQ(AcBook, nullptr);
     EXPECT_EQ(PendingFixupCount(), 0u);
   }
-  void Read(const String& DataFile) {
-    Module = ReadModule(WithDataFile(Unit3FormText, DataFile));
+  // The module as the program reads it, on Book (none: the stored one).
+  void Read(const String& Book, std::string_view FormText = Unit3FormText) {
+    Module = new TDataModule3(nullptr);
+    Problems = ReadDataModule3(Module, FormText, Book);
     Root = Part<TRootSelector>(Module, "RootSelector1");
     Sel1 = Part<TDataSelector>(Module, "DataSelector1");
     Sel2 = Part<TDataSelector>(Module, "DataSelector2");
@@ -63,6 +70,7 @@ class DataModule : public ::testing::Test {
     EXPECT_EQ(Module->DataSelector2, Sel2);
   }
   TDataModule3* Module = nullptr;
+  String Problems;
   TRootSelector* Root = nullptr;
   TDataSelector *Sel1 = nullptr, *Sel2 = nullptr;
 
@@ -71,11 +79,12 @@ class DataModule : public ::testing::Test {
 };
 
 TEST_F(DataModule, ReadsTheBookAndChainsItsSelectorsOntoTheAssetGroupAndOneAccount) {
-  Read(SampleBook);
+  Read("");
   ASSERT_TRUE(Root && Sel1 && Sel2);
   EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Problems, "");
   EXPECT_TRUE(Root->Active());
-  EXPECT_EQ(Root->DataFile(), SampleBook);
+  EXPECT_EQ(Root->DataFile(), OwnCopy);
   ASSERT_TRUE(Root->Data() && Root->Data()->Is<TAccountBook>());
   EXPECT_EQ(Sel1->ParentSelector(), Root);
   EXPECT_EQ(Sel2->ParentSelector(), Sel1);
@@ -170,42 +179,42 @@ TEST_F(DataModule, AMissingBookShowsItsNameAndLeavesEverySelectorEmpty) {
   EXPECT_EQ(PendingFixupCount(), 2u);
 }
 
-// A copy of the book without DataSelector2's account, or without the account that owns it: the
-// selector is left without an object and the rest of the chain stands.
-TEST_F(DataModule, AReferenceThatNoLongerResolvesLeavesItsSelectorEmpty) {
-  String AccountName, OwnerName;
+// The sample book without DataSelector2's account, or without the account that owns it: the
+// selector is left without an object, the rest of the chain stands, and the one box says which
+// reference and why.
+TEST_F(DataModule, AReferenceThatNoLongerResolvesIsToldWithWhy) {
+  String AccountName, OwnerName, Stored;
   {
-    Read(SampleBook);
+    Read("");
     ASSERT_TRUE(Sel2 && Sel2->Data());
     AccountName = Sel2->Data()->Name();
     OwnerName = Sel2->Data()->Owner()->Name();
+    Stored = OwnerName + "." + AccountName;
     Module->Destroy();
     Module = nullptr;
   }
   struct TCase {
     const char* What;
     String Removed;
+    String Why;
     size_t Pending;  // the owner gone, the reference waits for a stream that has it
   };
-  for (const TCase& C : {TCase{"the account", AccountName, 0}, TCase{"its owner", OwnerName, 1}}) {
+  for (const TCase& C :
+       {TCase{"the account", AccountName, OwnerName + " は " + AccountName + " を持っていません", 0},
+        TCase{"its owner", OwnerName, "帳簿に " + OwnerName + " がありません", 1}}) {
     SCOPED_TRACE(C.What);
     scratch::TScratchDir Dir("browser");
-    const String Copy = Dir.Path + "/copy.kiv";
-    auto* Editor = new TRootSelector(nullptr);
-    Editor->LoadFromFile(SampleBook);
-    auto* Gone = DynCast<TDataObject>(FindGlobalComponent(C.Removed));
-    ASSERT_NE(Gone, nullptr);
-    Gone->Free();
-    Editor->SaveToFile(Copy);
-    Editor->Destroy();
-
-    Read(Copy);
+    const String Copy = CopyWithout(Dir, C.Removed);
+    // The copy stored as the module's book: its references are taken as they are stored.
+    const String Form = WithDataFile(Unit3FormText, Copy);
+    Read("", Form);
     ASSERT_TRUE(Root && Sel1 && Sel2);
     EXPECT_TRUE(Messages.empty());
     ASSERT_NE(Root->Data(), nullptr);
     EXPECT_NE(Sel1->Data(), nullptr);
     EXPECT_EQ(Sel2->Data(), nullptr);
-    EXPECT_EQ(FindGlobalComponent(C.Removed), nullptr);
+    EXPECT_EQ(Problems, "Unit3.txt の参照が " + Copy + " で解決できません:\nDataSelector2.Data = " + Stored +
+                            ": " + C.Why);
     EXPECT_EQ(PendingFixupCount(), C.Pending);
     int Rows = 0;
     Sel2->ForEach(TForEachProc([&](TDataObject*) { ++Rows; }));
@@ -215,28 +224,104 @@ TEST_F(DataModule, AReferenceThatNoLongerResolvesLeavesItsSelectorEmpty) {
   }
 }
 
-// The book the program reads is the stored name put in the stored form, quoted as the form
-// quotes; a name the form's code page cannot hold leaves the stored one.
-TEST_F(DataModule, TheDataFileIsPutIntoTheStoredFormAsTheReaderReadsIt) {
-  const String Stored = StoredDataFile(Unit3FormText);
-  EXPECT_EQ(Stored, "/usr/local/share/kiv/SampleBook.kiv");
+// Another book (other identifiers): the asset group is found by its name, no account is picked,
+// and nothing is told. One without an asset group of that name is told.
+TEST_F(DataModule, AnotherBookIsBoundByTheAssetGroupsName) {
+  scratch::TScratchDir Dir("browser");
+  const String Other = Dir.Path + "/seed5.kiv";
+  tooltest::TRun R = tooltest::Kivtool({"sample", Other, "--slips", "50", "--seed", "5"}, Dir.Path);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  Read(Other);
+  ASSERT_TRUE(Root && Sel1 && Sel2);
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_EQ(Problems, "");
+  EXPECT_EQ(Root->DataFile(), Other);
+  ASSERT_NE(AcBook, nullptr);
+  EXPECT_EQ(Sel1->Data(), AcBook->GetLedger()->GetFiscProperty());
+  EXPECT_EQ(Sel2->Data(), nullptr);
+  EXPECT_EQ(PendingFixupCount(), 0u);
+  Module->Destroy();
+  Module = nullptr;
+
+  // The sample book named as another keeps its stored account: the names are the same.
+  Read(SampleBook);
+  EXPECT_EQ(Problems, "");
+  ASSERT_NE(Sel2->Data(), nullptr);
+  EXPECT_EQ(Sel2->Data()->DataName(), "普通預金");
+  Module->Destroy();
+  Module = nullptr;
+
+  // The text form, its asset group renamed: the group is not found, and the box says so.
+  const String Text = Dir.Path + "/renamed.txt";
+  R = tooltest::Kivtool({"convert", Other, Dir.Path + "/plain.txt"}, Dir.Path);
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  String Form = Slurp(Dir.Path + "/plain.txt");
+  size_t At = Form.find("object FiscProperty:");
+  ASSERT_NE(At, String::npos);
+  Form.replace(At, 20, "object FiscPropertx:");
+  scratch::Spit(Text, Form);
+  Read(Text);
+  EXPECT_EQ(Root->DataFile(), Text);
+  ASSERT_NE(Root->Data(), nullptr);
+  EXPECT_EQ(Sel1->Data(), nullptr);
+  EXPECT_EQ(Problems,
+            "Unit3.txt の参照が " + Text +
+                " で解決できません:\nDataSelector1.Data = N667F7495F3984875A3AD7B75AB262302.FiscProperty: "
+                "帳簿に FiscProperty という名前のオブジェクトがありません");
+}
+
+// The book is set while the module is read, so any name reaches the root selector whole: long
+// ones (the writer splits a string past 64 bytes over lines), quotes, Japanese. A stored name
+// that long, as the writer writes it, is read whole too.
+TEST_F(DataModule, TheBookIsReadWholeWhateverItsName) {
+  scratch::TScratchDir Dir("browser");
+  const String Long = Dir.Path + "/" + String(71, 'b') + ".kiv";
+  ASSERT_GT(Long.size(), 71u);
+  for (const String& Name : {Long, Dir.Path + "/it's '' here.kiv", Dir.Path + "/帳簿 2024年.kiv"}) {
+    SCOPED_TRACE(Name);
+    scratch::Spit(Name, Slurp(SampleBook));
+    Read(Name);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Root->DataFile(), Name);
+    EXPECT_NE(Sel2->Data(), nullptr);
+    Module->Destroy();
+    Module = nullptr;
+  }
+
+  // The module written with the long name by the writer, then read as the stored one.
+  Read(SampleBook);
+  Root->SetDataFile(Long);
+  TMemoryStream Binary, Text;
+  Binary.WriteComponent(Module);
+  Binary.SetPosition(0);
+  ObjectBinaryToText(Binary, Text);
+  const String Written = Cp932Decode(Text.Bytes());
+  EXPECT_NE(Written.find("' +"), String::npos) << Written;
+  Module->Destroy();
+  Module = nullptr;
+  Messages.clear();
+  Read("", Written);
+  EXPECT_EQ(Root->DataFile(), Long);
+  EXPECT_NE(Sel2->Data(), nullptr);
+}
+
+// A name that is there but is no file says what it is; nothing is read and the module stands.
+TEST_F(DataModule, ADataFileThatIsNoFileSaysWhatItIs) {
+  scratch::TScratchDir Dir("browser");
+  const String Fifo = Dir.Path + "/pipe.kiv";
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
   struct TCase {
-    String Given, Read;
-  } Cases[] = {
-      {"/tmp/it's here/帳簿.kiv", "/tmp/it's here/帳簿.kiv"},
-      {"/tmp/''.kiv", "/tmp/''.kiv"},
-      {"/tmp/\xF0\x9F\x93\x92.kiv", Stored},  // no CP932 character
-      {"/tmp/two\nlines.kiv", Stored},
-  };
+    String Name, What;
+  } Cases[] = {{Dir.Path, "フォルダ"}, {"/dev/zero", "デバイス"}, {Fifo, "名前付きパイプ"}};
   for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.Given);
-    String Text = WithDataFile(Unit3FormText, C.Given);
-    EXPECT_EQ(StoredDataFile(Text), C.Read);
+    SCOPED_TRACE(C.Name);
     Messages.clear();
-    Read(C.Given);
-    ASSERT_NE(Root, nullptr);
+    Read(C.Name);
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].second, "ファイルが見つかりません:" + C.Read);
+    EXPECT_EQ(Messages[0].first, mkInformation);
+    EXPECT_EQ(Messages[0].second, "データファイルではありません (" + C.What + "):" + C.Name);
+    EXPECT_EQ(Root->Data(), nullptr);
+    EXPECT_EQ(Problems, "");
     Module->Destroy();
     Module = nullptr;
   }
@@ -245,13 +330,11 @@ TEST_F(DataModule, TheDataFileIsPutIntoTheStoredFormAsTheReaderReadsIt) {
 // The program's own copy of its book, in share/kiv beside its folder, comes before the stored
 // name; without one the stored name stands. The build puts the copy beside this test's folder.
 TEST(DataFileLocation, TheProgramsOwnCopyComesFirst) {
-  const String Own = String(KIV_BINARY_DIR) + "/bin/../share/kiv/SampleBook.kiv";
-  ASSERT_TRUE(FileExists(Own));
-  EXPECT_EQ(ResolveDataFile("/nowhere/SampleBook.kiv"), Own);
+  ASSERT_TRUE(FileExists(OwnCopy));
+  EXPECT_EQ(ResolveDataFile("/nowhere/SampleBook.kiv"), OwnCopy);
   EXPECT_EQ(ResolveDataFile("/nowhere/Other.kiv"), "/nowhere/Other.kiv");
   EXPECT_EQ(ResolveDataFile(""), "");
-  EXPECT_EQ(StoredDataFile(DataModule3Text()), Own);
-  EXPECT_EQ(Slurp(Own), Slurp(SampleBook));
+  EXPECT_EQ(Slurp(OwnCopy), Slurp(SampleBook));
 }
 
 // The stored form in the repository is what the build embedded, and it passes to the stored
