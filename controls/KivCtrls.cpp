@@ -248,6 +248,13 @@ void TKivTreeView::Destroy() {
   TCustomTreeView::Destroy();
 }
 
+void TKivTreeView::SetChildSelector(TCustomDataSelector* Value) {
+  FChild.SetSelector(Value);
+  // A tree built before its child selector came (a stored form sets DataSelector first) selects
+  // the child's object now, and shows its node, rather than at some later pass.
+  if (Value && Value->Data() && !InState(csLoading) && !InState(csDestroying)) DataChange(this);
+}
+
 String TKivTreeView::GetDisplayText() {
   return FBinding.DisplayText();
 }

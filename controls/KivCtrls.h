@@ -96,7 +96,7 @@ class TKivTreeView : public TCustomTreeView {
   TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
   void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
   TCustomDataSelector* ChildSelector() const { return FChild.Selector(); }
-  void SetChildSelector(TCustomDataSelector* Value) { FChild.SetSelector(Value); }
+  void SetChildSelector(TCustomDataSelector* Value);
   String PropertyName() const { return FBinding.PropertyName(); }
   void SetPropertyName(const String& Value) { FBinding.SetPropertyName(Value); }
   String GetDisplayText();

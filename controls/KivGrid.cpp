@@ -223,6 +223,10 @@ void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState 
       }
       Converter->Destroy();
       Alignment = Section->Alignment();
+    } else if (AState.Contains(gdSelected)) {
+      // The empty row of an object without rows stands for nothing: nothing is selected there.
+      Canvas()->Brush()->SetColor(Color());
+      Canvas()->Font()->SetColor(Font()->Color());
     }
     DrawCellText(Text, Canvas(), ARect, Alignment);
   }

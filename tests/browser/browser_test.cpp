@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "accounting/FiscCls.h"
@@ -127,7 +128,10 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
   EXPECT_TRUE(Boxes.empty());
   ASSERT_TRUE(Group && Group->Is<TFiscProperty>());
 
-  // The tree: the asset group at the root, expanded one level, and no journal line anywhere.
+  // The tree: the asset group at the root, expanded one level (and down to the account shown), and
+  // no journal line anywhere.
+  TDataObject* Stored = DataModule3->DataSelector2->Data();
+  ASSERT_NE(Stored, nullptr);
   TCustomTreeView* Tree = Form1->KivTreeView1;
   ASSERT_EQ(Tree->Items()->RootCount(), 1);
   TTreeNode* Root = Tree->Items()->GetFirstNode();
@@ -139,21 +143,24 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
     ASSERT_NE(N->Data(), nullptr);
     EXPECT_FALSE(N->Data()->Is<TAllotNote>()) << N->Text();
     if (N != Root) {
-      EXPECT_FALSE(N->Expanded()) << N->Text();
+      EXPECT_EQ(N->Expanded(), N->Data() != Stored && Stored->IsOwnedBy(static_cast<TDataObject*>(N->Data())))
+          << N->Text();
     }
     Accounts += N != Root;
   }
   EXPECT_GT(Accounts, 5);
 
-  // At start the account the data module names is shown. The tree was built before its child
-  // selector was attached, so its node is selected by the next rebuild, and brought into view.
-  TDataObject* Stored = DataModule3->DataSelector2->Data();
-  ASSERT_NE(Stored, nullptr);
+  // At start the account the data module names is shown, its node selected (highlighted) and in
+  // view below its opened parent, though the tree was built before its child selector came.
   ExpectShown(Stored);
-  DataModule3->DataSelector2->NotifyUpdate();
   ASSERT_NE(Tree->Selected(), nullptr);
   EXPECT_EQ(Tree->Selected()->Data(), Stored);
   EXPECT_TRUE(Tree->Selected()->IsVisible());
+  EXPECT_TRUE(Tree->Selected()->Parent()->Expanded());
+  const std::vector<String> Rows = UiTest::TreeRows(Tree);
+  EXPECT_NE(std::find(Rows.begin(), Rows.end(), "    " + Stored->DataName()), Rows.end());
+  DataModule3->DataSelector2->NotifyUpdate();
+  EXPECT_EQ(Tree->Selected()->Data(), Stored);
   ExpectShown(Stored);
 
   // Picking an account shows its lines, balance and name.
@@ -176,9 +183,22 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
     EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
   }
 
-  // The root empties the grid (its titles and one empty row), the balance and the name.
+  // The root empties the grid (its titles and one empty row), the balance and the name; the empty
+  // row is not shown selected, nor is that of an account without lines.
   Pick(Group);
   ExpectShown(nullptr);
+  const TRect Empty = Form1->KivGrid1->CellRect(1, 1);
+  EXPECT_EQ(UiTest::PixelAt(Form1->KivGrid1, Empty.Left + 3, Empty.Top + 3), ColorToRGB(clWindow));
+  TDataObject* NoLines = nullptr;
+  for (TTreeNode* N : AllNodes(Tree))
+    if (N->Data() != Group && LinesOf(static_cast<TDataObject*>(N->Data())).empty())
+      NoLines = static_cast<TDataObject*>(N->Data());
+  ASSERT_NE(NoLines, nullptr);
+  Pick(NoLines);
+  ExpectShown(NoLines);
+  EXPECT_EQ(UiTest::PixelAt(Form1->KivGrid1, Empty.Left + 3, Empty.Top + 3), ColorToRGB(clWindow));
+  Pick(Cash);
+  EXPECT_EQ(UiTest::PixelAt(Form1->KivGrid1, Empty.Left + 3, Empty.Top + 3), ColorToRGB(clHighlight));
 
   // Button1 does nothing with no node, the root or a plain asset account selected.
   struct TNothing {
