@@ -128,6 +128,17 @@ endif()
 # The browser reads its book from share/kiv beside its program's folder.
 if(TARGET LedgerBrowser)
   install(FILES ${PROJECT_SOURCE_DIR}/sample/SampleBook.kiv DESTINATION ${KIV_INSTALL_DATADIR} COMPONENT Ui)
+  # Its stored forms, for the designer: the data module names the book where this install puts it
+  # (the prefix is known only when installing: /usr for the Debian packages).
+  install(FILES ${PROJECT_SOURCE_DIR}/sample/Unit1.txt ${PROJECT_SOURCE_DIR}/sample/Unit2.txt
+          DESTINATION ${KIV_INSTALL_DATADIR} COMPONENT Ui)
+  install(CODE "
+    set(_dir \"\${CMAKE_INSTALL_PREFIX}/${KIV_INSTALL_DATADIR}\")
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${_dir}/Unit3.txt\")
+    execute_process(COMMAND \"${CMAKE_COMMAND}\" -DIN=${PROJECT_SOURCE_DIR}/sample/Unit3.txt
+                            \"-DOUT=\$ENV{DESTDIR}\${_dir}/Unit3.txt\" \"-DBOOK=\${_dir}/SampleBook.kiv\"
+                            -P ${PROJECT_SOURCE_DIR}/cmake/SampleForm.cmake COMMAND_ERROR_IS_FATAL ANY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_dir}/Unit3.txt\")" COMPONENT Ui)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/ledgerbrowser.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Ui)
 endif()

@@ -8,7 +8,7 @@
 #include "platform/streams/Streams.h"
 
 namespace DesignerModuleMsg {
-inline constexpr const char* Unresolved = "%s: 参照先が見つかりません (保存するとこの参照はなくなります)";
+inline constexpr const char* Unresolved = "%s: 参照先が見つかりません (参照はこのまま保存されます)";
 }
 
 namespace {
@@ -58,6 +58,44 @@ class TDesignDataModule : public TDataModule {
  private:
   TClass FClass;
 };
+
+// The text form of Root in UTF-8; with Kept, a reference still waiting for its target (a module
+// not open, an object of a book that did not load) is written as the name it waits for.
+String TextOf(TComponent* Root, bool Kept) {
+  TMemoryStream Binary;
+  {
+    TWriter W(Binary);
+    W.KeepPendingReferences = Kept;
+    W.WriteRootComponent(Root);
+  }
+  Binary.SetPosition(0);
+  TMemoryStream Text;
+  ObjectBinaryToText(Binary, Text);
+  return Cp932Decode(Text.Bytes());
+}
+
+// The resource form of Root, its references kept as above: the 16-bit resource header, named
+// after the class in capitals, around the binary stream.
+std::string ResourceOf(TComponent* Root) {
+  TMemoryStream Binary;
+  {
+    TWriter W(Binary);
+    W.KeepPendingReferences = true;
+    W.WriteRootComponent(Root);
+  }
+  std::string Name = Cp932Encode(UpperCase(Root->ClassName()));
+  if (Name.size() > 63) Name.resize(63);
+  std::string_view Body = Binary.Bytes();
+  if (Body.size() > UINT32_MAX) throw EWriteError(RtlMsg::WriteError);
+  std::string Out = "\xFF\x0A";
+  Out += '\0';
+  Out += Name;
+  Out += '\0';
+  Out += "\x30\x10";
+  for (int I = 0; I < 4; ++I) Out += char(uint8_t(Body.size() >> (8 * I)));
+  Out += Body;
+  return Out;
+}
 
 String ReadFileBytes(const String& FileName) {
   TMemoryStream M;
@@ -263,9 +301,11 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
     };
     Reader.ReadRootComponent(FRoot);
     // A reference to something not open (a data module, an object of a book that did not load)
-    // holds nothing, and saving would drop it: the person is told now.
+    // holds nothing while it waits; saving keeps it as it was read, and the person is told now.
     std::multiset<String> Kept;
-    for (const auto& [Key, R] : StoredReferences(Text())) Kept.insert(Key);
+    String Resolved;
+    AsStored([&] { Resolved = TextOf(FRoot, false); });
+    for (const auto& [Key, R] : StoredReferences(Resolved)) Kept.insert(Key);
     for (const auto& [Key, R] : StoredReferences(Utf8Text)) {
       auto It = Kept.find(Key);
       if (It != Kept.end())
@@ -292,7 +332,7 @@ void TDesignModule::ShowForm(bool On) {
 
 String TDesignModule::Text() const {
   String Out;
-  AsStored([&] { Out = WriteComponentText(FRoot); });
+  AsStored([&] { Out = TextOf(FRoot, true); });
   return Out;
 }
 
@@ -314,7 +354,11 @@ void TDesignModule::Save(const String& FileName) {
     Out.SaveToFile(Target);
     FFormat = Enc;
   } else {
-    AsStored([&] { WriteComponentResFile(Target, FRoot); });
+    std::string Bytes;
+    AsStored([&] { Bytes = ResourceOf(FRoot); });
+    TAtomicFileStream File(Target);
+    File.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
+    File.Commit();
     FFormat = mfResource;
   }
   FFileName = Target;

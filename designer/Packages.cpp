@@ -43,3 +43,23 @@ std::vector<String> LoadStartPackages(const String& ProgramFile, const std::vect
   }
   return Problems;
 }
+
+std::vector<String> LoadStartLibraries(const String& ProgramFile, const std::vector<String>& Explicit) {
+  namespace fs = std::filesystem;
+  std::vector<String> Problems;
+  fs::path Top = fs::path(ProgramFile).parent_path().parent_path();
+  std::vector<String> Folders = {(Top / "lib").string()};
+  std::error_code Ec;
+  for (const auto& E : fs::directory_iterator(Top / "lib", Ec))
+    if (E.is_directory(Ec) && E.path().filename() != "kiv") Folders.push_back(E.path().string());
+  std::vector<String> Names = {KIV_MODEL_LIBRARY};
+  Names.insert(Names.end(), Explicit.begin(), Explicit.end());
+  for (const String& L : Names) {
+    try {
+      LoadRuntimeLibrary(L, Folders);
+    } catch (const Exception& E) {
+      Problems.push_back(E.Message());
+    }
+  }
+  return Problems;
+}

@@ -13,3 +13,7 @@ std::vector<String> PackageCandidates(const String& ProgramFile, const String& N
 // Loads each package named on the command line (--package FILE), else KivDesign from where it
 // lies; answers the problems met, one line each.
 std::vector<String> LoadStartPackages(const String& ProgramFile, const std::vector<String>& Explicit);
+// Loads the runtime libraries that define data classes: the bookkeeping model, from beside the
+// program (lib/ in the build tree, lib/<arch>/ installed) or where the loader finds it, and each
+// one named on the command line (--library FILE); answers the problems met, one line each.
+std::vector<String> LoadStartLibraries(const String& ProgramFile, const std::vector<String>& Explicit);

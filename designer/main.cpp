@@ -1,24 +1,113 @@
-// kivdesigner [--package FILE]... [FORM]...: the form designer, with the stored forms and data
-// modules named opened in the order given (a data module before the forms that refer into it).
+// kivdesigner: the form designer, with the stored forms and data modules named opened in the order
+// given (a data module before the forms that refer into it).
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "designer/DesignerWindow.h"
 #include "designer/Packages.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/TreeView.h"
+
+namespace {
+constexpr const char* Usage =
+    "usage: kivdesigner [--package FILE]... [--library FILE]... [--save | --print] [FORM]...\n"
+    "Opens the stored forms and data modules named (text or resource form), a data module before\n"
+    "the forms that refer into it, in the form designer.\n"
+    "  --package FILE  load the design-time package FILE instead of KivDesign (repeatable); a\n"
+    "                  package may name runtime libraries of its own, which are loaded with it\n"
+    "  --library FILE  load the runtime library FILE, one that defines data classes, besides the\n"
+    "                  bookkeeping model (repeatable): a module then opens with its book as the\n"
+    "                  application that links FILE reads it\n"
+    "  --save          write every module named back to its file as the designer saves it, then\n"
+    "                  exit (no window; what a box would say goes to stderr)\n"
+    "  --print         print every module's components and what each control shows, then exit\n"
+    "                  (no window)\n"
+    "  --help          show this help\n"
+    "Exit status: 0, 1 when a module could not be opened or saved (or there is no display), 2 for\n"
+    "bad usage.\n";
+
+// What a control shows, on one line: its text, the nodes of a tree, the rows of a grid.
+String Shown(TComponent* C) {
+  if (auto* T = DynCast<TCustomTreeView>(C)) {
+    String First = T->Items()->Count() > 0 ? T->Items()->Item(0)->Text() : String();
+    return IntToStr(T->Items()->Count()) + " nodes" + (First.empty() ? String() : ", first " + First);
+  }
+  if (auto* G = DynCast<TCustomGrid>(C)) return IntToStr(G->RowCount()) + " rows";
+  if (auto* Ctl = DynCast<TControl>(C)) return Ctl->GetText();
+  return {};
+}
+
+// Control characters of a file's text are not sent to the terminal as they are.
+String Printable(const String& S) {
+  String Out;
+  for (unsigned char Ch : S) {
+    if (Ch < 0x20 || Ch == 0x7F)
+      Out += Format("\\x%.2X", int(Ch));
+    else
+      Out += char(Ch);
+  }
+  return Out;
+}
+
+void PrintModule(TFormDesigner* D) {
+  TComponent* Root = D->Root();
+  std::printf("%s: %s\n", Printable(Root->Name()).c_str(), Root->ClassName().c_str());
+  for (int I = 0; I < Root->GetComponentCount(); ++I) {
+    TComponent* C = Root->ComponentAt(I);
+    String Text = Shown(C);
+    std::printf("%s.%s: %s%s%s\n", Printable(Root->Name()).c_str(), Printable(C->Name()).c_str(),
+                C->ClassName().c_str(), Text.empty() ? "" : "\t", Printable(Text).c_str());
+  }
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<String> Packages, Files;
+  std::vector<String> Packages, Libraries, Files;
+  bool Save = false, Print = false;
   for (int I = 1; I < argc; ++I) {
-    if (std::strcmp(argv[I], "--package") == 0 && I + 1 < argc)
-      Packages.push_back(argv[++I]);
-    else if (std::strcmp(argv[I], "--help") == 0) {
-      std::puts("usage: kivdesigner [--package FILE]... [FORM]...");
+    String A = argv[I];
+    if ((A == "--package" || A == "--library") && I + 1 < argc) {
+      (A == "--package" ? Packages : Libraries).push_back(argv[++I]);
+    } else if (A == "--save") {
+      Save = true;
+    } else if (A == "--print") {
+      Print = true;
+    } else if (A == "--help" || A == "-h") {
+      std::fputs(Usage, stdout);
       return 0;
-    } else
-      Files.push_back(argv[I]);
+    } else if (A == "--") {
+      for (++I; I < argc; ++I) Files.push_back(argv[I]);
+    } else if (A.size() > 1 && A[0] == '-') {
+      std::fprintf(stderr, "kivdesigner: %s: %s\n%s", Printable(A).c_str(),
+                   A == "--package" || A == "--library" ? "needs a FILE" : "unknown option", Usage);
+      return 2;
+    } else {
+      Files.push_back(A);
+    }
+  }
+  bool Batch = Save || Print;
+  if (Save && Print) {
+    std::fprintf(stderr, "kivdesigner: --save and --print cannot be given together\n");
+    return 2;
+  }
+  if (Batch && Files.empty()) {
+    std::fprintf(stderr, "kivdesigner: --%s needs a FORM\n", Save ? "save" : "print");
+    return 2;
+  }
+  bool Display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+  if (!Display) {
+    // Without a display the toolkit would end the program with a fatal message of its own; work
+    // without a window needs none.
+    if (!Batch) {
+      std::fprintf(stderr, "kivdesigner: there is no display to open the window on (DISPLAY is not set)\n");
+      return 1;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   char Self[PATH_MAX] = {};
   ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
@@ -26,14 +115,44 @@ int main(int argc, char** argv) {
 
   Application->Initialize();
   Application->SetTitle("kivdesigner");
+  // Without a window, what a box would say is a line on stderr; an error fails the run.
+  bool Failed = false;
+  if (Batch)
+    MessageBoxHook = [&Failed](const TMessageBoxRequest& R) {
+      if (R.Type == mtError) Failed = true;
+      String Text = R.Text;
+      for (char& C : Text)
+        if (C == '\n') C = ' ';
+      while (!Text.empty() && Text.back() == ' ') Text.pop_back();
+      std::fprintf(stderr, "kivdesigner: %s%s\n", R.Type == mtError ? "" : "warning: ", Text.c_str());
+      return R.Buttons.Contains(mbNo) ? mrNo : mrOk;
+    };
   RegisterStandardPalette();
-  std::vector<String> Problems = LoadStartPackages(Program, Packages);
+  std::vector<String> Problems = LoadStartLibraries(Program, Libraries);
+  for (const String& P : LoadStartPackages(Program, Packages)) Problems.push_back(P);
   TDesignerWindow* W = nullptr;
   Application->CreateForm(W);
   W->RebuildPalette();
   for (const String& P : Problems) MessageDlg(P, mtWarning, {mbOK});
-  for (const String& F : Files) W->OpenModule(F);
-  Application->Run();
+  std::vector<TFormDesigner*> Opened;
+  for (const String& F : Files)
+    if (TFormDesigner* D = W->OpenModule(F))
+      Opened.push_back(D);
+    else
+      Failed = true;
+  if (!Batch) {
+    Application->Run();
+    EndWindowSession();
+    return 0;
+  }
+  for (TFormDesigner* D : Opened) {
+    if (Save) W->SaveModule(D);
+    if (Print) {
+      Application->ProcessMessages();
+      PrintModule(D);
+    }
+  }
+  std::fflush(stdout);
   EndWindowSession();
-  return 0;
+  return Failed ? 1 : 0;
 }

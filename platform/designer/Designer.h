@@ -29,6 +29,7 @@ inline constexpr const char* BadBitmapRow = "ﾋﾞｯﾄﾏｯﾌﾟの行 '%s'
 inline constexpr const char* CannotLoadPackage = "ﾊﾟｯｹｰｼﾞ %s を読み込めません: %s";
 inline constexpr const char* NoRegisterProc = "ﾊﾟｯｹｰｼﾞ %s には登録手続き %s がありません";
 inline constexpr const char* RegisterFailed = "ﾊﾟｯｹｰｼﾞ %s の登録に失敗しました: %s";
+inline constexpr const char* CannotLoadLibrary = "ﾗｲﾌﾞﾗﾘ %s を読み込めません: %s";
 }  // namespace DesignMsg
 
 class TDesignPackage;
@@ -272,11 +273,15 @@ TPropertyEditorPtr CreatePropertyEditor(TDesigner* Designer, TPersistent* Compon
 // A package is a shared object that exports, with C linkage:
 //   void KivPackageRegister();                                   called once after loading
 //   const char* KivPackageResource(const char* Name, size_t* Size);   optional: its resources
+//   const char* const* KivPackageLibraries();   optional: the runtime libraries it needs (those that
+//                                               define its data classes), a list ended by null
 // Its units start when it is opened and stop when it is closed, as any library's do.
 inline constexpr const char* PackageRegisterSymbol = "KivPackageRegister";
 inline constexpr const char* PackageResourceSymbol = "KivPackageResource";
+inline constexpr const char* PackageLibrariesSymbol = "KivPackageLibraries";
 using TPackageRegisterProc = void (*)();
 using TPackageResourceProc = const char* (*)(const char* Name, size_t* Size);
+using TPackageLibrariesProc = const char* const* (*)();
 
 class TDesignPackage {
  public:
@@ -304,6 +309,16 @@ TDesignPackage* LoadDesignPackage(const String& FileName);
 // must be gone by then.
 void UnloadDesignPackage(TDesignPackage* Package);
 std::vector<TDesignPackage*> LoadedDesignPackages();
+
+// --- Runtime libraries -----------------------------------------------------------------------
+// Opens a runtime library for the rest of the program: its units start, and the data classes they
+// register are known to everything read from then on (a data module loading its book). It is
+// never closed, as objects of its classes may live in any open module. A name without a slash is
+// looked for in Folders first, then where the loader looks. Opening one already open does
+// nothing. Raises EPackageError when it cannot be opened.
+void LoadRuntimeLibrary(const String& Name, const std::vector<String>& Folders = {});
+// The files opened so, in order.
+std::vector<String> LoadedRuntimeLibraries();
 
 // --- Palette bitmaps -------------------------------------------------------------------------
 // A decoded picture: rows top first, each pixel 0xAARRGGBB (alpha always 255).

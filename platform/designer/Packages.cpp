@@ -3,6 +3,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/designer/DesignerImpl.h"
 
@@ -78,6 +79,17 @@ TDesignPackage* TPackageLoader::Load(const String& FileName) {
     dlclose(Handle);
     throw EPackageError(Message);
   };
+  // The libraries it names are opened before it registers, beside it first (a plug-in folder
+  // lib/<arch>/kiv/plugins lies two below the libraries' own).
+  if (auto Libraries = reinterpret_cast<TPackageLibrariesProc>(dlsym(Handle, PackageLibrariesSymbol))) {
+    std::filesystem::path Dir = std::filesystem::path(FileName).parent_path();
+    std::vector<String> Folders = {Dir.string(), (Dir / ".." / "..").lexically_normal().string()};
+    try {
+      for (const char* const* L = Libraries(); L && *L; ++L) LoadRuntimeLibrary(*L, Folders);
+    } catch (const Exception& E) {
+      Fail(Format(DesignMsg::RegisterFailed, FileName, E.Message()));
+    }
+  }
   if (!Register) Fail(Format(DesignMsg::NoRegisterProc, FileName, String(PackageRegisterSymbol)));
   try {
     TRegisteringScope Scope(Package.get());
@@ -109,4 +121,50 @@ void UnloadDesignPackage(TDesignPackage* Package) {
 }
 std::vector<TDesignPackage*> LoadedDesignPackages() {
   return TPackageLoader::Loaded();
+}
+
+namespace {
+struct TRuntimeLibrary {
+  String FileName;
+  void* Handle;
+};
+std::vector<TRuntimeLibrary>& RuntimeLibraries() {
+  static std::vector<TRuntimeLibrary> Libraries;
+  return Libraries;
+}
+}  // namespace
+
+void LoadRuntimeLibrary(const String& Name, const std::vector<String>& Folders) {
+  RuntimeLibraries();  // built first, so that it outlives what the libraries start
+  std::vector<String> Tries;
+  if (Name.find('/') == String::npos)
+    for (const String& F : Folders) {
+      std::error_code Ec;
+      if (std::filesystem::path P = std::filesystem::path(F) / Name; std::filesystem::is_regular_file(P, Ec))
+        Tries.push_back(P.string());
+    }
+  Tries.push_back(Name);
+  String Error;
+  for (const String& T : Tries) {
+    dlerror();
+    void* Handle = dlopen(T.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!Handle) {
+      if (Error.empty()) Error = LoaderError();
+      continue;
+    }
+    for (const TRuntimeLibrary& L : RuntimeLibraries())
+      if (L.Handle == Handle) {
+        dlclose(Handle);  // counted once already
+        return;
+      }
+    RuntimeLibraries().push_back({T, Handle});
+    return;
+  }
+  throw EPackageError(Format(DesignMsg::CannotLoadLibrary, Name, Error));
+}
+
+std::vector<String> LoadedRuntimeLibraries() {
+  std::vector<String> Out;
+  for (const TRuntimeLibrary& L : RuntimeLibraries()) Out.push_back(L.FileName);
+  return Out;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/designer/Designer.h"
+#include "platform/streams/Streams.h"
 
 // --- TDesigner ---------------------------------------------------------------------------------
 String TDesigner::GetComponentName(TComponent* Component) {
@@ -120,15 +121,31 @@ TPropertyAttributes TComponentProperty::GetAttributes() {
 
 String TComponentProperty::GetValue() {
   auto* C = DynCast<TComponent>(GetObjectValue());
-  if (!C) return {};
+  if (!C) {
+    // A reference kept while its target is not open shows the name it waits for.
+    String Waiting;
+    if (auto* Holder = DynCast<TComponent>(GetComponent(0)))
+      if (PendingReferenceName(Holder, Holder, GetPropInfo(), Waiting)) return Waiting;
+    return {};
+  }
   return Designer() ? Designer()->GetComponentName(C) : C->Name();
 }
 
 void TComponentProperty::SetValue(const String& Value) {
-  if (Value.empty()) return SetObjectValue(nullptr);
+  // What is set now replaces a reference still waiting for its target.
+  auto Forget = [&] {
+    for (int I = 0; I < ComponentCount(); ++I)
+      if (auto* Holder = DynCast<TComponent>(GetComponent(I)))
+        DropPendingReference(Holder, Holder, GetPropInfo());
+  };
+  if (Value.empty()) {
+    Forget();
+    return SetObjectValue(nullptr);
+  }
   TComponent* Found = Designer() ? Designer()->GetComponent(Value) : nullptr;
   TClass Class = GetPropType()->ClassType();
   if (!Found || (Class && !Found->InheritsFrom(Class))) throw EPropertyError(DesignMsg::InvalidPropertyValue);
+  Forget();
   SetObjectValue(Found);
 }
 

@@ -247,6 +247,8 @@ void TStreamsImpl::RetryPending(TReader* Current) {
         // Its own stream is still being read (a retry from a read nested in it): what is missing
         // may come yet, so the reference waits for that stream's end.
         if (!Ref && Found->InState(csLoading)) continue;
+        // A designer keeps what does not resolve, to write it back as it was read.
+        if (!Ref && P.Instance->InState(csDesigning)) continue;
         TObject* Target = P.Target;
         PPropInfo Prop = P.Prop;
         uint32_t ObjIndex = P.ObjIndex;
@@ -326,6 +328,28 @@ void RemoveFixupReferences(TComponent* Root, const String& RootName) {
     for (size_t I = 0; I < L.Items.size(); ++I)
       if (L.Items[I].Instance && Matches(L.Items[I])) TStreamsImpl::Release(uint32_t(I));
   }
+  L.Compact();
+}
+
+bool PendingReferenceName(TComponent* Instance, const TObject* Target, PPropInfo Prop, String& Name) {
+  TPendingList& L = Pending();
+  if (!Instance || L.Live == 0) return false;
+  // The chain runs from the latest back: the last one recorded for the property is what it waits for.
+  for (uint32_t S = TStreamsImpl::PendingHead(Instance); S != NoSlot; S = L.Items[S].NextI)
+    if (L.Items[S].Target == Target && L.Items[S].Prop == Prop) {
+      Name = L.Items[S].Name;
+      return true;
+    }
+  return false;
+}
+
+void DropPendingReference(TComponent* Instance, const TObject* Target, PPropInfo Prop) {
+  TPendingList& L = Pending();
+  if (!Instance || L.Live == 0) return;
+  std::vector<uint32_t> Slots;
+  for (uint32_t S = TStreamsImpl::PendingHead(Instance); S != NoSlot; S = L.Items[S].NextI)
+    if (L.Items[S].Target == Target && L.Items[S].Prop == Prop) Slots.push_back(S);
+  for (uint32_t S : Slots) TStreamsImpl::Release(S);
   L.Compact();
 }
 
@@ -1258,6 +1282,15 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     TObject* Target = F.Target;
     PPropInfo Prop = F.Prop;
     uint32_t ObjIndex = F.ObjIndex;
+    if (!Ref) {
+      // Named in a module being designed, it waits (and is written back as it was read).
+      if (TComponent* Instance = DottedInstance(I); Instance && Instance->InState(csDesigning)) {
+        TCollectionItem* Item = DottedItem(I);
+        DropDotted(I);
+        Pending().Add({Instance, Target, Prop, FRoot, String(Name), FSerial, ObjIndex, Item});
+        continue;
+      }
+    }
     DropDotted(I);
     try {
       AssignReference(Target, Prop, Ref, ObjIndex);

@@ -426,6 +426,10 @@ class TWriter {
   // A short string of raw bytes, cut to 255.
   void WriteStr(std::string_view Bytes);
 
+  // A component reference that still waits to be resolved (its target not read yet) is written
+  // as the name it waits for, so that a module written back keeps what it was read with.
+  bool KeepPendingReferences = false;
+
  private:
   void WriteProperties(TObject* Instance, const String& Prefix, int Depth);
   void WriteProperty(TObject* Instance, PPropInfo Prop, const String& Prefix, int Depth);
@@ -436,6 +440,7 @@ class TWriter {
   TStream& FStream;
   std::string FBuffer;
   TComponent* FRoot = nullptr;
+  TComponent* FInstance = nullptr;  // whose record is being written
   int FObjectDepth = 0;
   int FUncaught = 0;
 };
@@ -464,5 +469,10 @@ void GlobalFixupReferences();
 // Discards pending references recorded for streams whose root is Root (null: any root) and whose
 // first segment is RootName ignoring case (empty: any).
 void RemoveFixupReferences(TComponent* Root, const String& RootName);
+// The name that Target's property Prop still waits for (Target is Instance or an object inside
+// it): false when none of its references waits.
+bool PendingReferenceName(TComponent* Instance, const TObject* Target, PPropInfo Prop, String& Name);
+// Forgets what Target's property Prop waits for (the property was set another way).
+void DropPendingReference(TComponent* Instance, const TObject* Target, PPropInfo Prop);
 // Number of pending dotted references (for tests and diagnostics).
 size_t PendingFixupCount();

@@ -142,8 +142,11 @@ void TWriter::WriteComponent(TComponent* Component) {
 void TWriter::WriteData(TComponent* Instance) {
   WriteStr(Cp932Encode(Instance->ClassName()));
   WriteStr(Cp932Encode(Instance->Name()));
+  TComponent* Outer = FInstance;
+  FInstance = Instance;
   // Properties count at the depth the reader gives them: the root's at 0.
   WriteProperties(Instance, String(), FObjectDepth - 1);
+  FInstance = Outer;
   for (const TDefinedProperty* D : Instance->ClassType()->DefinedProperties())
     if (D->Stored(Instance)) {
       WriteStr(D->Name);
@@ -252,6 +255,12 @@ void TWriter::WriteProperty(TObject* Instance, PPropInfo Prop, const String& Pre
     case tkClass: {
       TObject* Obj = GetObjectProp(Instance, Prop);
       TClass Class = Type->ClassType();
+      if (!Obj && Class && KeepPendingReferences && Class->InheritsFrom(TComponent::StaticClass())) {
+        if (String Waiting; PendingReferenceName(FInstance, Instance, Prop, Waiting)) {
+          Name();
+          return WriteIdent(Waiting);
+        }
+      }
       if (!Obj || !Class) return;
       if (Class->InheritsFrom(TComponent::StaticClass())) {
         String Text = ReferenceText(static_cast<TComponent*>(Obj));

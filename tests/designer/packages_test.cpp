@@ -208,3 +208,47 @@ TEST(Bitmaps, SixteenColourRowsRoundTripAndBadFilesAreRefused) {
 }
 
 }  // namespace
+
+// A package that names the runtime libraries it needs gets them opened before it registers, found
+// beside it; they stay open (objects of their classes may live in open modules) after it goes. One
+// that names a library that is not there is refused, naming it, and leaves nothing behind.
+TEST_F(Packages, APackageOpensTheRuntimeLibrariesItNamesAndTheyStay) {
+  auto Has = [](const char* File) {
+    auto L = LoadedRuntimeLibraries();
+    return std::find(L.begin(), L.end(), String(File)) != L.end();
+  };
+  const TState Before = State();
+  try {
+    LoadDesignPackage(KIV_TEST_PACKAGE_MISSING_LIBRARY);
+    ADD_FAILURE() << "loaded";
+  } catch (const EPackageError& E) {
+    EXPECT_NE(E.Message().find("libkiv_no_such_library.so"), String::npos) << E.Message();
+    EXPECT_EQ(E.Message().rfind(
+                  Format(DesignMsg::RegisterFailed, String(KIV_TEST_PACKAGE_MISSING_LIBRARY), String()), 0),
+              0u)
+        << E.Message();
+  }
+  EXPECT_EQ(State(), Before);
+  EXPECT_FALSE(Mapped(KIV_TEST_PACKAGE_MISSING_LIBRARY));
+
+  ASSERT_FALSE(GetClass("TPluginProbe")) << "the data class comes with the library";
+  TDesignPackage* P = LoadDesignPackage(KIV_TEST_PACKAGE_LIBRARIES);
+  ASSERT_TRUE(P);
+  EXPECT_TRUE(Has(KIV_TEST_RUNTIME_LIBRARY));
+  EXPECT_TRUE(GetClass("TPluginProbe"));
+  UnloadDesignPackage(P);
+  EXPECT_TRUE(Mapped(KIV_TEST_RUNTIME_LIBRARY));
+  EXPECT_TRUE(GetClass("TPluginProbe"));
+
+  // Opening it again by another way changes nothing; a file that is no library is refused.
+  size_t Count = LoadedRuntimeLibraries().size();
+  LoadRuntimeLibrary(KIV_TEST_RUNTIME_LIBRARY);
+  EXPECT_EQ(LoadedRuntimeLibraries().size(), Count);
+  try {
+    LoadRuntimeLibrary("/nonexistent/libnothing.so");
+    ADD_FAILURE() << "loaded";
+  } catch (const EPackageError& E) {
+    EXPECT_EQ(E.Message().rfind("ﾗｲﾌﾞﾗﾘ /nonexistent/libnothing.so を読み込めません: ", 0), 0u)
+        << E.Message();
+  }
+}

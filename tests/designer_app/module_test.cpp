@@ -11,6 +11,7 @@
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 #include "platform/ui/BasicControls.h"
+#include "sample/Unit1.h"
 #include "sample/Unit3.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
@@ -123,6 +124,35 @@ TEST_F(ModuleTest, ResourceFormOpensAndSavesAsTextOrResourceByName) {
   R->Save(Back.string());
   EXPECT_EQ(Slurp(Back), Cp932Encode(M->Text()));
   EXPECT_NE(Slurp(Back).find("\r\n"), std::string::npos);
+}
+
+// A reference whose module is not open waits: the inspector shows the name it waits for, the text
+// and the resource form keep it, and setting the property in its place drops it.
+TEST_F(ModuleTest, AReferenceThatWaitsIsKeptInEachFormUntilThePropertyIsSet) {
+  std::vector<String> W;
+  fs::path Txt = Dir / "Unit1.txt", Res = Dir / "Unit1.dfm", Back = Dir / "back.txt";
+  Spit(Txt, Unit1FormText);
+  auto M = TDesignModule::Open(Txt.string(), W);
+  EXPECT_EQ(W.size(), 5u);
+  M->Save(Res.string());
+  W.clear();
+  auto R = TDesignModule::Open(Res.string(), W);
+  EXPECT_EQ(W.size(), 5u);
+  R->Save(Back.string());
+  EXPECT_EQ(Slurp(Back), Cp932Encode(M->Text()));
+  EXPECT_NE(Slurp(Back).find("DataSelector = DataModule3.DataSelector2"), std::string::npos);
+
+  TComponent* Edit = M->Root()->FindComponent("KivEdit1");
+  ASSERT_TRUE(Edit);
+  TModuleDesigner D(M.get());
+  auto E = CreatePropertyEditor(&D, Edit, GetPropInfo(Edit, "DataSelector"));
+  EXPECT_EQ(E->GetValue(), "DataModule3.DataSelector2");
+  E->SetValue("");
+  EXPECT_EQ(E->GetValue(), "");
+  String Text = M->Text();
+  EXPECT_NE(Text.find("KivText1: TKivText"), String::npos);
+  size_t At = Text.find("object KivEdit1");
+  EXPECT_EQ(Text.substr(At, Text.find("end", At) - At).find("DataSelector"), String::npos) << Text;
 }
 
 TEST_F(ModuleTest, HandlersAreKeptByNameAndNewOnesAreMadeByTheDesigner) {

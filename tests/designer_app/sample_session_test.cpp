@@ -240,7 +240,7 @@ TEST_F(SampleSessionTest, DesignTheMainFormOnTheSampleBookAndTheBrowserReadsItBa
   EXPECT_EQ(Read->Caption(), PickedText);
 }
 
-TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReferencesSavingWouldDrop) {
+TEST_F(SampleSessionTest, AFormOpenedWithoutItsDataModuleWarnsOnceOfTheReferencesItKeeps) {
   // Written by hand in other capitals: a reference names its target ignoring case.
   std::string Text = Slurp(Unit1File);
   Text.replace(Text.find("DataModule3.DataSelector1"), 25, "datamodule3.DATASELECTOR1");

@@ -104,6 +104,15 @@ if [ -x "$work/examples/accounts/accounts" ]; then
   expect "the name typed" $'小口現金\t小口現金\t小口現金' "$(shows typed)"
 fi
 
+if [ -x "$prefix/bin/kivdesigner" ]; then
+  . "$source/tests/install/offscreen.sh"
+  step "the installed designer opens the browser's modules with the installed book"
+  grep -Fq "DataFile = '$prefix/share/kiv/SampleBook.kiv'" "$prefix/share/kiv/Unit3.txt" ||
+    fail "the installed data module does not name the installed book: $(grep DataFile "$prefix/share/kiv/Unit3.txt")"
+  mkdir -p "$work/designer"
+  (cd / && designer_opens_sample "$prefix/bin/kivdesigner" "$prefix/share/kiv" "$work/designer")
+fi
+
 step "the prefix still runs once moved"
 mv "$prefix" "$work/moved"
 run_from "$work/moved"

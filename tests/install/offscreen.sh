@@ -31,3 +31,21 @@ file_opened() {
     echo "-- (not traced: cannot check that $2 was opened)"
   fi
 }
+
+# designer_opens_sample DESIGNER DIR WORK: the designer opens the browser's three modules in DIR
+# with the book loaded (the bound edit shows an account's name, the tree nodes, no reading problem)
+# and saves copies of them back byte for byte.
+designer_opens_sample() {
+  local designer=$1 dir=$2 work=$3 u
+  for u in Unit3 Unit1 Unit2; do [ -f "$dir/$u.txt" ] || fail "$dir/$u.txt is not installed"; done
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$designer" --print "$dir/Unit3.txt" "$dir/Unit1.txt" \
+    "$dir/Unit2.txt" >"$work/print.out" 2>"$work/print.err" || fail "kivdesigner --print failed: $(cat "$work/print.err")"
+  ! grep -v '^QStandardPaths' "$work/print.err" | grep -q . || fail "the designer told of problems: $(cat "$work/print.err")"
+  grep -q $'^Form1.KivEdit1: TKivEdit\t.' "$work/print.out" || fail "the bound edit shows nothing: $(cat "$work/print.out")"
+  ! grep -q $'^Form1.KivTreeView1: TKivTreeView\t0 nodes' "$work/print.out" || fail "the bound tree is empty"
+  mkdir -p "$work/copies"
+  cp "$dir"/Unit[123].txt "$work/copies/"
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$work "$designer" --save "$work"/copies/Unit[312].txt 2>"$work/save.err" ||
+    fail "kivdesigner --save failed: $(cat "$work/save.err")"
+  for u in Unit1 Unit2 Unit3; do cmp "$dir/$u.txt" "$work/copies/$u.txt" || fail "$u.txt saved unchanged differs"; done
+}

@@ -117,5 +117,16 @@ if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/LedgerBrowser; then
   (cd / && runs_offscreen "$work/browser.log" "$root/usr/bin/LedgerBrowser")
   file_opened "$work/browser.log" "$root/usr/share/kiv/SampleBook.kiv"
 fi
+if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/kivdesigner && contents kiv-ui | grep -qx ./usr/share/kiv/Unit3.txt; then
+  step "the packaged designer opens the browser's modules"
+  has kiv-ui ./usr/share/kiv/Unit1\.txt ./usr/share/kiv/Unit2\.txt
+  grep -Fq "DataFile = '/usr/share/kiv/SampleBook.kiv'" "$root/usr/share/kiv/Unit3.txt" ||
+    fail "the packaged data module does not name the packaged book: $(grep DataFile "$root/usr/share/kiv/Unit3.txt")"
+  # Unpacked elsewhere, the book lies under the unpacked tree: a copy of the module names it there.
+  mkdir -p "$work/forms" "$work/designer"
+  cp "$root/usr/share/kiv/Unit1.txt" "$root/usr/share/kiv/Unit2.txt" "$work/forms/"
+  sed "s#'/usr/share/kiv/SampleBook.kiv'#'$root/usr/share/kiv/SampleBook.kiv'#" "$root/usr/share/kiv/Unit3.txt" >"$work/forms/Unit3.txt"
+  designer_opens_sample "$root/usr/bin/kivdesigner" "$work/forms" "$work/designer"
+fi
 
 echo "package_test: passed"

@@ -1,6 +1,7 @@
 // A small design-time package for the designer's tests: two components on two pages, an editor,
 // a bitmap, and a unit whose start registers classes (one of which its stop forgets). Built three
-// ways: as it is, with a registration that fails half way, and without a registration procedure.
+// ways: as it is, with a registration that fails half way, and without a registration procedure;
+// and twice more naming the runtime libraries it needs (one that is there, one that is not).
 #include <cstring>
 
 #include "platform/designer/Designer.h"
@@ -112,3 +113,10 @@ extern "C" const char* KivPackageResource(const char* Name, size_t* Size) {
   *Size = Gadget.size();
   return Gadget.data();
 }
+
+#ifdef KIV_TEST_PACKAGE_LIBRARIES
+extern "C" const char* const* KivPackageLibraries() {
+  static const char* const Libraries[] = {KIV_TEST_PACKAGE_LIBRARIES, nullptr};
+  return Libraries;
+}
+#endif

@@ -1,0 +1,251 @@
+// The designer as shipped: the built kivdesigner program run offscreen on the browser's modules
+// (the copies the build lays beside its book), on modules whose references do not resolve, and on
+// a data module whose book holds classes of an application's own library.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ScratchFiles.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using scratch::Slurp;
+using scratch::Spit;
+
+namespace {
+struct TRun {
+  int Code = -1;
+  std::string Out, Err;
+};
+
+// Runs Program with Args in Dir, stdout and stderr through files. Env: variables to set ("NAME=value")
+// or to take away ("NAME"), over this process's own.
+TRun Spawn(const std::string& Program, const std::vector<std::string>& Args, const std::string& Dir,
+           const std::vector<std::string>& Env = {}) {
+  std::string OutPath = Dir + "/.stdout", ErrPath = Dir + "/.stderr";
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> Vars;
+  for (char** E = environ; *E; ++E) {
+    std::string V = *E, Name = V.substr(0, V.find('='));
+    bool Replaced = false;
+    for (const std::string& X : Env) Replaced |= X.substr(0, X.find('=')) == Name;
+    if (!Replaced) Vars.push_back(V);
+  }
+  for (const std::string& X : Env)
+    if (X.find('=') != std::string::npos) Vars.push_back(X);
+  std::vector<char*> Envp, Argv;
+  for (std::string& V : Vars) Envp.push_back(V.data());
+  Envp.push_back(nullptr);
+  std::string P = Program;
+  std::vector<std::string> Copy = Args;
+  Argv.push_back(P.data());
+  for (std::string& A : Copy) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  TRun R;
+  pid_t Pid = 0;
+  if (posix_spawn(&Pid, P.c_str(), &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
+    int Status = 0;
+    waitpid(Pid, &Status, 0);
+    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  }
+  posix_spawn_file_actions_destroy(&Actions);
+  R.Out = Slurp(OutPath);
+  R.Err = Slurp(ErrPath);
+  fs::remove(OutPath);
+  fs::remove(ErrPath);
+  return R;
+}
+
+// What the program says on stderr, without the toolkit's own notes about its runtime folder.
+std::string Said(const std::string& Err) {
+  std::string Out;
+  size_t Pos = 0;
+  while (Pos < Err.size()) {
+    size_t End = Err.find('\n', Pos);
+    if (End == std::string::npos) End = Err.size();
+    std::string L = Err.substr(Pos, End - Pos);
+    if (L.rfind("QStandardPaths:", 0) != 0) Out += L + "\n";
+    Pos = End + 1;
+  }
+  return Out;
+}
+
+// The kept-reference note of the box that tells of references that do not resolve.
+const std::string Kept = "参照先が見つかりません (参照はこのまま保存されます)";
+
+class Kivdesigner : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(Dir.Path.empty()); }
+  TRun Designer(const std::vector<std::string>& Args,
+                const std::vector<std::string>& Env = {"QT_QPA_PLATFORM=offscreen"}) {
+    return Spawn(KIVDESIGNER_PATH, Args, Dir.Path, Env);
+  }
+  TRun Kivtool(const std::vector<std::string>& Args) { return Spawn(KIVTOOL_PATH, Args, Dir.Path); }
+  // A copy of the browser's module in the scratch folder, as the build lays it beside its book.
+  std::string Copy(const char* Unit, const std::string& As = {}) {
+    std::string To = Dir.Path + "/" + (As.empty() ? std::string(Unit) : As);
+    fs::copy_file(std::string(KIV_BINARY_DIR) + "/share/kiv/" + Unit, To,
+                  fs::copy_options::overwrite_existing);
+    return To;
+  }
+  scratch::TScratchDir Dir{"kivdesigner-test"};
+};
+}  // namespace
+
+TEST_F(Kivdesigner, TheBrowsersModulesOpenWithTheBookLoadedAndSaveBackByteForByte) {
+  std::string Unit3 = Copy("Unit3.txt"), Unit1 = Copy("Unit1.txt"), Unit2 = Copy("Unit2.txt");
+  const std::string Before3 = Slurp(Unit3), Before1 = Slurp(Unit1), Before2 = Slurp(Unit2);
+
+  // The bound controls show the book: the account the module stores, its name and balance as
+  // kivtool reads them from the same book.
+  TRun P = Designer({"--print", Unit3, Unit1, Unit2});
+  ASSERT_EQ(P.Code, 0) << P.Err;
+  EXPECT_EQ(Said(P.Err), "");
+  std::string Book = std::string(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
+  std::string Account = "N61D041C86DD14BA39819563EDAACA0B6.N8A4185707E8D422BB1BC90E669FA22D6";
+  TRun Name = Kivtool({"get", Book, Account, "DataName"}), Value = Kivtool({"get", Book, Account, "Value"});
+  ASSERT_EQ(Name.Code, 0) << Name.Err;
+  ASSERT_EQ(Value.Code, 0) << Value.Err;
+  Name.Out.pop_back();
+  Value.Out.pop_back();
+  for (const std::string& Line :
+       {"Form1.KivEdit1: TKivEdit\t" + Name.Out, "Form1.KivText1: TKivText\t" + Value.Out,
+        "Form2.KivEdit1: TKivEdit\t" + Name.Out, std::string("Form1.KivTreeView1: TKivTreeView\t")})
+    EXPECT_NE(P.Out.find(Line), std::string::npos) << Line << " in\n" << P.Out;
+  EXPECT_EQ(P.Out.find("Form1.KivTreeView1: TKivTreeView\t0 nodes"), std::string::npos) << P.Out;
+  EXPECT_EQ(P.Out.find("Form1.KivGrid1: TKivGrid\t1 rows"), std::string::npos) << P.Out;
+
+  TRun S = Designer({"--save", Unit3, Unit1, Unit2});
+  ASSERT_EQ(S.Code, 0) << S.Err;
+  EXPECT_EQ(Said(S.Err), "");
+  EXPECT_EQ(Slurp(Unit3), Before3);
+  EXPECT_EQ(Slurp(Unit1), Before1);
+  EXPECT_EQ(Slurp(Unit2), Before2);
+}
+
+// A reference whose target is not open, or not in the book, is kept: the box names it and says
+// so, and saving writes it back exactly as it was read.
+TEST_F(Kivdesigner, AReferenceThatDoesNotResolveIsKeptAndWrittenBackAsRead) {
+  std::string Unit3 = Copy("Unit3.txt", "Missing.txt");
+  std::string Text = Slurp(Unit3);
+  const std::string Account = "N61D041C86DD14BA39819563EDAACA0B6.N8A4185707E8D422BB1BC90E669FA22D6";
+  ASSERT_NE(Text.find(Account), std::string::npos);
+  // An account that is not in the book (its owner is), and a group whose owner is not either.
+  Text.replace(Text.find(Account), Account.size(), "N61D041C86DD14BA39819563EDAACA0B6.NoSuchAccount");
+  Text.replace(Text.find("N667F7495F3984875A3AD7B75AB262302"), 33, "N00000000000000000000000000000000");
+  Spit(Unit3, Text);
+  // The main form alone: its data module is not open, so none of its selectors resolves.
+  std::string Unit1 = Copy("Unit1.txt");
+  const std::string Before1 = Slurp(Unit1);
+
+  for (const std::string& File : {Unit3, Unit1}) {
+    SCOPED_TRACE(File);
+    const std::string Before = Slurp(File);
+    TRun S = Designer({"--save", File});
+    ASSERT_EQ(S.Code, 0) << S.Err;
+    EXPECT_EQ(Slurp(File), Before);
+    std::string Box = Said(S.Err);
+    EXPECT_NE(Box.find(fs::path(File).filename().string()), std::string::npos) << Box;
+    if (File == Unit3) {
+      for (const std::string& R :
+           {"DataSelector1.Data = N00000000000000000000000000000000.FiscProperty: " + Kept,
+            "DataSelector2.Data = N61D041C86DD14BA39819563EDAACA0B6.NoSuchAccount: " + Kept})
+        EXPECT_NE(Box.find(R), std::string::npos) << R << " in " << Box;
+    } else {
+      for (const char* R :
+           {"KivTreeView1.DataSelector = DataModule3.DataSelector1", "KivTreeView1.ChildSelector",
+            "Panel1.Panel2.KivEdit1.DataSelector", "Panel1.Panel8.KivGrid1.DataSelector"})
+        EXPECT_NE(Box.find(std::string(R)), std::string::npos) << R << " in " << Box;
+      EXPECT_NE(Box.find(Kept), std::string::npos) << Box;
+    }
+  }
+}
+
+// The book of a data module holds a class of the application's own library: without the library
+// the class is unknown and the selector's reference waits (kept); with --library it opens whole.
+TEST_F(Kivdesigner, AnApplicationsOwnDataClassesComeWithLibrary) {
+  std::string Book = Dir.Path + "/probe.txt";
+  Spit(Book,
+       "object NA0000000000000000000000000000001: TPluginProbe\n"
+       "  DataName = 'top'\n"
+       "  object NA0000000000000000000000000000002: TPluginProbe\n"
+       "    DataName = 'inner'\n"
+       "  end\n"
+       "end\n");
+  std::string Module = Dir.Path + "/Probe.txt";
+  const std::string Text =
+      "object DataModule9: TDataModule9\n"
+      "  object RootSelector1: TRootSelector\n"
+      "    DataFile = '" +
+      Book +
+      "'\n"
+      "    Active = True\n"
+      "  end\n"
+      "  object DataSelector1: TDataSelector\n"
+      "    Data = NA0000000000000000000000000000001.NA0000000000000000000000000000002\n"
+      "    ParentSelector = RootSelector1\n"
+      "  end\n"
+      "end\n";
+  Spit(Module, Text);
+  TRun Without = Designer({"--save", Module});
+  EXPECT_NE(Said(Without.Err).find("TPluginProbe"), std::string::npos) << Without.Err;
+  EXPECT_NE(Said(Without.Err).find("DataSelector1.Data = "), std::string::npos) << Without.Err;
+  EXPECT_EQ(Slurp(Module), Text);
+
+  TRun With = Designer({"--library", KIV_TEST_RUNTIME_LIBRARY, "--save", Module});
+  EXPECT_EQ(With.Code, 0) << With.Err;
+  EXPECT_EQ(Said(With.Err), "");
+  EXPECT_EQ(Slurp(Module), Text);
+
+  TRun Bad = Designer({"--library", Dir.Path + "/libnothing.so", "--print", Module});
+  EXPECT_NE(Said(Bad.Err).find("ﾗｲﾌﾞﾗﾘ " + Dir.Path + "/libnothing.so を読み込めません"), std::string::npos)
+      << Bad.Err;
+}
+
+TEST_F(Kivdesigner, TheCommandLine) {
+  // Without a display: one line, exit 1, whatever the toolkit would do.
+  TRun NoDisplay = Designer({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(NoDisplay.Code, 1);
+  EXPECT_EQ(Said(NoDisplay.Err),
+            "kivdesigner: there is no display to open the window on (DISPLAY is not set)\n");
+  // Work without a window needs none.
+  std::string Unit2 = Copy("Unit2.txt");
+  TRun Batch = Designer({"--save", Unit2}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(Batch.Code, 0) << Batch.Err;
+
+  TRun Help = Designer({"--help"});
+  EXPECT_EQ(Help.Code, 0);
+  for (const char* Option : {"--package FILE", "--library FILE", "--save", "--print", "--help"})
+    EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
+
+  struct TCase {
+    std::vector<std::string> Args;
+    int Code;
+    const char* Says;
+  };
+  const TCase Cases[] = {
+      {{"--frobnicate"}, 2, "kivdesigner: --frobnicate: unknown option"},
+      {{"--library"}, 2, "kivdesigner: --library: needs a FILE"},
+      {{"--save"}, 2, "kivdesigner: --save needs a FORM"},
+      {{"--save", "--print", Unit2}, 2, "kivdesigner: --save and --print cannot be given together"},
+      {{"--print", Dir.Path + "/none.txt"}, 1, "none.txt"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Args.front());
+    TRun R = Designer(C.Args);
+    EXPECT_EQ(R.Code, C.Code);
+    EXPECT_NE(Said(R.Err).find(C.Says), std::string::npos) << R.Err;
+  }
+}
