@@ -140,9 +140,14 @@ int main(int argc, char** argv) {
       Opened.push_back(D);
     else
       Failed = true;
+  // The packages go after the window session, which took the modules and their components.
+  auto End = [] {
+    EndWindowSession();
+    for (TDesignPackage* P : LoadedDesignPackages()) UnloadDesignPackage(P);
+  };
   if (!Batch) {
     Application->Run();
-    EndWindowSession();
+    End();
     return 0;
   }
   for (TFormDesigner* D : Opened) {
@@ -153,6 +158,6 @@ int main(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
-  EndWindowSession();
+  End();
   return Failed ? 1 : 0;
 }
