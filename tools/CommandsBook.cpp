@@ -2,12 +2,14 @@
 // read through the published properties, as bound controls read them; amounts are printed exactly
 // from the scaled value, never rounded.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "accounting/FiscCls.h"
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
 #include "tools/KivTool.h"
+#include "tools/LightBook.h"
 
 TAccountBook* TLoadedFile::Book() const {
   if (auto* Book = DynCast<TAccountBook>(FRoot)) return Book;
@@ -144,7 +146,7 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
   TPeriod Period = PeriodOf(Args);
   bool Monthly = Args.Has("--month");
   int Month = int(Args.IntValue("--month", 0, 0, 12));
-  TLoadedFile File(Args.Positional[0]);
+  TReportBook File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
 
   std::vector<std::pair<TFiscSubject*, int>> Accounts;
@@ -238,7 +240,7 @@ const TCommand& JournalCommand() {
 static int RunJournal(const TCommand&, const TArgs& Args) {
   TReport::TForm Form = ReportFormOf(Args);
   TPeriod Period = PeriodOf(Args);
-  TLoadedFile File(Args.Positional[0]);
+  TReportBook File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
 
@@ -254,14 +256,44 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
   };
   TPropReader SlipNo("SlipNo"), Date("Date"), Summary("Summary"), DataName("DataName"), OID("OID"),
       DrCr("DrCr"), V("V"), Code("Code");
+  // The slips shown: of the tree, or of the light read by their index.
   std::vector<TSlip*> Slips;
-  if (Folder)
+  std::vector<size_t> LightSlips;
+  if (File.Light()) {
+    for (size_t I = 0, N = File.SlipCount(); I < N; ++I)
+      if (!Period.Given || Period.Contains(File.SlipDate(I))) LightSlips.push_back(I);
+  } else if (Folder) {
     for (int I = 0, N = Folder->GetComponentCount(); I < N; ++I)
       if (auto* Slip = DynCast<TSlip>(Folder->ComponentAt(I));
           Slip && (!Period.Given || Period.Contains(Slip->Date())))
         Slips.push_back(Slip);
+  }
+  size_t SlipCount = File.Light() ? LightSlips.size() : Slips.size();
+  // The light read's lines post to few accounts: their texts are read once for each.
+  struct TAccountTexts {
+    String Name, Code, OID;
+  };
+  std::unordered_map<TComponent*, TAccountTexts> AccountTexts;
   TSlipRow Row;
-  auto Read = [&](TSlip* Slip) -> const TSlipRow& {
+  auto ReadLight = [&](size_t Index) -> const TSlipRow& {
+    TLightSlip S = File.Slip(Index);
+    Row.No = IntToStr(S.SlipNo);
+    Row.Summary = std::move(S.Summary);
+    Row.Class = std::move(S.ClassName);
+    Row.DateText = IsoDate(S.Date);
+    Row.Lines.clear();
+    for (size_t K = 0, Count = File.LineCount(Index); K < Count; ++K) {
+      TLightLine L = File.Line(Index, K);
+      auto [It, New] = AccountTexts.try_emplace(L.Account);
+      if (New) It->second = {DataName.Text(L.Account), Code.Text(L.Account), OID.Text(L.Account)};
+      Row.Lines.push_back(
+          {L.Credit ? "dcCreditor" : "dcDebtor", It->second.Name, It->second.Code, It->second.OID, L.Amount});
+    }
+    return Row;
+  };
+  auto Read = [&](size_t Index) -> const TSlipRow& {
+    if (File.Light()) return ReadLight(LightSlips[Index]);
+    TSlip* Slip = Slips[Index];
     Row.No = SlipNo.Text(Slip);
     Row.Summary = Summary.Text(Slip);
     Row.Class = Slip->ClassName();
@@ -284,8 +316,8 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
                               "AccountOID", "DrCr", "Amount"})
       Report.AddColumn("", Field, TTextTable::alLeft);
     std::vector<TReport::TCell> Cells(10);  // reused: a journal has millions of lines
-    for (TSlip* Slip : Slips) {
-      const TSlipRow& S = Read(Slip);
+    for (size_t I = 0; I < SlipCount; ++I) {
+      const TSlipRow& S = Read(I);
       int Position = 0;
       for (const TLine& L : S.Lines) {
         Cells = {S.No,      IntToStr(++Position), S.DateText,   S.Summary, S.Class,
@@ -299,15 +331,16 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
     // account column is as wide as the widest account name that a line posts to.
     int AccountWidth = 8;
     std::unordered_set<TComponent*> Seen;
+    for (size_t I : LightSlips)
+      for (size_t K = 0, N = File.LineCount(I); K < N; ++K) Seen.insert(File.Line(I, K).Account);
     for (TSlip* Slip : Slips)
-      for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I) {
-        TComponent* Account = Slip->GetNotes(I)->Owner();
-        if (Account && Seen.insert(Account).second)
-          AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(DataName.Text(Account))));
-      }
+      for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I)
+        if (TComponent* Account = Slip->GetNotes(I)->Owner()) Seen.insert(Account);
+    for (TComponent* Account : Seen)
+      AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(DataName.Text(Account))));
     String Line;
-    for (TSlip* Slip : Slips) {
-      const TSlipRow& S = Read(Slip);
+    for (size_t I = 0; I < SlipCount; ++I) {
+      const TSlipRow& S = Read(I);
       Line = "No. " + S.No + "  ";
       Line += S.DateText;
       Line += "  " + SafeText(S.Class) + "  ";
@@ -352,7 +385,7 @@ const TCommand& DepreciationCommand() {
 
 static int RunDepreciation(const TCommand&, const TArgs& Args) {
   TReport::TForm Form = ReportFormOf(Args);
-  TLoadedFile File(Args.Positional[0]);
+  TReportBook File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   std::vector<TDeprecProperty*> Assets;
   if (TFiscLedger* Ledger = Book->GetLedger())
@@ -428,8 +461,11 @@ String DescribePlace(TComponent* Obj) {
   return Obj->ClassName() + " #" + IntToStr(Obj->GetComponentIndex()) + " of " + Describe(Obj->Owner());
 }
 
+String DescribeSlip(const String& ClassName, const String& Name, int32_t SlipNo) {
+  return ClassName + " " + Name + " No. " + IntToStr(SlipNo);
+}
 String DescribeSlip(TSlip* Slip) {
-  return Slip->ClassName() + " " + Slip->Name() + " No. " + IntToStr(Slip->SlipNo());
+  return DescribeSlip(Slip->ClassName(), Slip->Name(), Slip->SlipNo());
 }
 }  // namespace
 
@@ -451,7 +487,7 @@ const TCommand& CheckCommand() {
 }
 
 static int RunCheck(const TCommand&, const TArgs& Args) {
-  TLoadedFile File(Args.Positional[0]);
+  TReportBook File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
   TOutput Out(stdout);
@@ -463,15 +499,35 @@ static int RunCheck(const TCommand&, const TArgs& Args) {
   if (int W = ReadingWarningCount())
     Finding("the file had " + IntToStr(W) + " reading errors (shown on stderr)");
 
-  std::vector<std::pair<int32_t, TSlip*>> Numbers;
+  // Each slip's number, with the slip of the tree or the index of the light read's slip.
+  struct TNumbered {
+    int32_t No;
+    TSlip* Slip;
+    size_t Light;
+  };
+  std::vector<TNumbered> Numbers;
+  auto NameOf = [&](const TNumbered& N) { return N.Slip ? N.Slip->Name() : File.SlipName(N.Light); };
   std::vector<TComponent*> Stack{Book};
   while (!Stack.empty()) {
     TComponent* Obj = Stack.back();
     Stack.pop_back();
+    if (TReportBook::IsLineSummary(Obj)) continue;
+    if (File.Light() && Obj == Folder) {
+      // The light read's slips are the folder's children; the tree holds a few of them as well.
+      for (size_t I = 0, N = File.SlipCount(); I < N; ++I) {
+        TLightSlip S = File.Slip(I, false);
+        Numbers.push_back({S.SlipNo, nullptr, I});
+        Currency Sum = File.SlipSum(I);
+        if (Sum != Currency())
+          Finding("slip does not balance: " + DescribeSlip(S.ClassName, S.Name, S.SlipNo) + ", Sum " +
+                  PlainAmount(Sum));
+      }
+      continue;
+    }
     if (auto* Note = DynCast<TAllotNote>(Obj)) {
       if (!Note->Slip()) Finding("journal line without a slip: " + DescribePlace(Note));
     } else if (auto* Slip = DynCast<TSlip>(Obj)) {
-      Numbers.emplace_back(Slip->SlipNo(), Slip);
+      Numbers.push_back({Slip->SlipNo(), Slip, 0});
       Currency Sum = Slip->Sum();
       if (Sum != Currency())
         Finding("slip does not balance: " + DescribeSlip(Slip) + ", Sum " + PlainAmount(Sum));
@@ -486,15 +542,14 @@ static int RunCheck(const TCommand&, const TArgs& Args) {
     for (int I = Obj->GetComponentCount() - 1; I >= 0; --I) Stack.push_back(Obj->ComponentAt(I));
   }
 
-  std::stable_sort(Numbers.begin(), Numbers.end(),
-                   [](const auto& A, const auto& B) { return A.first < B.first; });
+  std::stable_sort(Numbers.begin(), Numbers.end(), [](const auto& A, const auto& B) { return A.No < B.No; });
   for (size_t I = 0; I < Numbers.size();) {
     size_t J = I + 1;
-    while (J < Numbers.size() && Numbers[J].first == Numbers[I].first) ++J;
+    while (J < Numbers.size() && Numbers[J].No == Numbers[I].No) ++J;
     if (J - I > 1) {
       String Text =
-          "duplicate slip number " + IntToStr(Numbers[I].first) + ": " + IntToStr(int64_t(J - I)) + " slips";
-      for (size_t K = I; K < J && K < I + 10; ++K) Text += (K == I ? " (" : ", ") + Numbers[K].second->Name();
+          "duplicate slip number " + IntToStr(Numbers[I].No) + ": " + IntToStr(int64_t(J - I)) + " slips";
+      for (size_t K = I; K < J && K < I + 10; ++K) Text += (K == I ? " (" : ", ") + NameOf(Numbers[K]);
       Text += J - I > 10 ? ", ...)" : ")";
       Finding(Text);
     }

@@ -1,0 +1,214 @@
+// The reports' light read against the whole tree: every report prints the same bytes, says the same
+// on stderr and exits alike, on the small books of the other tests, on random books made with the
+// model, on sample books in both forms, on the stream golden files, and on books altered in ways
+// the light read does not follow, where it must give way to the whole tree.
+#include <random>
+#include <regex>
+
+#include "tests/tools/ToolTest.h"
+
+using namespace tooltest;
+
+namespace {
+
+const std::vector<std::vector<std::string>> Reports = {
+    {"balance"},
+    {"balance", "--tsv"},
+    {"balance", "--month", "0"},
+    {"balance", "--month", "2", "--tsv"},
+    {"balance", "--month", "12"},
+    {"journal"},
+    {"journal", "--csv"},
+    {"depreciation"},
+    {"depreciation", "--tsv"},
+    {"check"},
+};
+
+class LightReadTest : public ToolTest {
+ protected:
+  TRun RunAs(const char* Mode, const std::vector<std::string>& Args) const {
+    setenv("KIVTOOL_READ", Mode, 1);
+    TRun R = Run(Args);
+    unsetenv("KIVTOOL_READ");
+    return R;
+  }
+
+  // Every report of File alike both ways. Light: whether the light read takes the file (else it
+  // must have given way to the whole tree).
+  void ExpectAlike(const std::string& File, bool Light) const { ExpectAlike(File, Light ? 1 : 0); }
+  // Light -1: either way.
+  void ExpectAlike(const std::string& File, int Light) const {
+    for (std::vector<std::string> Args : Reports) {
+      Args.push_back(File);
+      std::string Label;
+      for (const auto& A : Args) Label += A + " ";
+      TRun Tree = RunAs("tree", Args), Chosen = RunAs("auto", Args), Forced = RunAs("light", Args);
+      EXPECT_EQ(Chosen.Out, Tree.Out) << Label;
+      EXPECT_EQ(Chosen.Err, Tree.Err) << Label;
+      EXPECT_EQ(Chosen.Code, Tree.Code) << Label;
+      if (Light == 1) {
+        EXPECT_EQ(Forced.Out, Tree.Out) << Label;
+        EXPECT_EQ(Forced.Code, Tree.Code) << Label << Forced.Err;
+      } else if (Light == 0) {
+        EXPECT_NE(Forced.Err.find("no light read"), std::string::npos) << Label << Forced.Err;
+      }
+    }
+  }
+};
+
+// A book of random accounts and slips: lines dated before, in and after the book's year, amounts
+// with fractions, zero and negative, slips that do not balance and share numbers, a depreciable
+// asset with depreciation slips, and a reference list with a cell without subject.
+void WriteRandomBook(const std::string& Path, unsigned Seed) {
+  std::mt19937 Rng(Seed);
+  auto Pick = [&](int N) { return int(Rng() % unsigned(N)); };
+  auto* Book = new TAccountBook(nullptr);
+  Book->SetYear(2023 + Pick(3));
+  auto* Ledger = new TFiscLedger(Book);
+  std::vector<TFiscSubject*> Accounts;
+  auto* Assets = new TFiscProperty(Ledger);
+  auto* Losses = new TFiscLoss(Ledger);
+  auto* Debts = new TFiscDebt(Ledger);
+  auto* Profits = new TFiscProfit(Ledger);
+  TFiscSubject* Groups[] = {Assets, Losses, Debts, Profits};
+  for (TFiscSubject* G : Groups) Accounts.push_back(G);
+  for (int I = 0; I < 12; ++I) {
+    TFiscSubject* Owner = Accounts[size_t(Pick(int(Accounts.size())))];
+    TFiscSubject* A = nullptr;
+    switch (Pick(5)) {
+      case 0:
+        A = new TFiscLoss(Owner);
+        break;
+      case 1:
+        A = new TFiscDebt(Owner);
+        break;
+      case 2:
+        A = new TFiscProfit(Owner);
+        break;
+      default:
+        A = new TFiscProperty(Owner);
+    }
+    A->SetDataName("科目" + std::to_string(I));
+    A->SetCarriedValue(Currency::FromScaled(int64_t(Pick(2000000)) - 500000));
+    Accounts.push_back(A);
+  }
+  auto* Vehicle = new TDeprecProperty(Assets);
+  Vehicle->SetDataName("車両");
+  Vehicle->SetCarriedValue(Currency(800000));
+  Vehicle->Deprec()->SetAcValue(Currency(1200000));
+  Accounts.push_back(Vehicle);
+  new TFiscIncome(Book);
+  auto* Folder = new TSlipFolder(Book);
+  auto* List = new TSubjectRefList(Book);
+  List->AddSubject(Accounts[4], 0, 0);
+  new TSubjectRefContainer(List);
+  for (int S = 0; S < 150; ++S) {
+    TSlip* Slip = Pick(8) == 0 ? new TDeprecSlip(nullptr) : new TSlip(nullptr);
+    double Day = EncodeDate(Book->Year(), 1, 1).Value - 20 + Pick(405);
+    Slip->SetDate(TDateTime(Day));
+    Slip->SetSummary(Pick(4) ? "摘要" + std::to_string(S) : "");
+    Folder->BindSlip(Slip);
+    if (Pick(20) == 0) Slip->SetSlipNo(1 + Pick(S + 1));
+    for (int L = Pick(5); L > 0; --L) {
+      int64_t Scaled = Pick(6) == 0 ? 0 : int64_t(Pick(50000000)) - 5000000;
+      Post(Accounts[size_t(Pick(int(Accounts.size())))], Pick(2) ? dcDebtor : dcCreditor,
+           Currency::FromScaled(Scaled), Slip);
+    }
+  }
+  SaveAndFree(Book, Path);
+}
+
+std::string Replace(std::string Text, const std::string& From, const std::string& To) {
+  size_t At = Text.find(From);
+  if (At == std::string::npos) return "";
+  return Text.replace(At, From.size(), To);
+}
+
+}  // namespace
+
+TEST_F(LightReadTest, SmallBooksReadAlike) {
+  TSmallBook Book;
+  Book.Write(Path("book.kiv"));
+  ExpectAlike(Path("book.kiv"), true);
+  // Every kind of finding of check, a line without a slip and a slip outside the folder among them:
+  // those the light read leaves to the tree.
+  TSmallBook Broken;
+  Broken.Write(Path("broken.kiv"), true);
+  ExpectAlike(Path("broken.kiv"), false);
+}
+
+TEST_F(LightReadTest, RandomBooksReadAlike) {
+  for (unsigned Seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(Seed);
+    WriteRandomBook(Path("random.kiv"), Seed);
+    ExpectAlike(Path("random.kiv"), true);
+    ASSERT_EQ(Run({"convert", Path("random.kiv"), Path("random.txt")}).Code, 0);
+    ExpectAlike(Path("random.txt"), true);
+  }
+}
+
+TEST_F(LightReadTest, SampleBooksReadAlikeInBothForms) {
+  for (const char* Slips : {"1", "400"})
+    for (const char* Seed : {"1", "9"}) {
+      SCOPED_TRACE(std::string(Slips) + " slips, seed " + Seed);
+      ASSERT_EQ(Run({"sample", Path("s.kiv"), "--slips", Slips, "--seed", Seed}).Code, 0);
+      ASSERT_EQ(Run({"convert", Path("s.kiv"), Path("s.txt")}).Code, 0);
+      ExpectAlike(Path("s.kiv"), true);
+      ExpectAlike(Path("s.txt"), true);
+    }
+}
+
+TEST_F(LightReadTest, StreamsThatAreNoBooksFailAlike) {
+  for (const char* Name : {"journal.bin", "tree.bin", "journal.txt", "tree.txt"}) {
+    // A golden stream is a bare binary stream: the resource form of data files does not hold it.
+    std::string File = std::string(KIV_TEST_DATA) + "/streams/" + Name;
+    ExpectAlike(File, false);
+  }
+  WriteFile(Path("empty.kiv"), "");
+  ExpectAlike(Path("empty.kiv"), false);
+  ExpectAlike(Path("missing.kiv"), false);
+}
+
+// The small book's text form altered in one place: what the light read follows, and what it leaves
+// to the tree; and the same book once converted to the resource form, which a read with warnings
+// may have changed (each is alike both ways all the same).
+TEST_F(LightReadTest, AlteredBooksReadAlike) {
+  TSmallBook Book;
+  Book.Write(Path("book.txt"));
+  std::string Text = ReadFile(Path("book.txt"));
+  std::string Ref = "Slip = " + Book.Names["folder"] + "." + Book.Names["s2"];
+  std::string Lower = Book.Names["s2"];
+  for (char& C : Lower) C = char(std::tolower(uint8_t(C)));
+  std::smatch SlipDate;  // a slip's date: the slips' properties are indented by six
+  ASSERT_TRUE(std::regex_search(Text, SlipDate, std::regex("\\r\\n      Date = [0-9]+")));
+  std::smatch CellSubject;
+  ASSERT_TRUE(std::regex_search(Text, CellSubject, std::regex("Subject = [A-Za-z0-9_.]+")));
+  struct TCase {
+    const char* What;
+    std::string From, To;
+    bool Light;         // the text form
+    int ResourceLight;  // converted: 1 light, 0 not, -1 either
+  } Cases[] = {
+      {"a slip named in other letter case", Ref, "Slip = " + Book.Names["folder"] + "." + Lower, true, 1},
+      {"a misspelt line property", "V = 300\r\n", "Vv = 300\r\n", false, 1},
+      {"a line property the light read does not read", "V = 300\r\n", "V = 300\r\n          Code = '1'\r\n",
+       false, 0},
+      {"a line property twice", "V = 300\r\n", "V = 300\r\n          V = 301\r\n", false, 1},
+      {"a slip that is not there", Ref,
+       "Slip = " + Book.Names["folder"] + ".N00000000000000000000000000000000", false, 0},
+      {"a slip named without its folder", Ref, "Slip = " + Book.Names["s2"], false, 0},
+      {"a slip without a date", SlipDate.str(), "", false, 1},
+      {"a reference to a slip", CellSubject.str(),
+       "Subject = " + Book.Names["folder"] + "." + Book.Names["s2"], false, 1},
+      {"a line with a name", "object TAllotNote\r\n", "object Line1: TAllotNote\r\n", false, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::string Altered = Replace(Text, C.From, C.To);
+    ASSERT_FALSE(Altered.empty()) << "nothing to alter: " << C.From;
+    WriteFile(Path("altered.txt"), Altered);
+    ExpectAlike(Path("altered.txt"), C.Light);
+    ASSERT_EQ(Run({"convert", Path("altered.txt"), Path("altered.kiv"), "--ignore-read-errors"}).Code, 0);
+    ExpectAlike(Path("altered.kiv"), C.ResourceLight);
+  }
+}

@@ -1,0 +1,916 @@
+// The light read of a book for the reports (see LightBook.h): one walk of the binary stream that
+// keeps the journal lines and slips as rows and copies every other record into a small stream,
+// which the reader then builds into real objects. Every check below stands for a way the whole
+// tree could come out otherwise; where one fails, the light read gives up.
+#include "tools/LightBook.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "accounting/FiscCls.h"
+#include "binding/Kiv.h"
+#include "depreciation/Deprec.h"
+#include "platform/rtl/Cp932.h"
+#include "platform/streams/Streams.h"
+
+namespace {
+
+// Why the light read gave up (told only when KIVTOOL_READ=light asks for the light read).
+struct TNotLight {
+  const char* Why;
+};
+[[noreturn]] void NotLight(const char* Why) {
+  throw TNotLight{Why};
+}
+
+// A slip's name as the lines' references hold it: "N" and 32 hexadecimal digits, letter case
+// ignored as the reader's name lookup ignores it, packed into 128 bits.
+struct TOidKey {
+  uint64_t Hi = 0, Lo = 0;
+  bool operator==(const TOidKey&) const = default;
+};
+
+// The value of each hexadecimal digit, either case; 0xFF for any other byte.
+struct THexDigits {
+  uint8_t Value[256];
+  constexpr THexDigits() : Value() {
+    for (int C = 0; C < 256; ++C) Value[C] = 0xFF;
+    for (int C = '0'; C <= '9'; ++C) Value[C] = uint8_t(C - '0');
+    for (int C = 'A'; C <= 'F'; ++C) Value[C] = Value[C + 32] = uint8_t(C - 'A' + 10);
+  }
+};
+constexpr THexDigits HexDigits;
+
+bool PackOid(std::string_view Name, TOidKey& Key) {
+  if (Name.size() != 33 || (Name[0] != 'N' && Name[0] != 'n')) return false;
+  const auto* D = reinterpret_cast<const uint8_t*>(Name.data()) + 1;
+  uint64_t Part[2] = {0, 0};
+  uint8_t Bad = 0;
+  for (int H = 0; H < 2; ++H)
+    for (int I = 0; I < 16; ++I) {
+      uint8_t V = HexDigits.Value[D[H * 16 + I]];
+      Bad |= V;
+      Part[H] = (Part[H] << 4) | (V & 0x0F);
+    }
+  if (Bad & 0xF0) return false;
+  Key = {Part[0], Part[1]};
+  return true;
+}
+
+// Slips by key: open addressing, each slot holding the key with the slip's index, so that a
+// lookup misses the cache once.
+class TOidTable {
+ public:
+  void Reserve(size_t N) {
+    size_t Size = 16;
+    while (Size < N * 2) Size <<= 1;
+    if (Size <= FSlots.size()) return;
+    std::vector<TSlot> Old;
+    Old.swap(FSlots);
+    FSlots.assign(Size, TSlot{});
+    for (const TSlot& S : Old)
+      if (S.Index != Empty) *Probe(S.Key) = S;
+  }
+  // False when a slip of the same key (letter case ignored) is there already.
+  bool Add(const TOidKey& Key, uint32_t Index) {
+    if ((FCount + 1) * 2 > FSlots.size()) Reserve(std::max<size_t>(FCount + 1, FSlots.size()));
+    TSlot* S = Probe(Key);
+    if (S->Index != Empty) return false;
+    *S = {Key, Index};
+    ++FCount;
+    return true;
+  }
+  uint32_t Find(const TOidKey& K) const { return FSlots.empty() ? Empty : Probe(K)->Index; }
+  // Starts fetching the slot where a lookup of K begins.
+  void Prefetch(const TOidKey& K) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Hash(K) & (FSlots.size() - 1)]);
+  }
+  static constexpr uint32_t Empty = UINT32_MAX;
+
+ private:
+  struct TSlot {
+    TOidKey Key;
+    uint32_t Index = Empty;
+  };
+  static size_t Hash(const TOidKey& K) {
+    uint64_t H = (K.Hi ^ (K.Lo * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return size_t(H ^ (H >> 31));
+  }
+  TSlot* Probe(const TOidKey& K) const {
+    size_t Mask = FSlots.size() - 1;
+    for (size_t S = Hash(K) & Mask;; S = (S + 1) & Mask) {
+      const TSlot& Slot = FSlots[S];
+      if (Slot.Index == Empty || Slot.Key == K) return const_cast<TSlot*>(&Slot);
+    }
+  }
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
+String UpperAscii(std::string_view S) {
+  String U(S);
+  for (char& C : U)
+    if (C >= 'a' && C <= 'z') C = char(C - 'a' + 'A');
+  return U;
+}
+
+}  // namespace
+
+// --- The summary of an account's lines --------------------------------------------------------
+namespace {
+// An account's journal lines as one child: the balance operations of a line, summed over the lines,
+// by day. Its side is its account's, so every amount is already signed as the account adds it.
+class TLineSummary final : public TAllotNote {
+ public:
+  struct TDay {
+    TDateTime Date;
+    int64_t Signed = 0, Dr = 0, Cr = 0;  // the day's own sums, then made running totals
+  };
+  TLineSummary(TFiscSubject* Account, TDrCr Side, std::vector<TDay> Days)
+      : TAllotNote(Account), FSide(Side), FDays(std::move(Days)) {
+    for (size_t I = 1; I < FDays.size(); ++I) {
+      FDays[I].Signed += FDays[I - 1].Signed;
+      FDays[I].Dr += FDays[I - 1].Dr;
+      FDays[I].Cr += FDays[I - 1].Cr;
+    }
+  }
+  TDrCr GetDrCr() const override { return FSide; }
+  Currency GetValue() const override { return Sum(&TDay::Signed, FDays.size()); }
+  Currency GetDrValue() const override { return Sum(&TDay::Dr, FDays.size()); }
+  Currency GetCrValue() const override { return Sum(&TDay::Cr, FDays.size()); }
+  // The first line's day: an account that passes over a child dated after a day passes over the
+  // summary only when every line is after it.
+  TDateTime GetDate() const override { return FDays.front().Date; }
+  Currency GetInitialCarryover() const override { return Currency(); }
+  Currency DailyCarry(TDateTime Date) const override { return Sum(&TDay::Signed, UpTo(Date)); }
+  Currency PeriodicalIncValue(TDateTime Start, TDateTime End) const override {
+    return Window(&TDay::Signed, Start, End);
+  }
+  Currency PeriodicalDrValue(TDateTime Start, TDateTime End) const override {
+    return Window(&TDay::Dr, Start, End);
+  }
+  Currency PeriodicalCrValue(TDateTime Start, TDateTime End) const override {
+    return Window(&TDay::Cr, Start, End);
+  }
+
+ protected:
+  ~TLineSummary() override = default;
+
+ private:
+  // How many days are on or before Date.
+  size_t UpTo(TDateTime Date) const {
+    return size_t(std::upper_bound(FDays.begin(), FDays.end(), Date,
+                                   [](TDateTime D, const TDay& Day) { return D < Day.Date; }) -
+                  FDays.begin());
+  }
+  size_t Before(TDateTime Date) const {
+    return size_t(std::lower_bound(FDays.begin(), FDays.end(), Date,
+                                   [](const TDay& Day, TDateTime D) { return Day.Date < D; }) -
+                  FDays.begin());
+  }
+  Currency Sum(int64_t TDay::*Field, size_t Days) const {
+    return Currency::FromScaled(Days ? FDays[Days - 1].*Field : 0);
+  }
+  // A line counts when it is dated neither before Start nor after End.
+  Currency Window(int64_t TDay::*Field, TDateTime Start, TDateTime End) const {
+    if (Start > End) return Currency();
+    size_t From = Before(Start), To = UpTo(End);
+    if (To <= From) return Currency();
+    return Currency::FromScaled(FDays[To - 1].*Field - (From ? FDays[From - 1].*Field : 0));
+  }
+  TDrCr FSide;
+  std::vector<TDay> FDays;
+};
+}  // namespace
+
+bool TReportBook::IsLineSummary(const TComponent* C) {
+  return dynamic_cast<const TLineSummary*>(C) != nullptr;
+}
+
+// --- The light read ---------------------------------------------------------------------------
+class TLightBook {
+ public:
+  TLightBook(const String& FileName);
+  ~TLightBook();
+  TAccountBook* Book() const { return FBook; }
+
+  // The rows.
+  struct TSlipRow {
+    uint32_t Begin = 0, End = 0;             // the record's bytes in the stream
+    uint32_t SummaryAt = 0, SummaryLen = 0;  // the summary's bytes
+    int32_t SlipNo = 0;
+    double Date = 0;
+    uint16_t Class = 0;
+    bool Kept = false;  // also read into the light tree: a line of it is
+  };
+  std::vector<TSlipRow> Slips;
+  std::vector<String> SlipClasses;
+  // Lines, in stream order.
+  std::vector<int64_t> LineAmount;
+  std::vector<uint32_t> LineSlip, LineAccount;
+  std::vector<uint8_t> LineCredit;
+  // Each slip's lines: the line indices of slip S are SlipLines[SlipFirst[S] .. SlipFirst[S + 1]),
+  // in stream order, the order in which reading appends them to the slip. Made when first asked.
+  std::vector<uint32_t> SlipFirst, SlipLines;
+  void IndexSlipLines() {
+    if (!SlipFirst.empty()) return;
+    size_t NSlips = Slips.size(), NLines = LineSlip.size();
+    SlipFirst.assign(NSlips + 1, 0);
+    for (uint32_t S : LineSlip) ++SlipFirst[S + 1];
+    for (size_t S = 0; S < NSlips; ++S) SlipFirst[S + 1] += SlipFirst[S];
+    SlipLines.resize(NLines);
+    std::vector<uint32_t> Next(SlipFirst.begin(), SlipFirst.end() - 1);
+    for (size_t I = 0; I < NLines; ++I) SlipLines[Next[LineSlip[I]]++] = uint32_t(I);
+  }
+  // The accounts in stream order, as objects of the light tree.
+  std::vector<TFiscSubject*> Accounts;
+
+  std::string_view Bytes() const { return FBytes; }
+
+ private:
+  void Scan();
+  void ReadRecord(int Depth, uint32_t Parent);
+  void CopyValue(int Depth);
+  void ReadLine(uint32_t Account);
+  void ReadSlip();
+  std::string_view ShortStr() {
+    Need(1);
+    size_t N = *P++;
+    Need(N);
+    std::string_view S(reinterpret_cast<const char*>(P), N);
+    P += N;
+    return S;
+  }
+  void Need(size_t N) {
+    if (size_t(E - P) < N) NotLight("the stream ends early");
+  }
+  uint32_t Le32() {
+    Need(4);
+    uint32_t V = uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
+    P += 4;
+    return V;
+  }
+  bool ReadInt(uint8_t Type, int32_t& V);
+  void Forget();
+  void Build();
+
+  // What the class of a record makes it.
+  enum TKind : uint8_t { kOther, kAccount, kAssetAccount, kLine, kSlip, kFolder };
+  struct TClassKind {
+    TKind Kind;
+    uint16_t SlipClass;
+  };
+  TClassKind KindOf(std::string_view ClassName);
+  std::vector<std::pair<String, TClassKind>> FKinds;
+  size_t FLastKind = SIZE_MAX;
+
+  String FFileName;
+  TMemoryStream FFile, FBinary;  // the file; the binary form of a text form
+  TMemoryStream* FSource = &FFile;
+  std::string_view FBytes;
+  const uint8_t *S0 = nullptr, *P = nullptr, *E = nullptr;
+  const uint8_t* FForgetAt = nullptr;
+  size_t FForgotten = 0;
+  int64_t FStreamStart = 0;
+
+  std::string FOut;                   // the stream of the light tree
+  size_t FFolderChildren = SIZE_MAX;  // where the folder's children go in it
+  bool FFolderSeen = false;
+  std::string_view FFolderName;
+  std::string_view FLineHead;  // the folder name every line's reference starts with
+  bool FAnyLine = false;
+  std::vector<TOidKey> FLineKeys;
+  TOidTable FSlipTable;
+  // Accounts by the order of their records, and whether each keeps its lines as objects.
+  std::vector<String> FAccountClasses;
+  std::vector<bool> FAccountKeeps;
+  std::vector<bool> FAccountUnnamedOther;  // owns an unnamed record other than a line
+  std::vector<std::string_view> FNames;    // the names of the records read into the tree
+  std::vector<std::string_view> FIdents;   // identifier values of those records
+  int64_t FSumLines = 0;                   // the size of every amount together, for overflow
+  TAccountBook* FBook = nullptr;
+};
+
+TLightBook::TClassKind TLightBook::KindOf(std::string_view ClassName) {
+  // Records of one class mostly follow one another.
+  if (FLastKind < FKinds.size() && FKinds[FLastKind].first == ClassName) return FKinds[FLastKind].second;
+  for (size_t I = 0; I < FKinds.size(); ++I)
+    if (FKinds[I].first == ClassName) {
+      FLastKind = I;
+      return FKinds[I].second;
+    }
+  TClass C = GetClass(ClassName);
+  if (!C || C->ClassName != ClassName || !C->CreateComponent)
+    NotLight("a class it does not know by that name");
+  TClassKind K{kOther, 0};
+  if (C == TAllotNote::StaticClass()) {
+    K.Kind = kLine;
+  } else if (C->InheritsFrom(TAllotNote::StaticClass())) {
+    NotLight("a kind of journal line");
+  } else if (C->InheritsFrom(TSlip::StaticClass())) {
+    if (C->Props.size() != TSlip::StaticClass()->Props.size())
+      NotLight("a kind of slip with properties of its own");
+    K.Kind = kSlip;
+    K.SlipClass = uint16_t(SlipClasses.size());
+    SlipClasses.push_back(C->ClassName);
+  } else if (C == TSlipFolder::StaticClass()) {
+    K.Kind = kFolder;
+  } else if (C->InheritsFrom(TSlipFolder::StaticClass())) {
+    NotLight("a kind of slip folder");
+  } else if (C->InheritsFrom(TFiscSubject::StaticClass())) {
+    // A depreciable asset reads its own lines and their slips: those stay objects.
+    K.Kind = C->InheritsFrom(TDeprecProperty::StaticClass()) ? kAssetAccount : kAccount;
+  }
+  FKinds.emplace_back(String(ClassName), K);
+  return K;
+}
+
+void TLightBook::Forget() {
+  // The file's pages behind the walk go back to the file cache, as the reader does.
+  constexpr size_t Step = size_t(4) << 20, Margin = size_t(256) << 10;
+  size_t Offset = size_t(P - S0);
+  if (Offset > FForgotten + Margin) {
+    FSource->Forget(FStreamStart + int64_t(FForgotten), int64_t(Offset - Margin - FForgotten));
+    FForgotten = Offset - Margin;
+  }
+  FForgetAt = P + std::min(Step, size_t(E - P));
+}
+
+bool TLightBook::ReadInt(uint8_t Type, int32_t& V) {
+  switch (Type) {
+    case vaInt8:
+      Need(1);
+      V = int8_t(*P++);
+      return true;
+    case vaInt16:
+      Need(2);
+      V = int16_t(uint16_t(P[0] | (P[1] << 8)));
+      P += 2;
+      return true;
+    case vaInt32:
+      V = int32_t(Le32());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A value of a record read into the tree, copied as it is; its identifiers are kept to be looked
+// at once the slips are known.
+void TLightBook::CopyValue(int Depth) {
+  if (Depth > MaxStreamNesting - 8) NotLight("deep nesting");
+  Need(1);
+  switch (*P++) {
+    case vaNull:
+    case vaFalse:
+    case vaTrue:
+    case vaNil:
+      return;
+    case vaList:
+      for (;;) {
+        Need(1);
+        if (*P == vaNull) break;
+        CopyValue(Depth + 1);
+      }
+      ++P;
+      return;
+    case vaInt8:
+      Need(1);
+      P += 1;
+      return;
+    case vaInt16:
+      Need(2);
+      P += 2;
+      return;
+    case vaInt32:
+      Need(4);
+      P += 4;
+      return;
+    case vaExtended:
+      Need(10);
+      P += 10;
+      return;
+    case vaString:
+      ShortStr();
+      return;
+    case vaIdent:
+      FIdents.push_back(ShortStr());
+      return;
+    case vaBinary:
+    case vaLString: {
+      uint32_t N = Le32();
+      Need(N);
+      P += N;
+      return;
+    }
+    case vaSet:
+      while (!ShortStr().empty()) {
+      }
+      return;
+    case vaCollection:
+      for (;;) {
+        Need(1);
+        if (*P == vaNull) break;
+        if (*P == vaInt8 || *P == vaInt16 || *P == vaInt32) {
+          int32_t Order;
+          uint8_t T = *P++;
+          ReadInt(T, Order);
+        }
+        Need(1);
+        if (*P++ != vaList) NotLight("a collection it cannot read");
+        for (;;) {
+          Need(1);
+          if (*P == vaNull) break;
+          ShortStr();
+          CopyValue(Depth + 1);
+        }
+        ++P;
+      }
+      ++P;
+      return;
+    default:
+      NotLight("a value it cannot read");
+  }
+}
+
+void TLightBook::ReadLine(uint32_t Account) {
+  bool Credit = false, HasSlip = false, HasSide = false, HasV = false;
+  int64_t Amount = 0;
+  TOidKey Key;
+  for (;;) {
+    Need(1);
+    if (*P == vaNull) break;
+    std::string_view Name = ShortStr();
+    Need(1);
+    uint8_t T = *P++;
+    if (Name == "DrCr" && !HasSide && T == vaIdent) {
+      std::string_view V = ShortStr();
+      if (V == "dcDebtor")
+        Credit = false;
+      else if (V == "dcCreditor")
+        Credit = true;
+      else
+        NotLight("a line's side");
+      HasSide = true;
+    } else if (Name == "V" && !HasV) {
+      int32_t I;
+      if (ReadInt(T, I)) {
+        Amount = int64_t(I) * Currency::Scale;
+      } else if (T == vaExtended) {
+        Need(10);
+        Currency C;
+        if (!DecodeCurrency(P, C)) NotLight("a line's amount");
+        P += 10;
+        Amount = C.Scaled();
+      } else {
+        NotLight("a line's amount");
+      }
+      HasV = true;
+    } else if (Name == "Slip" && !HasSlip && T == vaIdent) {
+      std::string_view Ref = ShortStr();
+      // Mostly the folder's name as the line before had it, ".", and a slip's name.
+      if (FAnyLine && Ref.size() == FLineHead.size() + 34 && Ref[FLineHead.size()] == '.' &&
+          Ref.substr(0, FLineHead.size()) == FLineHead) {
+        if (!PackOid(Ref.substr(FLineHead.size() + 1), Key))
+          NotLight("a slip reference that is no identifier");
+        HasSlip = true;
+        continue;
+      }
+      size_t Dot = Ref.find('.');
+      if (Dot == std::string_view::npos || Ref.find('.', Dot + 1) != std::string_view::npos)
+        NotLight("a line's slip named otherwise than through the folder");
+      std::string_view Head = Ref.substr(0, Dot);
+      if (!FAnyLine) FLineHead = Head;
+      if (Head != FLineHead) NotLight("lines naming their slips through different objects");
+      FAnyLine = true;
+      if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
+      HasSlip = true;
+    } else {
+      NotLight("a line property it does not read");
+    }
+  }
+  ++P;
+  Need(1);
+  if (*P++ != vaNull) NotLight("a line that owns objects");
+  if (!HasSlip) NotLight("a line without a slip");
+  FSumLines += Amount < 0 ? -(Amount / 2) : Amount / 2;
+  if (FSumLines > (int64_t(1) << 60)) NotLight("amounts near the limit of Currency");
+  LineAmount.push_back(Amount);
+  LineAccount.push_back(Account);
+  LineCredit.push_back(Credit);
+  FLineKeys.push_back(Key);
+}
+
+void TLightBook::ReadSlip() {
+  TSlipRow Row;
+  bool HasSummary = false, HasDate = false, HasNo = false;
+  for (;;) {
+    Need(1);
+    if (*P == vaNull) break;
+    std::string_view Name = ShortStr();
+    Need(1);
+    uint8_t T = *P++;
+    if (Name == "Summary" && !HasSummary && (T == vaString || T == vaLString)) {
+      uint32_t N = T == vaString ? (Need(1), *P++) : Le32();
+      Need(N);
+      std::string_view Raw(reinterpret_cast<const char*>(P), N);
+      bool Ascii = true;
+      for (char C : Raw) Ascii &= uint8_t(C) < 0x80;
+      if (!Ascii) try {
+          (void)Cp932Decode(Raw);
+        } catch (const Exception&) {
+          NotLight("a summary that is no Shift-JIS");
+        }
+      Row.SummaryAt = uint32_t(P - S0);
+      Row.SummaryLen = N;
+      P += N;
+      HasSummary = true;
+    } else if (Name == "Date" && !HasDate) {
+      int32_t I;
+      if (ReadInt(T, I)) {
+        Row.Date = I;
+      } else if (T == vaExtended) {
+        Need(10);
+        Extended V = DecodeExtended(P);
+        P += 10;
+        if (!std::isfinite(V) || std::fabs(V) > Extended(DBL_MAX)) NotLight("a slip's date");
+        Row.Date = double(V);
+      } else {
+        NotLight("a slip's date");
+      }
+      HasDate = true;
+    } else if (Name == "SlipNo" && !HasNo && ReadInt(T, Row.SlipNo)) {
+      HasNo = true;
+    } else {
+      NotLight("a slip property it does not read");
+    }
+  }
+  ++P;
+  Need(1);
+  if (*P++ != vaNull) NotLight("a slip that owns objects");
+  // A slip read without a date takes the day it is read.
+  if (!HasDate) NotLight("a slip without a date");
+  Row.End = uint32_t(P - S0);
+  Slips.push_back(Row);
+}
+
+// One record, its owned records with it. Parent is the account that owns it (UINT32_MAX: none),
+// the folder's children are slips.
+void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
+  if (Depth > MaxStreamNesting - 8) NotLight("deep nesting");
+  if (P >= FForgetAt) Forget();
+  const uint8_t* Begin = P;
+  Need(1);
+  if ((*P & 0xF0) == 0xF0) NotLight("a record with flags");
+  std::string_view ClassName = ShortStr();
+  std::string_view Name = ShortStr();
+  TClassKind K = KindOf(ClassName);
+  if (Depth == 0 && ClassName != "TAccountBook") NotLight("a root that is no account book");
+  if (K.Kind == kLine) {
+    if (Parent == UINT32_MAX) NotLight("a line outside an account");
+    if (!Name.empty()) NotLight("a line with a name");
+    ReadLine(Parent);
+    // A depreciable asset's lines are read into the tree as well.
+    if (FAccountKeeps[Parent]) FOut.append(reinterpret_cast<const char*>(Begin), size_t(P - Begin));
+    return;
+  }
+  if (K.Kind == kSlip) NotLight("a slip outside the slip folder");
+  if (Parent != UINT32_MAX && !FAccountKeeps[Parent] && Name.empty()) FAccountUnnamedOther[Parent] = true;
+  FNames.push_back(Name);
+  bool IsFolder = K.Kind == kFolder && Depth == 1 && !FFolderSeen;
+  uint32_t Account = UINT32_MAX;
+  if (K.Kind == kAccount || K.Kind == kAssetAccount) {
+    Account = uint32_t(FAccountClasses.size());
+    FAccountClasses.emplace_back(ClassName);
+    FAccountKeeps.push_back(K.Kind == kAssetAccount);
+    FAccountUnnamedOther.push_back(false);
+  }
+  // The properties, copied whole.
+  for (;;) {
+    Need(1);
+    if (*P == vaNull) break;
+    ShortStr();
+    CopyValue(Depth);
+  }
+  ++P;
+  FOut.append(reinterpret_cast<const char*>(Begin), size_t(P - Begin));
+  if (IsFolder) {
+    FFolderSeen = true;
+    FFolderName = Name;
+    FFolderChildren = FOut.size();
+    for (;;) {
+      Need(1);
+      if (*P == vaNull) break;
+      if (P >= FForgetAt) Forget();
+      uint32_t At = uint32_t(P - S0);
+      Need(1);
+      if ((*P & 0xF0) == 0xF0) NotLight("a record with flags");
+      std::string_view SlipClass = ShortStr();
+      std::string_view SlipName = ShortStr();
+      TClassKind SK = KindOf(SlipClass);
+      if (SK.Kind != kSlip) NotLight("a slip folder that holds other objects");
+      TOidKey Key;
+      if (!PackOid(SlipName, Key)) NotLight("a slip whose name is no identifier");
+      if (SlipName[0] != 'N') NotLight("a slip whose name is no identifier");
+      ReadSlip();
+      Slips.back().Begin = At;
+      Slips.back().Class = SK.SlipClass;
+      if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1))) NotLight("two slips of one name");
+    }
+    ++P;
+    FOut.push_back(char(vaNull));
+    return;
+  }
+  for (;;) {
+    Need(1);
+    if (*P == vaNull) break;
+    ReadRecord(Depth + 1, Account);
+  }
+  ++P;
+  FOut.push_back(char(vaNull));
+}
+
+void TLightBook::Scan() {
+  Need(4);
+  if (std::memcmp(P, "TPF0", 4) != 0) NotLight("no signature");
+  FOut.assign("TPF0");
+  P += 4;
+  ReadRecord(0, UINT32_MAX);
+  if (P != E) NotLight("bytes after the root");
+}
+
+namespace {
+// Reading warnings of the light tree are counted, not shown: the whole tree shows them.
+int GLightWarnings = 0;
+void CountMessage(TMessageKind Kind, const String&) {
+  if (Kind != mkInformation) ++GLightWarnings;
+}
+void CountReadingError(const TReadErrorPlace&, const String&) {
+  ++GLightWarnings;
+}
+}  // namespace
+
+void TLightBook::Build() {
+  if (!FFolderSeen && !Slips.empty()) NotLight("slips without a folder");
+  if (FAnyLine && (!FFolderSeen || FLineHead != FFolderName)) NotLight("lines naming their slips otherwise");
+  // The folder must be the only object its name finds, and no record read into the tree may name a
+  // slip that the tree will not hold.
+  String Folder = UpperAscii(FFolderName);
+  int SameName = 0;
+  for (std::string_view N : FNames)
+    if (!N.empty() && UpperAscii(N) == Folder) ++SameName;
+  TOidKey Key;
+  if (FFolderSeen &&
+      (SameName != 1 || (PackOid(FFolderName, Key) && FSlipTable.Find(Key) != TOidTable::Empty)))
+    NotLight("the folder's name is not its own");
+  for (std::string_view Ident : FIdents) {
+    size_t Start = 0;
+    for (;;) {
+      size_t Dot = Ident.find('.', Start);
+      std::string_view Part = Ident.substr(Start, Dot == std::string_view::npos ? Dot : Dot - Start);
+      if (PackOid(Part, Key) && FSlipTable.Find(Key) != TOidTable::Empty) NotLight("a reference to a slip");
+      if (Dot == std::string_view::npos) break;
+      Start = Dot + 1;
+    }
+  }
+  // The lines' slips.
+  size_t NLines = LineAmount.size();
+  LineSlip.resize(NLines);
+  for (size_t I = 0; I < NLines; ++I) {
+    if (I + 16 < NLines) FSlipTable.Prefetch(FLineKeys[I + 16]);
+    uint32_t S = FSlipTable.Find(FLineKeys[I]);
+    if (S == TOidTable::Empty) NotLight("a line whose slip is not in the folder");
+    LineSlip[I] = S;
+    if (FAccountKeeps[LineAccount[I]]) Slips[S].Kept = true;
+  }
+  std::vector<TOidKey>().swap(FLineKeys);
+  for (size_t A = 0; A < FAccountKeeps.size(); ++A)
+    if (FAccountUnnamedOther[A]) NotLight("an unnamed object beside lines");
+  // The slips that kept lines refer to go into the folder, in folder order.
+  if (FFolderSeen) {
+    std::string Kept;
+    for (const TSlipRow& S : Slips)
+      if (S.Kept) Kept.append(reinterpret_cast<const char*>(S0) + S.Begin, S.End - S.Begin);
+    FOut.insert(FFolderChildren, Kept);
+  }
+
+  // The light tree, read as the root selector reads a file.
+  TMessageSink SaveSink = MessageSink;
+  TReadingErrorSink SaveReading = ReadingErrorSink;
+  MessageSink = CountMessage;
+  ReadingErrorSink = CountReadingError;
+  GLightWarnings = 0;
+  TComponent* Root = nullptr;
+  try {
+    TMemoryStream Light{std::string_view(FOut)};
+    std::string().swap(FOut);
+    Light.SetSourceName(FFileName);
+    Root = Light.ReadComponent(nullptr);
+  } catch (...) {
+    MessageSink = SaveSink;
+    ReadingErrorSink = SaveReading;
+    NotLight("the light tree could not be read");
+  }
+  MessageSink = SaveSink;
+  ReadingErrorSink = SaveReading;
+  FBook = DynCast<TAccountBook>(Root);
+  if (!FBook || GLightWarnings) NotLight("the light tree read with warnings");
+
+  // The accounts, in the order of their records.
+  std::vector<TComponent*> Stack{FBook};
+  while (!Stack.empty()) {
+    TComponent* C = Stack.back();
+    Stack.pop_back();
+    if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>()) Accounts.push_back(static_cast<TFiscSubject*>(C));
+    for (int I = C->GetComponentCount() - 1; I >= 0; --I) Stack.push_back(C->ComponentAt(I));
+  }
+  if (Accounts.size() != FAccountClasses.size()) NotLight("accounts that did not read as written");
+  int64_t Carried = 0;
+  for (size_t A = 0; A < Accounts.size(); ++A) {
+    if (Accounts[A]->ClassName() != FAccountClasses[A]) NotLight("accounts that did not read as written");
+    int64_t V = Accounts[A]->CarriedValue().Scaled();
+    Carried += V < 0 ? -(V / 2) : V / 2;
+    if (Carried > (int64_t(1) << 60)) NotLight("amounts near the limit of Currency");
+  }
+
+  // Each account's lines as one summary, by day. The summed accounts' sides first.
+  size_t NA = Accounts.size();
+  std::vector<uint8_t> Summed(NA, 0), Sides(NA, 0);
+  for (uint32_t A : LineAccount) Summed[A] = !FAccountKeeps[A];
+  for (size_t A = 0; A < NA; ++A)
+    if (Summed[A]) try {
+        Sides[A] = Accounts[A]->GetDrCr();
+      } catch (const Exception&) {
+        NotLight("an account without a side");
+      }
+  auto Add = [&](TLineSummary::TDay& D, size_t I, TDrCr Side) {
+    int64_t V = LineAmount[I];
+    D.Signed += (LineCredit[I] ? dcCreditor : dcDebtor) == Side ? V : -V;
+    (LineCredit[I] ? D.Cr : D.Dr) += V;
+  };
+  // Whole days within a few years (every book): a grid of accounts by day, filled in one pass.
+  double Lo = 0, Hi = -1;
+  bool WholeDays = true;
+  for (const TSlipRow& S : Slips) {
+    WholeDays &= S.Date == std::floor(S.Date);
+    if (Hi < Lo || S.Date < Lo) Lo = S.Date;
+    if (Hi < S.Date) Hi = S.Date;
+  }
+  if (WholeDays && Hi - Lo < 8192 && double(NA) * (Hi - Lo + 1) <= double(1 << 22)) {
+    size_t Range = Hi >= Lo ? size_t(Hi - Lo) + 1 : 1;
+    std::vector<TLineSummary::TDay> Grid(NA * Range);
+    std::vector<uint8_t> Used(NA * Range, 0);
+    for (size_t I = 0; I < NLines; ++I) {
+      uint32_t A = LineAccount[I];
+      if (!Summed[A]) continue;
+      size_t Cell = A * Range + size_t(Slips[LineSlip[I]].Date - Lo);
+      Add(Grid[Cell], I, TDrCr(Sides[A]));
+      Used[Cell] = 1;
+    }
+    for (size_t A = 0; A < NA; ++A) {
+      if (!Summed[A]) continue;
+      std::vector<TLineSummary::TDay> Days;
+      for (size_t D = 0; D < Range; ++D)
+        if (Used[A * Range + D]) {
+          Days.push_back(Grid[A * Range + D]);
+          Days.back().Date = TDateTime(Lo + double(D));
+        }
+      new TLineSummary(Accounts[A], TDrCr(Sides[A]), std::move(Days));
+    }
+    return;
+  }
+  std::vector<std::vector<std::pair<double, uint32_t>>> ByDate(NA);
+  for (size_t I = 0; I < NLines; ++I)
+    if (Summed[LineAccount[I]]) ByDate[LineAccount[I]].emplace_back(Slips[LineSlip[I]].Date, uint32_t(I));
+  for (size_t A = 0; A < NA; ++A) {
+    if (!Summed[A]) continue;
+    std::sort(ByDate[A].begin(), ByDate[A].end());
+    std::vector<TLineSummary::TDay> Days;
+    for (const auto& [Date, I] : ByDate[A]) {
+      if (Days.empty() || Days.back().Date.Value != Date) Days.push_back({TDateTime(Date)});
+      Add(Days.back(), I, TDrCr(Sides[A]));
+    }
+    new TLineSummary(Accounts[A], TDrCr(Sides[A]), std::move(Days));
+  }
+}
+
+TLightBook::TLightBook(const String& FileName) : FFileName(FileName) {
+  if (FileName.empty() || !FileExists(FileName)) NotLight("no such file");
+  try {
+    FFile.LoadFromFile(FileName);
+    if (ExtractFileExt(FileName) == ".txt") {
+      ObjectTextToBinary(FFile, FBinary);
+      FFile.Clear();
+      FSource = &FBinary;
+      FStreamStart = 0;
+    } else {
+      int64_t Length = FFile.ReadResHeader();
+      FStreamStart = FFile.Position();
+      FFile.CheckWholeResource(Length, FStreamStart);
+    }
+  } catch (const Exception&) {
+    NotLight("a file that does not read");
+  }
+  FBytes = FSource->Bytes().substr(size_t(FStreamStart));
+  S0 = P = reinterpret_cast<const uint8_t*>(FBytes.data());
+  E = S0 + FBytes.size();
+  FForgetAt = P;
+  if (FBytes.size() >= UINT32_MAX) NotLight("a stream of 4 GB or more");
+  try {
+    Scan();
+    Build();
+  } catch (...) {
+    if (FBook) FBook->Destroy();
+    FBook = nullptr;
+    throw;
+  }
+}
+
+TLightBook::~TLightBook() {
+  if (FBook && !FastExitWanted()) FBook->Destroy();
+}
+
+// --- The reports' book ------------------------------------------------------------------------
+TReportBook::TReportBook(const String& FileName) {
+  const char* Mode = std::getenv("KIVTOOL_READ");
+  String M = Mode ? String(Mode) : String();
+  if (M != "tree") {
+    try {
+      FLight = std::make_unique<TLightBook>(FileName);
+      return;
+    } catch (const TNotLight& Why) {
+      if (M == "light") throw Exception(FileName + ": no light read: " + Why.Why);
+    }
+  }
+  FWhole = std::make_unique<TLoadedFile>(FileName);
+}
+
+TReportBook::~TReportBook() = default;
+
+TAccountBook* TReportBook::Book() const {
+  return FLight ? FLight->Book() : FWhole->Book();
+}
+
+size_t TReportBook::SlipCount() const {
+  return FLight ? FLight->Slips.size() : 0;
+}
+
+String TReportBook::SlipName(size_t Index) const {
+  // The name as the record holds it, letter case and all.
+  const TLightBook::TSlipRow& R = FLight->Slips[Index];
+  std::string_view Bytes = FLight->Bytes();
+  size_t NameAt = R.Begin + 1 + uint8_t(Bytes[R.Begin]) + 1;
+  return String(Bytes.substr(NameAt, 33));
+}
+
+TDateTime TReportBook::SlipDate(size_t Index) const {
+  return TDateTime(FLight->Slips[Index].Date);
+}
+
+Currency TReportBook::SlipSum(size_t Index) const {
+  Currency Total;
+  for (size_t K = 0, N = LineCount(Index); K < N; ++K) {
+    TLightLine L = Line(Index, K);
+    if (L.Credit)
+      Total -= L.Amount;
+    else
+      Total += L.Amount;
+  }
+  return Total;
+}
+
+TLightSlip TReportBook::Slip(size_t Index, bool WithSummary) const {
+  const TLightBook::TSlipRow& R = FLight->Slips[Index];
+  TLightSlip S;
+  S.ClassName = FLight->SlipClasses[R.Class];
+  S.Name = SlipName(Index);
+  std::string_view Bytes = FLight->Bytes();
+  if (WithSummary && R.SummaryLen) S.Summary = Cp932Decode(Bytes.substr(R.SummaryAt, R.SummaryLen));
+  S.SlipNo = R.SlipNo;
+  S.Date = TDateTime(R.Date);
+  return S;
+}
+
+size_t TReportBook::LineCount(size_t SlipIndex) const {
+  FLight->IndexSlipLines();
+  return FLight->SlipFirst[SlipIndex + 1] - FLight->SlipFirst[SlipIndex];
+}
+
+TLightLine TReportBook::Line(size_t SlipIndex, size_t K) const {
+  uint32_t I = FLight->SlipLines[FLight->SlipFirst[SlipIndex] + K];
+  return {FLight->Accounts[FLight->LineAccount[I]], FLight->LineCredit[I] != 0,
+          Currency::FromScaled(FLight->LineAmount[I])};
+}
+
+std::vector<TComponent*> TReportBook::PostedAccounts() const {
+  std::vector<bool> Posted(FLight->Accounts.size());
+  for (uint32_t A : FLight->LineAccount) Posted[A] = true;
+  std::vector<TComponent*> Out;
+  for (size_t A = 0; A < Posted.size(); ++A)
+    if (Posted[A]) Out.push_back(FLight->Accounts[A]);
+  return Out;
+}

@@ -1,0 +1,64 @@
+// The book that the reports read. A book is mostly journal lines and slips, millions of them, and
+// a report needs little of each: the light read walks the stream once, keeps the lines and slips
+// as compact rows, and builds real objects only for the rest (the book, its accounts, lists and
+// assets), so the reports compute through the model as they do on the whole tree. Each account's
+// lines are one summary child that answers the balance operations from the rows. What the light
+// read does not know to read exactly as the tree reads it (anything unusual in a line or a slip, a
+// reading warning, a reference it cannot follow) makes it give up, and the whole tree is loaded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tools/KivTool.h"
+
+class TLightBook;
+
+// Facts of one slip of the light read.
+struct TLightSlip {
+  String ClassName, Name, Summary;
+  int32_t SlipNo = 0;
+  TDateTime Date;
+};
+
+// Facts of one journal line of the light read.
+struct TLightLine {
+  TComponent* Account = nullptr;  // the owner, a real object of the light tree
+  bool Credit = false;
+  Currency Amount;
+};
+
+class TReportBook {
+ public:
+  // Reads FileName lightly when it can, else as TLoadedFile does. KIVTOOL_READ=tree in the
+  // environment always loads the whole tree, KIVTOOL_READ=light fails where the light read gives up
+  // (both for comparing the two).
+  explicit TReportBook(const String& FileName);
+  ~TReportBook();
+  TReportBook(const TReportBook&) = delete;
+  TReportBook& operator=(const TReportBook&) = delete;
+
+  // The root as an account book; raises when the file holds another kind of tree.
+  TAccountBook* Book() const;
+  // Whether the light read was made: then slips and lines come from the functions below, and the
+  // tree holds no slip that is not also among them.
+  bool Light() const { return FLight != nullptr; }
+  // The slips of the slip folder in folder order, and each slip's lines in the slip's order.
+  size_t SlipCount() const;
+  TLightSlip Slip(size_t Index, bool WithSummary = true) const;
+  String SlipName(size_t Index) const;
+  TDateTime SlipDate(size_t Index) const;
+  // What the slip's Sum would be: its debit lines less its credit lines.
+  Currency SlipSum(size_t Index) const;
+  size_t LineCount(size_t SlipIndex) const;
+  TLightLine Line(size_t SlipIndex, size_t K) const;
+  // The accounts that some line posts to.
+  std::vector<TComponent*> PostedAccounts() const;
+  // Whether C stands for an account's journal lines in the light tree (no object of the file).
+  static bool IsLineSummary(const TComponent* C);
+
+ private:
+  std::unique_ptr<TLoadedFile> FWhole;
+  std::unique_ptr<TLightBook> FLight;
+};
