@@ -230,31 +230,12 @@ int RunKivTool(const std::vector<String>& Argv) {
 #endif
 #endif
 
-#ifndef KIV_TOOL_SANITIZED
-namespace {
-// A large book is millions of small objects; most of the time of building them goes into first
-// touching fresh heap pages. Huge pages for the heap cut that time, and the C library takes the
-// setting only from the environment at start, so the tool starts itself once more with it. A setting the
-// caller made is kept (glibc.malloc.hugetlb=0 runs the tool without restarting, as a tool that watches the
-// process, such as valgrind, needs), and a failed restart changes nothing.
-void PreferHugePages(char** Argv) {
-  const char* Tunables = std::getenv("GLIBC_TUNABLES");
-  if (Tunables && std::strstr(Tunables, "glibc.malloc.hugetlb")) return;
-  String Value = Tunables && *Tunables ? String(Tunables) + ":" : String();
-  Value += "glibc.malloc.hugetlb=1";
-  if (setenv("GLIBC_TUNABLES", Value.c_str(), 1) != 0) return;
-  execv("/proc/self/exe", Argv);
-}
-}  // namespace
-#endif
-
 int main(int argc, char** argv) {
   // Past a limit on the size of files a write fails instead of killing the process: the save then
   // says what happened and removes its temporary file.
   std::signal(SIGXFSZ, SIG_IGN);
 #ifndef KIV_TOOL_SANITIZED
   GFastExit = true;
-  PreferHugePages(argv);
 #endif
   std::vector<String> Argv(argv + 1, argv + argc);
   int Code = RunKivTool(Argv);

@@ -16,11 +16,15 @@ const std::vector<std::vector<std::string>> Reports = {
     {"balance", "--tsv"},
     {"balance", "--month", "0"},
     {"balance", "--month", "2", "--tsv"},
-    {"balance", "--month", "12"},
+    {"balance", "--month", "12", "--csv"},
+    {"balance", "--begin", "2024-02-10", "--end", "2024-03-31", "--tsv"},
+    {"balance", "--end", "2024-02-29"},
     {"journal"},
     {"journal", "--csv"},
+    {"journal", "--begin", "2024-02-01", "--tsv"},
+    {"journal", "--begin", "2030-01-01"},
     {"depreciation"},
-    {"depreciation", "--tsv"},
+    {"depreciation", "--csv"},
     {"check"},
 };
 
