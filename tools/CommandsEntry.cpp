@@ -146,7 +146,7 @@ void CheckSlipDate(TAccountBook* Book, TDateTime Date, bool AnyDate) {
 TSlip* PostSlip(TAccountBook* Book, const TNewSlip& Spec) {
   TSlipFolder* Folder = Book->GetSlipFolder();
   if (!Folder) throw Exception("the book has no slip folder");
-  TSlip* Slip = MakeNewSlip(nullptr, nullptr, nullptr, Currency());
+  TSlip* Slip = MakeNewSlip(Spec.Class, nullptr, nullptr, Currency());
   Slip->SetDate(Spec.Date);
   Slip->SetSummary(Spec.Summary);
   for (const TNewLine& L : Spec.Lines) {

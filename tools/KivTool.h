@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/TypInfo.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SafeText.h"
@@ -365,6 +366,7 @@ struct TNewLine {
   Currency Amount;
 };
 struct TNewSlip {
+  TClass Class = nullptr;  // a kind of slip, or null for TSlip
   TDateTime Date;
   String Summary;
   std::vector<TNewLine> Lines;

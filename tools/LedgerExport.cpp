@@ -5,9 +5,12 @@
 #include <unordered_set>
 
 #include "accounting/FiscCls.h"
+#include "binding/Kiv.h"
 #include "tools/KivTool.h"
 
 namespace {
+const char* Commodity = "JPY";
+
 // The top-level account word of each group kind, the names such tools know the groups by.
 const char* GroupWord(const TComponent* Account) {
   if (Account->Is<TFiscProperty>()) return "Assets";
@@ -86,7 +89,53 @@ void AppendPosting(String& Out, const String& Account, Currency Amount) {
   Out += Account;
   Out += "  ";
   AppendPlainAmount(Out, Amount);
+  Out += " ";
+  Out += Commodity;
   Out += '\n';
+}
+
+// A value of a tag in a comment: a comma ends it there, a line break ends the comment.
+String TagValue(const String& Text) {
+  String S;
+  for (char C : SafeText(Text)) {
+    if (C == ',')
+      S += "，";
+    else
+      S += C;
+  }
+  return S;
+}
+
+// The stored depreciation settings, each a comment line below the account's declaration, so that
+// import gives a new book the same depreciation figures.
+const char* DeprecSettings[] = {"AcquisitionDate", "AcValue",    "UserBaseValue",      "Mode",
+                                "Durable",         "DeprecTerm", "SpecialDeprecValue", "OccRatio",
+                                "Volume",          "Summary"};
+
+void AppendDeclaration(String& Out, TFiscSubject* S, const String& Name) {
+  Out += "account " + Name + "  ; kind: " + S->ClassName();
+  if (!S->Code().empty()) Out += ", code: " + TagValue(S->Code());
+  Out += '\n';
+  auto* Deprec =
+      DynCast<TPersistent>(GetPropInfo(S, "Deprec") ? GetObjectProp(S, GetPropInfo(S, "Deprec")) : nullptr);
+  if (!Deprec) return;
+  for (const char* Setting : DeprecSettings) {
+    PPropInfo P = GetPropInfo(Deprec, Setting);
+    if (!P) continue;
+    String Value;
+    if (PropKind(P) == tkFloat && P->PropType->Name() == "TDateTime")
+      Value = IsoDate(TDateTime(double(GetFloatProp(Deprec, P))));
+    else if (PropKind(P) == tkFloat && P->PropType->FloatType == ftCurr)
+      Value = PlainAmount(GetCurrProp(Deprec, P));
+    else if (PropKind(P) == tkFloat)
+      Value = FloatToStrGeneralInvariant(GetFloatProp(Deprec, P), 17);
+    else {
+      bool IsObject = false;
+      Value = PropValueToStr(Deprec, P, IsObject);
+    }
+    Out +=
+        String("    ; deprec.") + Setting + ":" + (Value.empty() ? String() : " " + SafeText(Value)) + "\n";
+  }
 }
 
 String Description(const String& Text) {
@@ -113,7 +162,10 @@ const TCommand& ExportLedgerCommand() {
       "the book as a plain-text accounting journal",
       "Prints the book as a plain-text double-entry journal: an opening transaction with the\n"
       "carried values, then one transaction per slip in folder order, with accounts named by\n"
-      "group and name (Assets:現金, Expenses:消耗品費 ...). Plain-text accounting tools read it.\n",
+      "group and name (Assets:現金, Expenses:消耗品費 ...), amounts in the commodity JPY. The\n"
+      "commodity and every account are declared first (each account's kind, code and\n"
+      "depreciation settings as tags in comments), so that strict readers accept the journal and\n"
+      "`kivtool import` rebuilds the book from it.\n",
       1,
       1,
       {},
@@ -133,6 +185,25 @@ static int RunExportLedger(const TCommand&, const TArgs& Args) {
     Text += ", " + Description(Book->UserAttribute()->ShopName);
   Text +=
       ", year " + IntToStr(Book->Year()) + "\n; amounts in yen; debits are positive, credits negative\n\n";
+  // The commodity and every account declared, so that a strict reader accepts the journal; each
+  // account's kind, code and depreciation settings ride along as tags for import.
+  Text += String("commodity ") + Commodity + "\n\n";
+  if (Ledger) {
+    std::vector<TFiscSubject*> Stack;
+    for (int I = Ledger->GetComponentCount() - 1; I >= 0; --I)
+      if (Ledger->ComponentAt(I)->Is<TFiscSubject>() && !Ledger->ComponentAt(I)->Is<TAllotNote>())
+        Stack.push_back(static_cast<TFiscSubject*>(Ledger->ComponentAt(I)));
+    while (!Stack.empty()) {
+      TFiscSubject* S = Stack.back();
+      Stack.pop_back();
+      AppendDeclaration(Text, S, Names.Of(S));
+      for (int I = S->GetComponentCount() - 1; I >= 0; --I) {
+        TComponent* C = S->ComponentAt(I);
+        if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>()) Stack.push_back(static_cast<TFiscSubject*>(C));
+      }
+    }
+  }
+  Text += String("account ") + OpeningAccount + "\naccount " + SuspenseAccount + "\n\n";
 
   // Opening balances: every account's carried value on its own side.
   TDateTime Start;

@@ -30,10 +30,10 @@ const std::vector<const TCommand*>& Commands() {
   // In the order of the help's command list. Each command's description, options and handler
   // are defined together, in the file of its handler.
   static const std::vector<const TCommand*> List = {
-      &ConvertCommand(),  &TreeCommand(),         &GetCommand(),          &SetCommand(),
-      &BalanceCommand(),  &JournalCommand(),      &DepreciationCommand(), &CheckCommand(),
-      &SampleCommand(),   &ExportLedgerCommand(), &NewCommand(),          &AccountsCommand(),
-      &RegisterCommand(), &AddCommand(),          &EditCommand(),         &DeleteCommand(),
+      &ConvertCommand(), &TreeCommand(),         &GetCommand(),      &SetCommand(),    &BalanceCommand(),
+      &JournalCommand(), &DepreciationCommand(), &CheckCommand(),    &SampleCommand(), &ExportLedgerCommand(),
+      &NewCommand(),     &AccountsCommand(),     &RegisterCommand(), &AddCommand(),    &EditCommand(),
+      &DeleteCommand(),  &ImportCommand(),
   };
   return List;
 }

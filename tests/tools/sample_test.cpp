@@ -114,37 +114,57 @@ TEST_F(SampleTest, ExportIsReadByALedgerTool) {
   TRun Export = Run({"export-ledger", F});
   ASSERT_EQ(Export.Code, 0);
   WriteFile(J, Export.Out);
-  std::map<std::string, std::string> Value;  // DataName -> Value of the balance
-  for (const auto& Row : Lines(Run({"balance", "--tsv", F}).Out)) {
+  // kivtool's balance of every account, by the name the export gives it, signed as the journal
+  // signs it (debits positive).
+  const std::map<std::string, std::string> GroupWords = {{"資産", "Assets"},
+                                                         {"経費", "Expenses"},
+                                                         {"負債", "Liabilities"},
+                                                         {"資本", "Equity"},
+                                                         {"収益", "Income"}};
+  std::map<std::string, std::string> Expected;
+  std::set<std::string> Parents;
+  for (const auto& Row : Lines(Run({"accounts", "--tsv", F}).Out)) {
     std::vector<std::string> Cells;
     std::stringstream S(Row);
     for (std::string Cell; std::getline(S, Cell, '\t');) Cells.push_back(Cell);
-    if (Cells.size() == 9) Value[Cells[2]] = Cells[8];
+    if (Cells.size() != 8 || Cells[0] == "Path") continue;
+    size_t Colon = Cells[0].find(':');
+    if (Colon == std::string::npos) continue;  // the groups and the income account
+    auto Word = GroupWords.find(Cells[0].substr(0, Colon));
+    ASSERT_NE(Word, GroupWords.end()) << Row;
+    std::string Name = Word->second + Cells[0].substr(Colon);
+    std::string V = Cells[6];
+    if (Cells[5] == "dcCreditor" && V != "0") V = V[0] == '-' ? V.substr(1) : "-" + V;
+    Expected[Name] = V;
+    Parents.insert(Name.substr(0, Name.rfind(':')));
   }
-  struct TCase {
-    const char* DataName;
-    const char* Account;
-    bool Credit;
-  };
-  const TCase Cases[] = {{"現金", "Assets:現金", false},
-                         {"普通預金", "Assets:預金:普通預金", false},
-                         {"仕入高", "Expenses:仕入高", false},
-                         {"買掛金", "Liabilities:買掛金", true},
-                         {"売上高", "Income:売上高", true}};
+  ASSERT_GT(Expected.size(), 25u);
   for (const std::string& Tool : Tools) {
     // Without a user's settings: ledger reads an init file unless told not to.
     std::string Cmd = Tool + (Tool == "ledger" ? " --args-only" : "") + " -f " + J +
                       " balance --flat --no-total > " + Path("out") + " 2>&1";
     ASSERT_EQ(system(Cmd.c_str()), 0) << Tool << ": " << ReadFile(Path("out"));
-    std::string Report = ReadFile(Path("out"));
-    for (const TCase& C : Cases) {
-      std::string V = Value[C.DataName];
-      ASSERT_FALSE(V.empty()) << C.DataName;
-      if (C.Credit) V = V[0] == '-' ? V.substr(1) : "-" + V;
-      EXPECT_NE(Report.find(" " + V + "  " + C.Account + "\n"), std::string::npos)
-          << Tool << " " << C.Account << "\n"
-          << Report;
+    // Each line: the amount in JPY, two spaces, the account. Every account with a balance is there
+    // with kivtool's figure, and nothing else but the opening balances' counterpart.
+    size_t Checked = 0;
+    for (const auto& Line : Lines(ReadFile(Path("out")))) {
+      size_t Jpy = Line.find(" JPY  ");
+      ASSERT_NE(Jpy, std::string::npos) << Tool << ": " << Line;
+      std::string Amount = Line.substr(Line.find_first_not_of(' '), Jpy - Line.find_first_not_of(' '));
+      std::string Account = Line.substr(Jpy + 6);
+      if (Account == "Equity:Opening balances") continue;
+      auto E = Expected.find(Account);
+      ASSERT_NE(E, Expected.end()) << Tool << ": " << Line;
+      EXPECT_EQ(Amount, E->second) << Tool << " " << Account;
+      ++Checked;
     }
+    size_t WithBalance = 0;
+    for (const auto& [Name, V] : Expected) WithBalance += V != "0" && !Parents.count(Name);
+    EXPECT_EQ(Checked, WithBalance) << Tool;
+  }
+  if (system("command -v hledger >/dev/null 2>&1") == 0) {
+    std::string Cmd = "hledger -f " + J + " check --strict > " + Path("out") + " 2>&1";
+    EXPECT_EQ(system(Cmd.c_str()), 0) << ReadFile(Path("out"));
   }
 }
 }  // namespace
