@@ -335,6 +335,7 @@ void TKivTreeView::UpdateTree() {
   ++FGeneration;
   FEntries.clear();
   Items()->Clear();
+  if (Busy.Gone()) return;  // the selected node's removal told OnChange, which freed the tree
   TDataObject* Root = FBinding.Watch(FBinding.SelectorData());
   if (!Root) return;
   std::unique_ptr<TObjectProperty, TConverterFree> Converter(new TObjectProperty);
@@ -350,7 +351,7 @@ void TKivTreeView::UpdateTree() {
     // A filter freed the root while the nodes were added: nothing they stand for is left.
     ++FGeneration;
     FEntries.clear();
-    Items()->Clear();
+    Items()->Clear();  // a handler told of the selection's end may free the tree: nothing follows
     return;
   }
   FUpdating = false;
@@ -361,11 +362,11 @@ void TKivTreeView::UpdateTree() {
         Found = E.Node;
         break;
       }
+  // An expanding handler may free the tree.
   FEntries.front().Node->Expand(false);
-  if (!Opened.empty())
-    for (size_t I = 1; I < FEntries.size(); ++I)
-      if (Opened.count(FEntries[I].Object)) FEntries[I].Node->Expand(false);
-  if (Busy.Gone()) return;  // an expanding handler freed the tree
+  for (size_t I = 1; !Busy.Gone() && I < FEntries.size() && !Opened.empty(); ++I)
+    if (Opened.count(FEntries[I].Object)) FEntries[I].Node->Expand(false);
+  if (Busy.Gone()) return;
   if (Found) Found->MakeVisible();
   if (Busy.Gone()) return;
   // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating.

@@ -273,9 +273,12 @@ void TCustomEdit::SetText(const String& Value) {
   if (FText == Value) return;
   FText = Value;
   if (!FPeer) return;
-  auto* W = WidgetAs<QLineEdit>(FPeer);
-  const QSignalBlocker Block(W);
-  W->setText(QStr(Value));
+  {
+    auto* W = WidgetAs<QLineEdit>(FPeer);
+    const QSignalBlocker Block(W);
+    W->setText(QStr(Value));
+  }
+  // Last, and with nothing held on the widget: a handler of the change may free the edit.
   Change();
 }
 
@@ -719,9 +722,11 @@ void TSplitter::Paint() {
   Frame3D(Canvas(), R, clBtnHighlight, clBtnShadow, 1);
 }
 
+// The user's mouse events come first, and a handler may free the splitter.
 void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TGraphicControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft) return;
+  if (Alive.Gone() || Button != mbLeft) return;
   FDragged = ResizeControl();
   if (!FDragged) return;
   bool Vertical = Align() == alLeft || Align() == alRight;
@@ -731,8 +736,9 @@ void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int
 }
 
 void TSplitter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TGraphicControl::MouseMove(Shift, X, Y);
-  if (!FDragged || !Parent()) return;
+  if (Alive.Gone() || !FDragged || !Parent()) return;
   // The dragged control may have gone meanwhile.
   bool Present = false;
   for (int I = 0; I < Parent()->ControlCount(); ++I) Present |= Parent()->Controls(I) == FDragged;
@@ -758,7 +764,7 @@ void TSplitter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   NewSize = std::max(NewSize, FMinSize);
   bool Accept = true;
   if (OnCanResize) OnCanResize(this, NewSize, Accept);
-  if (!Accept) return;
+  if (Alive.Gone() || !Accept) return;
   if (Vertical)
     FDragged->SetWidth(NewSize);
   else
@@ -766,8 +772,9 @@ void TSplitter::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TGraphicControl::MouseUp(Button, Shift, X, Y);
-  if (Button != mbLeft || !FDragged) return;
+  if (Alive.Gone() || Button != mbLeft || !FDragged) return;
   FDragged = nullptr;
   if (OnMoved) OnMoved(this);
 }

@@ -500,9 +500,13 @@ TModalResult TCustomForm::ShowModal() {
 }
 
 void TCustomForm::CloseModal() {
+  // OnCloseQuery and OnClose may free the form: its ShowModal has then returned already.
+  TControlWatch Alive(this);
   TCloseAction Action = caHide;
   bool CanClose = CloseQuery();
+  if (Alive.Gone()) return;
   if (CanClose && OnClose) OnClose(this, Action);
+  if (Alive.Gone()) return;
   if (!CanClose || Action == caNone) FModalResult = mrNone;
   if (FModalResult != mrNone && Action == caFree) Release();
 }
@@ -520,10 +524,11 @@ bool TCustomForm::CloseQuery() {
 
 void TCustomForm::Close() {
   if (FModalLevel > 0) return SetModalResult(mrCancel);
-  if (!CloseQuery()) return;
+  TControlWatch Alive(this);  // a handler below may free the form: it is closed then
+  if (!CloseQuery() || Alive.Gone()) return;
   TCloseAction Action = caHide;
   if (OnClose) OnClose(this, Action);
-  if (Action == caNone) return;
+  if (Alive.Gone() || Action == caNone) return;
   if (Application && Application->MainForm() == this) {
     Application->Terminate();
     return;

@@ -1,5 +1,6 @@
 // The grid's keys and mouse: moving the current cell and the selection, sizing columns on the
-// title row, and starting the in-place editor.
+// title row, and starting the in-place editor. Each first raises the user's event, and any
+// handler on the way may free the grid: every step after one goes on only while it lives.
 #include <cstdlib>
 
 #include "platform/ui/Grids.h"
@@ -9,8 +10,9 @@ constexpr int32_t SizingMargin = 3;  // how near a column's edge the mouse start
 }
 
 void TCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
+  TControlWatch Alive(this);
   TCustomControl::KeyDown(Key, Shift);
-  if (Key == 0 || InState(csDesigning)) return;
+  if (Alive.Gone() || Key == 0 || InState(csDesigning)) return;
   const bool Extend =
       Shift.Contains(ssShift) && FOptions.Contains(goRangeSelect) && !FOptions.Contains(goRowSelect);
   int32_t C = FCol, R = FRow;
@@ -64,17 +66,18 @@ void TCustomGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
   }
   Key = 0;
   FSelecting = Extend;
-  MoveCurrent(C, R);
+  if (!MoveCurrent(C, R)) return;
   FSelecting = false;
   Invalidate();
 }
 
 void TCustomGrid::KeyPress(char& Key) {
+  TControlWatch Alive(this);
   TCustomControl::KeyPress(Key);
   // Typing on a cell starts the editor with what was typed.
-  if (Key == 0 || !FOptions.Contains(goEditing) || FEditorMode || uint8_t(Key) < 0x20) return;
+  if (Alive.Gone() || Key == 0 || !FOptions.Contains(goEditing) || FEditorMode || uint8_t(Key) < 0x20) return;
   ShowEditor();
-  if (!FEditorMode) return;
+  if (Alive.Gone() || !FEditorMode) return;
   String Typed(1, Key);
   SetEditorText(Typed);
   SetEditText(FCol, FRow, Typed);
@@ -82,12 +85,14 @@ void TCustomGrid::KeyPress(char& Key) {
 }
 
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);
-  if (Button != mbLeft || InState(csDesigning)) return;
+  if (Alive.Gone() || Button != mbLeft || InState(csDesigning)) return;
   const int32_t B = BorderWidth();
   X -= B;
   Y -= B;
-  if (HasWidget() && CanFocus() && !Focused()) SetFocus();
+  if (HasWidget() && CanFocus() && !Focused()) SetFocus();  // OnEnter
+  if (Alive.Gone()) return;
   int32_t C, R;
   if (!MouseToCell(X, Y, C, R)) return;
   // Near the right edge of a title cell a column is sized instead.
@@ -106,7 +111,7 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
   }
   if (C < FFixedCols || R < FFixedRows) return;
   FSelecting = Shift.Contains(ssShift) && FOptions.Contains(goRangeSelect);
-  MoveCurrent(C, R);
+  if (!MoveCurrent(C, R)) return;
   FSelecting = FOptions.Contains(goRangeSelect) && !FOptions.Contains(goRowSelect);
   if (FSelecting && !Shift.Contains(ssShift)) {
     FAnchorCol = FCol;
@@ -116,7 +121,9 @@ void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, i
 }
 
 void TCustomGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TCustomControl::MouseMove(Shift, X, Y);
+  if (Alive.Gone()) return;
   const int32_t B = BorderWidth();
   X -= B;
   Y -= B;
@@ -125,19 +132,20 @@ void TCustomGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     return;
   }
   int32_t C, R;
-  if (FSelecting && MouseToCell(X, Y, C, R) && C >= FFixedCols && R >= FFixedRows) {
-    MoveCurrent(C, R);
+  if (FSelecting && MouseToCell(X, Y, C, R) && C >= FFixedCols && R >= FFixedRows && MoveCurrent(C, R))
     Invalidate();
-  }
 }
 
 void TCustomGrid::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  TControlWatch Alive(this);
   TCustomControl::MouseUp(Button, Shift, X, Y);
+  if (Alive.Gone()) return;
   FSizingCol = -1;
   FSelecting = false;
 }
 
 void TCustomGrid::DblClick() {
+  TControlWatch Alive(this);
   TCustomControl::DblClick();
-  if (FOptions.Contains(goEditing)) ShowEditor();
+  if (!Alive.Gone() && FOptions.Contains(goEditing)) ShowEditor();
 }

@@ -156,30 +156,39 @@ void TCustomGrid::SetTopRow(int32_t Value) {
   TopLeftChanged();
 }
 
-void TCustomGrid::ScrollInView(int32_t ACol, int32_t ARow) {
+// Every step raises OnTopLeftChanged, whose handler may free the grid.
+bool TCustomGrid::ScrollInView(int32_t ACol, int32_t ARow) {
+  TControlWatch Alive(this);
   if (ACol < FLeftCol)
     SetLeftCol(ACol);
   else
     while (ACol >= FLeftCol + std::max(1, VisibleColCount()) && FLeftCol < ACol) {
       int32_t Before = FLeftCol;
       SetLeftCol(FLeftCol + 1);
+      if (Alive.Gone()) return false;
       if (FLeftCol == Before) break;
     }
+  if (Alive.Gone()) return false;
   if (ARow < FTopRow)
     SetTopRow(ARow);
   else
     while (ARow >= FTopRow + std::max(1, VisibleRowCount()) && FTopRow < ARow) {
       int32_t Before = FTopRow;
       SetTopRow(FTopRow + 1);
+      if (Alive.Gone()) return false;
       if (FTopRow == Before) break;
     }
+  return !Alive.Gone();
 }
 
-void TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow) {
+bool TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow) {
   ACol = std::max(FFixedCols, std::min(ACol, ColCount() - 1));
   ARow = std::max(FFixedRows, std::min(ARow, RowCount() - 1));
-  if (ACol == FCol && ARow == FRow) return;
-  if (!SelectCell(ACol, ARow)) return;
+  if (ACol == FCol && ARow == FRow) return true;
+  TControlWatch Alive(this);
+  bool Can = SelectCell(ACol, ARow);
+  if (Alive.Gone()) return false;
+  if (!Can) return true;
   HideEditor(true);
   FCol = ACol;
   FRow = ARow;
@@ -187,7 +196,8 @@ void TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow) {
     FAnchorCol = ACol;
     FAnchorRow = ARow;
   }
-  ScrollInView(ACol, ARow);
+  if (!ScrollInView(ACol, ARow)) return false;
   Invalidate();
   if (FOptions.Contains(goAlwaysShowEditor)) ShowEditor();
+  return !Alive.Gone();
 }

@@ -84,17 +84,21 @@ void TUiImpl::GridEditorChanged(TCustomGrid* Grid, const String& Text) {
 void TUiImpl::GridEditorKey(TCustomGrid* Grid, int Key) {
   CallGuarded(Grid, [&] {
     switch (Key) {
-      case Qt::Key_Escape:
-        // Back to the text the editor started with.
+      case Qt::Key_Escape: {
+        // Back to the text the editor started with (whose handler may free the grid).
+        TControlWatch Alive(Grid);
         Grid->SetEditText(Grid->FCol, Grid->FRow, Grid->FEditOriginal);
-        Grid->HideEditor(false);
+        if (!Alive.Gone()) Grid->HideEditor(false);
         break;
+      }
       case Qt::Key_Return:
       case Qt::Key_Enter:
         Grid->HideEditor(true);
         break;
       default: {
-        Grid->HideEditor(true);
+        TControlWatch Alive(Grid);
+        Grid->HideEditor(true);  // the focus goes back to the grid: OnEnter
+        if (Alive.Gone()) break;
         uint16_t K = Key == Qt::Key_Up         ? VK_UP
                      : Key == Qt::Key_Down     ? VK_DOWN
                      : Key == Qt::Key_PageUp   ? VK_PRIOR
@@ -130,9 +134,12 @@ bool TCustomGrid::CanEditShow() {
 void TCustomGrid::ShowEditor() {
   if (!CanEditShow()) return;
   HandleNeeded();
-  TGridWidget* W = GridWidget(this);
+  if (!GridWidget(this)) return;
+  TControlWatch Alive(this);
+  String Text = GetEditText(FCol, FRow);  // OnGetEditText, which may free the grid
+  TGridWidget* W = Alive.Gone() ? nullptr : GridWidget(this);
   if (!W) return;
-  FEditOriginal = GetEditText(FCol, FRow);
+  FEditOriginal = Text;
   FEditorMode = true;
   W->Editor->setText(QStr(FEditOriginal));
   W->Editor->setFont(ToQFont(Font()));

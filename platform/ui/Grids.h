@@ -142,8 +142,9 @@ class TCustomGrid : public TCustomControl {
   TWidgetPeer* CreatePeer(TWidgetPeer* ParentPeer) override;
   void UpdatePeer() override;
 
-  // Moves the current cell (and the selection) to ACol, ARow if SelectCell agrees.
-  void MoveCurrent(int32_t ACol, int32_t ARow);
+  // Moves the current cell (and the selection) to ACol, ARow if SelectCell agrees; false when a
+  // handler it raised freed the grid.
+  bool MoveCurrent(int32_t ACol, int32_t ARow);
   void InvalidateCell(int32_t ACol, int32_t ARow);
   void InvalidateGrid() { Invalidate(); }
 
@@ -156,7 +157,7 @@ class TCustomGrid : public TCustomControl {
   void WriteRowHeights(TWriter& Writer) const;
   bool StoreRowHeights() const;
   void ClampCurrent();
-  void ScrollInView(int32_t ACol, int32_t ARow);
+  bool ScrollInView(int32_t ACol, int32_t ARow);  // false when the grid was freed meanwhile
   void UpdateScrollBars();
   void ShowEditor();
   void HideEditor(bool Keep);

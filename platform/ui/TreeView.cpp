@@ -85,13 +85,14 @@ void TUiImpl::TreeSelected(TCustomTreeView* Tree, TTreeNode* Node) {
 
 void TUiImpl::TreeExpanded(TCustomTreeView* Tree, TTreeNode* Node, bool Expanded) {
   if (Tree->FSyncing || !Node || Node->FExpanded == Expanded) return;
+  TControlWatch Alive(Tree);
   CallGuarded(Tree, [&] {
     if (Expanded)
       Node->Expand(false);
     else
       Node->Collapse(false);
     // A hook that refused leaves the widget as the node is.
-    if (Node->FExpanded != Expanded) Tree->NodeExpanded(Node);
+    if (!Alive.Gone() && Node->FExpanded != Expanded) Tree->NodeExpanded(Node);
   });
 }
 
@@ -104,11 +105,13 @@ bool TUiImpl::TreeMayEdit(TCustomTreeView* Tree, TTreeNode* Node) {
 
 void TUiImpl::TreeEdited(TCustomTreeView* Tree, TTreeNode* Node, const String& Text) {
   if (Tree->FSyncing || !Node || Node->FText == Text) return;
+  TControlWatch Alive(Tree);
   CallGuarded(Tree, [&] {
     String S = Text;
     Tree->Edit(Node, S);
-    Node->SetText(S);
+    if (!Alive.Gone()) Node->SetText(S);
   });
+  if (Alive.Gone()) return;
   // What the handler made of the text (or the old text, when it raised) is what shows.
   if (Node->FItem && KStr(ItemOf(Node)->text(0)) != Node->FText) Tree->NodeChanged(Node);
 }
@@ -178,26 +181,45 @@ void TTreeNode::SetExpanded(bool Value) {
     Collapse(false);
 }
 
+// The hooks may free the tree (and this node with it): each step goes on only while it lives.
 void TTreeNode::Expand(bool Recurse) {
   TCustomTreeView* T = TreeView();
-  if (!FExpanded && T->CanExpand(this)) {
-    FExpanded = true;
-    T->NodeExpanded(this);
-    T->Expand(this);
+  TControlWatch Tree(T);
+  if (!FExpanded) {
+    bool Allow = T->CanExpand(this);
+    if (Tree.Gone()) return;
+    if (Allow) {
+      FExpanded = true;
+      T->NodeExpanded(this);
+      T->Expand(this);
+      if (Tree.Gone()) return;
+    }
   }
   if (Recurse)
-    for (TTreeNode* C : std::vector<TTreeNode*>(FChildren)) C->Expand(true);
+    for (TTreeNode* C : std::vector<TTreeNode*>(FChildren)) {
+      C->Expand(true);
+      if (Tree.Gone()) return;
+    }
 }
 
 void TTreeNode::Collapse(bool Recurse) {
   TCustomTreeView* T = TreeView();
-  if (FExpanded && T->CanCollapse(this)) {
-    FExpanded = false;
-    T->NodeExpanded(this);
-    T->Collapse(this);
+  TControlWatch Tree(T);
+  if (FExpanded) {
+    bool Allow = T->CanCollapse(this);
+    if (Tree.Gone()) return;
+    if (Allow) {
+      FExpanded = false;
+      T->NodeExpanded(this);
+      T->Collapse(this);
+      if (Tree.Gone()) return;
+    }
   }
   if (Recurse)
-    for (TTreeNode* C : std::vector<TTreeNode*>(FChildren)) C->Collapse(true);
+    for (TTreeNode* C : std::vector<TTreeNode*>(FChildren)) {
+      C->Collapse(true);
+      if (Tree.Gone()) return;
+    }
 }
 
 bool TTreeNode::Selected() const {
@@ -212,7 +234,11 @@ void TTreeNode::SetSelected(bool Value) {
 }
 
 void TTreeNode::MakeVisible() {
-  for (TTreeNode* P = FParent; P; P = P->FParent) P->Expand(false);
+  TControlWatch Tree(TreeView());
+  for (TTreeNode* P = FParent; P; P = P->FParent) {
+    P->Expand(false);
+    if (Tree.Gone()) return;
+  }
   if (QTreeWidgetItem* I = ItemOf(this)) I->treeWidget()->scrollToItem(I);
 }
 
@@ -237,7 +263,9 @@ void TTreeNode::Delete() {
 }
 
 void TTreeNode::DeleteChildren() {
-  while (!FChildren.empty()) FOwner->Delete(FChildren.back());
+  TTreeNodes* Nodes = FOwner;
+  while (!FChildren.empty())
+    if (!Nodes->Remove(FChildren.back())) return;  // the tree went, this node with it
 }
 
 // --- TTreeNodes ---------------------------------------------------------------------------------
@@ -278,15 +306,22 @@ TTreeNode* TTreeNodes::AddChildObject(TTreeNode* Parent, const String& S, TObjec
   return Insert(Parent, S, Data);
 }
 
-void TTreeNodes::Remove(TTreeNode* Node) {
-  while (!Node->FChildren.empty()) Remove(Node->FChildren.back());
+bool TTreeNodes::Remove(TTreeNode* Node) {
+  while (!Node->FChildren.empty())
+    if (!Remove(Node->FChildren.back())) return false;
+  // The node stays in the lists while its handlers run: a handler that frees the tree leaves it
+  // to the tree's teardown, and nothing here touches the tree again.
+  TControlWatch Tree(FOwner);
   // A deletion handler that raises does not stop the removal half-way.
   if (!FOwner->InState(csDestroying)) CallGuarded(FOwner, [&] { FOwner->Delete(Node); });
+  if (Tree.Gone()) return false;
   FOwner->NodeRemoving(Node);
+  if (Tree.Gone()) return false;
   auto& Siblings = Node->FParent ? Node->FParent->FChildren : FRoots;
   Siblings.erase(std::find(Siblings.begin(), Siblings.end(), Node));
   --FCount;
   Node->Destroy();
+  return true;
 }
 
 void TTreeNodes::Delete(TTreeNode* Node) {
@@ -296,11 +331,13 @@ void TTreeNodes::Delete(TTreeNode* Node) {
 
 void TTreeNodes::Clear() {
   if (FRoots.empty()) return;
+  TControlWatch Tree(FOwner);
   BeginUpdate();
   try {
-    while (!FRoots.empty()) Remove(FRoots.back());
+    while (!FRoots.empty())
+      if (!Remove(FRoots.back())) return;
   } catch (...) {
-    EndUpdate();
+    if (!Tree.Gone()) EndUpdate();
     throw;
   }
   EndUpdate();
@@ -438,7 +475,8 @@ void TCustomTreeView::Destroy() {
 void TCustomTreeView::SetSelected(TTreeNode* Node) {
   if (Node && Node->FOwner != FItems) return;
   if (Node == FSelected) return;
-  if (!CanChange(Node)) return;
+  TControlWatch Alive(this);
+  if (!CanChange(Node) || Alive.Gone()) return;
   FSelected = Node;
   ShowSelection();
   Change(Node);
@@ -446,7 +484,10 @@ void TCustomTreeView::SetSelected(TTreeNode* Node) {
 
 void TCustomTreeView::SelectFromWidget(TTreeNode* Node) {
   if (Node == FSelected) return;
-  if (!CanChange(Node)) {
+  TControlWatch Alive(this);
+  bool Allow = CanChange(Node);
+  if (Alive.Gone()) return;
+  if (!Allow) {
     ShowSelection();  // the selection stays where it was
     return;
   }

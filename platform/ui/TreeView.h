@@ -133,7 +133,9 @@ class TTreeNodes : public TPersistent {
   friend class TCustomTreeView;
   friend struct TUiImpl;
   TTreeNode* Insert(TTreeNode* Parent, const String& S, TObject* Data);
-  void Remove(TTreeNode* Node);
+  // Removes Node and its children; false when a handler told of it (OnDeletion, OnChange) freed
+  // the tree, whose teardown has then removed every node itself.
+  bool Remove(TTreeNode* Node);
   TCustomTreeView* FOwner;
   std::vector<TTreeNode*> FRoots;
   int FCount = 0;

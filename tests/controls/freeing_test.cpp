@@ -1,0 +1,207 @@
+// A handler may free the control that raised its event, the control's parent, its form or the
+// selector it follows, from any event: whatever the window layer or the control was doing when it
+// raised the event stops cleanly. One table of event × what the handler frees; run under the
+// address sanitizer, a call that went on with the freed control fails here.
+#include "ControlsFixture.h"
+
+namespace {
+
+enum TTarget { tgControl, tgParent, tgForm, tgSelector };
+const char* const TargetNames[] = {"the control", "its parent", "its form", "its selector"};
+
+class FreeingTest : public ControlsTest {
+ protected:
+  // One row: how the control is made on Parent with Free set as its handler, and how the event
+  // is raised. Free frees the target the first time it runs once the event is raised, and does
+  // nothing after.
+  struct TRow {
+    const char* Event;
+    std::function<TControl*(FreeingTest& T, TWinControl* Parent, const std::function<void()>& Free)> Make;
+    std::function<void(FreeingTest& T, TControl* Control)> Raise;
+    bool TreeSelectors = false;  // the control follows Sel1 (its child selector is Sel2)
+  };
+
+  template <class C>
+  C* Place(TWinControl* Parent, const char* Name, TCustomDataSelector* Selector, const char* Path) {
+    auto* Control = new C(Form);
+    Control->SetName(Name);
+    Control->SetParent(Parent);
+    if constexpr (requires { Control->SetPropertyName(Path); }) Control->SetPropertyName(Path);
+    Control->SetDataSelector(Selector);
+    return Control;
+  }
+  TKivTreeView* PlaceTree(TWinControl* Parent) {
+    auto* Tree = Place<TKivTreeView>(Parent, "KivTreeView1", nullptr, "DataName");
+    Tree->SetBounds(0, 0, 200, 150);
+    Tree->SetChildSelector(Sel2);
+    Tree->SetDataSelector(Sel1);
+    return Tree;
+  }
+  TKivGrid* PlaceGrid(TWinControl* Parent) {
+    // Enough lines that moving to the last one scrolls.
+    for (int I = 0; I < 30; ++I)
+      Book->Post(Cash, Book->Profits, Currency(100 + I), FiscTest::Day(2000, 7, 1));
+    auto* G = Place<TKivGrid>(Parent, "KivGrid1", Sel2, "");
+    G->SetBounds(0, 0, 300, 150);
+    G->SetColCount(2);
+    G->SetFixedCols(0);
+    for (auto [Title, Path] : {std::pair{"日付", "Date"}, {"借方", "DrValue"}}) {
+      TColSection* C = G->ColSections()->Add();
+      C->SetTitle(Title);
+      C->SetPropertyName(Path);
+    }
+    return G;
+  }
+
+  static std::vector<TRow> Rows();
+};
+
+std::vector<FreeingTest::TRow> FreeingTest::Rows() {
+  using F = const std::function<void()>&;
+  return {
+      {"text: OnClick",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Text = T.Place<TKivText>(P, "KivText1", T.Sel2, "DataName");
+         Text->OnClick = [Free](TObject*) { Free(); };
+         return Text;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::Click(C); }},
+      {"edit: OnChange while typing",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Edit = T.Place<TKivEdit>(P, "KivEdit1", T.Sel2, "DataName");
+         Edit->OnChange = [Free](TObject*) { Free(); };
+         return Edit;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::TypeText(static_cast<TWinControl*>(C), "x"); }},
+      {"edit: OnKeyDown",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Edit = T.Place<TKivEdit>(P, "KivEdit1", T.Sel2, "DataName");
+         Edit->OnKeyDown = [Free](TObject*, uint16_t&, TShiftState) { Free(); };
+         return Edit;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_END); }},
+      {"edit: a selector's OnDataChange while the edit replaces its text",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Edit = T.Place<TKivEdit>(P, "KivEdit1", T.Sel2, "DataName");
+         // Armed once the edit is inside its change: the write-back's pass then frees.
+         auto Armed = std::make_shared<bool>(false);
+         Edit->OnChange = [Armed](TObject*) { *Armed = true; };
+         T.Sel1->OnDataChange = [Armed, Free](TObject*) {
+           if (*Armed) Free();
+         };
+         return Edit;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel2->SetData(T.Bank); }},
+      {"tree: OnChange as a rebuild clears the selected node",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Tree = T.PlaceTree(P);
+         Tree->OnChange = [Free](TObject*, TTreeNode* Node) {
+           if (!Node) Free();
+         };
+         return Tree;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
+      {"tree: OnDeletion as a rebuild clears the nodes",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Tree = T.PlaceTree(P);
+         Tree->OnDeletion = [Free](TObject*, TTreeNode*) { Free(); };
+         return Tree;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
+      {"tree: OnChange as a node is selected",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Tree = T.PlaceTree(P);
+         Tree->OnChange = [Free](TObject*, TTreeNode* Node) {
+           if (Node) Free();
+         };
+         return Tree;
+       },
+       [](FreeingTest&, TControl* C) {
+         auto* Tree = static_cast<TKivTreeView*>(C);
+         Tree->SetSelected(Tree->Items()->GetFirstNode());
+       },
+       true},
+      {"grid: OnDrawCell",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* G = T.PlaceGrid(P);
+         G->OnDrawCell = [Free](TObject*, int32_t, int32_t, TRect, TGridDrawState) { Free(); };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) { C->Repaint(); }},
+      {"grid: OnSelectCell",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* G = T.PlaceGrid(P);
+         G->OnSelectCell = [Free](TObject*, int32_t, int32_t, bool&) { Free(); };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) { static_cast<TKivGrid*>(C)->SetRow(2); }},
+      {"grid: OnTopLeftChanged as the current cell scrolls into view",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* G = T.PlaceGrid(P);
+         G->OnTopLeftChanged = [Free](TObject*) { Free(); };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) { static_cast<TKivGrid*>(C)->SetRow(30); }},
+      {"grid: OnKeyDown",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* G = T.PlaceGrid(P);
+         G->OnKeyDown = [Free](TObject*, uint16_t&, TShiftState) { Free(); };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_DOWN); }},
+  };
+}
+
+TEST_F(FreeingTest, AHandlerMayFreeTheControlItsParentItsFormOrItsSelector) {
+  for (const TRow& Row : Rows())
+    for (TTarget Target : {tgControl, tgParent, tgForm, tgSelector}) {
+      SCOPED_TRACE(testing::Message() << Row.Event << " frees " << TargetNames[Target]);
+      TearDown();
+      SetUp();
+      auto* Panel = new TPanel(Form);
+      Panel->SetName("Panel1");
+      Panel->SetParent(Form);
+      Panel->SetBounds(0, 0, 380, 280);
+      UiTest::ShowForm(Form);
+      TControl* Control = nullptr;
+      bool Armed = false;  // events while the control is set up and shown free nothing
+      bool Freed = false;
+      auto Free = [&, Target] {
+        if (!Armed || Freed) return;
+        Freed = true;
+        switch (Target) {
+          case tgControl:
+            Control->Destroy();
+            break;
+          case tgParent:
+            Panel->Destroy();
+            break;
+          case tgForm:
+            FreeForm();
+            break;
+          case tgSelector:
+            if (Row.TreeSelectors) {
+              Sel1->Destroy();
+              Sel1 = nullptr;
+            } else {
+              Sel2->Destroy();
+              Sel2 = nullptr;
+            }
+            break;
+        }
+      };
+      Control = Row.Make(*this, Panel, Free);
+      UiTest::ProcessEvents();
+      Armed = true;
+      Row.Raise(*this, Control);
+      UiTest::ProcessEvents();
+      EXPECT_TRUE(Freed);
+      // What is left goes on working: a pass reaches every control still bound.
+      if (Sel2) Sel2->NotifyUpdate();
+      if (Form) Form->Repaint();
+      UiTest::ProcessEvents();
+      EXPECT_TRUE(Errors.empty());
+    }
+}
+
+}  // namespace
