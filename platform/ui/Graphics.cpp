@@ -1,9 +1,12 @@
 // Colours, fonts, brushes, pens and the canvas, drawn with the toolkit's painter.
 #include "platform/ui/Graphics.h"
 
+#include <QtCore/QtMath>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "platform/ui/UiPrivate.h"
 
@@ -119,19 +122,33 @@ const TTypeInfo* TypeInfoFor(TypeTag<TFontStyle>) {
   return &Info;
 }
 
+namespace {
+// The installed faces that stand in for the stored ones. The stored faces' half-width characters
+// are narrower than the proportional IPA faces' (whose digits are 0.63 em): there the half-width
+// characters are drawn narrowed, so that a digit is HalfDigitEm wide, a little under half an em
+// as the stored face draws it at a pixel size, and a date of 15-pixel digits keeps to the 73-pixel
+// column it was laid out in. The fixed-pitch faces already draw them at half an em.
+struct TFaceMap {
+  const char* Stored;
+  const char* Installed;
+  double HalfDigitEm;  // 0: drawn as the face has them
+};
+constexpr TFaceMap FaceMap[] = {
+    {"ＭＳ Ｐゴシック", "IPAPGothic", 0.47},
+    {"ＭＳ ゴシック", "IPAGothic", 0},
+    {"ＭＳ Ｐ明朝", "IPAPMincho", 0.47},
+    {"ＭＳ 明朝", "IPAMincho", 0},
+};
+const TFaceMap* FindFace(const String& Name) {
+  for (const auto& M : FaceMap)
+    if (Name == M.Stored || Name == M.Installed) return &M;
+  return nullptr;
+}
+}  // namespace
+
 String MapFontName(const String& Name) {
-  static const struct {
-    const char* Stored;
-    const char* Installed;
-  } Map[] = {
-      {"ＭＳ Ｐゴシック", "IPAPGothic"},
-      {"ＭＳ ゴシック", "IPAGothic"},
-      {"ＭＳ Ｐ明朝", "IPAPMincho"},
-      {"ＭＳ 明朝", "IPAMincho"},
-  };
-  for (const auto& M : Map)
-    if (Name == M.Stored) return M.Installed;
-  return Name;
+  const TFaceMap* M = FindFace(Name);
+  return M && Name == M->Stored ? String(M->Installed) : Name;
 }
 
 QFont ToQFont(const TFont* Font) {
@@ -322,11 +339,84 @@ void TCanvas::Destroy() {
 }
 
 namespace {
-// Measures with the canvas's font whether or not it is drawing; the toolkit must be up.
-QFontMetrics Metrics(const TFont* Font) {
-  EnsureToolkit();
-  return QFontMetrics(ToQFont(Font));
+// Half-width: what the stored faces draw at half an em (ASCII and Latin-1).
+bool IsHalfWidth(QChar C) {
+  return C.unicode() < 0x100;
 }
+
+// The stretch that narrows F's half-width characters to the face's digit width (100: none).
+int HalfWidthStretch(const TFont* Font, const QFont& F) {
+  const TFaceMap* Face = FindFace(Font->Name());
+  if (!Face || Face->HalfDigitEm <= 0 || F.pixelSize() <= 0) return 100;
+  static std::map<std::tuple<QString, int, bool, bool>, int> Known;
+  auto Key = std::make_tuple(F.families().value(0), F.pixelSize(), F.bold(), F.italic());
+  if (auto It = Known.find(Key); It != Known.end()) return It->second;
+  const double Target = Face->HalfDigitEm * F.pixelSize() + 0.01;
+  int Stretch = 100;
+  QFont N = F;
+  while (Stretch > 50) {
+    N.setStretch(Stretch);
+    if (QFontMetricsF(N).horizontalAdvance(QLatin1Char('0')) <= Target) break;
+    --Stretch;
+  }
+  return Known[Key] = Stretch;
+}
+
+// The face text is measured and drawn in: the font, and the same narrowed for the runs of
+// half-width characters where the face stands in for a narrower one. Widths add up the runs.
+class TTextFace {
+ public:
+  explicit TTextFace(const TFont* Font)
+      : FFont((EnsureToolkit(), ToQFont(Font))), FHalf(FFont), FMetrics(FFont), FHalfMetrics(FHalf) {
+    int Stretch = HalfWidthStretch(Font, FFont);
+    if (Stretch != 100) {
+      FHalf.setStretch(Stretch);
+      FHalfMetrics = QFontMetricsF(FHalf);
+      FNarrow = true;
+    }
+  }
+  const QFont& Font() const { return FFont; }
+  const QFontMetricsF& Metrics() const { return FMetrics; }
+  int Width(const QString& S) const { return qCeil(Advance(S) - 0.001); }
+  int AverageCharWidth() const { return qRound(FHalfMetrics.averageCharWidth()); }
+  // Draws S with its baseline at Y; the painter's pen is the text's colour.
+  void Draw(QPainter* P, int X, int Y, const QString& S) const {
+    if (!FNarrow) {
+      P->setFont(FFont);
+      P->drawText(X, Y, S);
+      return;
+    }
+    double At = X;
+    ForRuns(S, [&](const QString& Run, bool Half) {
+      P->setFont(Half ? FHalf : FFont);
+      P->drawText(QPointF(At, Y), Run);
+      At += (Half ? FHalfMetrics : FMetrics).horizontalAdvance(Run);
+    });
+  }
+
+ private:
+  template <class Fn>
+  void ForRuns(const QString& S, Fn&& Each) const {
+    for (qsizetype I = 0; I < S.size();) {
+      bool Half = IsHalfWidth(S[I]);
+      qsizetype J = I + 1;
+      while (J < S.size() && IsHalfWidth(S[J]) == Half) ++J;
+      Each(S.mid(I, J - I), Half);
+      I = J;
+    }
+  }
+  double Advance(const QString& S) const {
+    if (!FNarrow) return FMetrics.horizontalAdvance(S);
+    double W = 0;
+    ForRuns(S, [&](const QString& Run, bool Half) {
+      W += (Half ? FHalfMetrics : FMetrics).horizontalAdvance(Run);
+    });
+    return W;
+  }
+  QFont FFont, FHalf;
+  QFontMetricsF FMetrics, FHalfMetrics;
+  bool FNarrow = false;
+};
 
 QPen ToQPen(const TPen* Pen) {
   if (Pen->Style() == psClear) return QPen(Qt::NoPen);
@@ -365,17 +455,17 @@ TShownLine StripPrefix(const QString& Line, bool Prefix) {
 }
 
 // Tabs to the next stop of eight average character widths, as spaces measured in the font.
-QString ExpandTabs(const QString& Line, const QFontMetrics& M) {
+QString ExpandTabs(const QString& Line, const TTextFace& M) {
   if (!Line.contains(QLatin1Char('\t'))) return Line;
-  int Stop = std::max(1, 8 * M.averageCharWidth());
-  int Space = std::max(1, M.horizontalAdvance(QLatin1Char(' ')));
+  int Stop = std::max(1, 8 * M.AverageCharWidth());
+  int Space = std::max(1, M.Width(QStringLiteral(" ")));
   QString Out;
   for (QChar C : Line) {
     if (C != QLatin1Char('\t')) {
       Out += C;
       continue;
     }
-    int X = M.horizontalAdvance(Out);
+    int X = M.Width(Out);
     int Next = (X / Stop + 1) * Stop;
     Out += QString((Next - X + Space - 1) / Space, QLatin1Char(' '));
   }
@@ -384,7 +474,7 @@ QString ExpandTabs(const QString& Line, const QFontMetrics& M) {
 
 // The lines of a text: broken at line breaks (unless single-line), and at spaces or between
 // characters where a word would pass Width (tfWordBreak).
-QStringList LayoutLines(const QString& Text, TTextFormat Format, const QFontMetrics& M, int Width) {
+QStringList LayoutLines(const QString& Text, TTextFormat Format, const TTextFace& M, int Width) {
   QStringList Lines;
   if (Format.Contains(tfSingleLine)) {
     QString One = Text;
@@ -398,7 +488,7 @@ QStringList LayoutLines(const QString& Text, TTextFormat Format, const QFontMetr
   T.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   T.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   for (const QString& Line : T.split(QLatin1Char('\n'))) {
-    if (!Format.Contains(tfWordBreak) || Width <= 0 || M.horizontalAdvance(Line) <= Width) {
+    if (!Format.Contains(tfWordBreak) || Width <= 0 || M.Width(Line) <= Width) {
       Lines << Line;
       continue;
     }
@@ -407,7 +497,7 @@ QStringList LayoutLines(const QString& Text, TTextFormat Format, const QFontMetr
     for (QChar C : Line) {
       Cur += C;
       if (C == QLatin1Char(' ')) LastSpace = int(Cur.size()) - 1;
-      if (M.horizontalAdvance(Cur) > Width && Cur.size() > 1) {
+      if (M.Width(Cur) > Width && Cur.size() > 1) {
         int Cut = LastSpace > 0 ? LastSpace : int(Cur.size()) - 1;
         Lines << Cur.left(Cut);
         Cur = Cur.mid(LastSpace > 0 ? Cut + 1 : Cut);
@@ -450,7 +540,7 @@ int32_t TCanvas::TextHeight(const String&) const {
 }
 
 int32_t TCanvas::TextWidth(const String& Text) const {
-  return Metrics(FFont).horizontalAdvance(QStr(Text));
+  return TTextFace(FFont).Width(QStr(Text));
 }
 
 void TCanvas::FillRect(const TRect& R) {
@@ -502,17 +592,16 @@ void TCanvas::Rectangle(const TRect& R) {
 void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
   if (!FPainter) return;
   QPainter* P = FPainter->Painter;
-  QFont F = ToQFont(FFont);
-  QFontMetrics M(F);
+  TTextFace Face(FFont);
   QString S = QStr(Text);
+  const TLineMetrics Line = LineMetrics(FFont, Face.Font());
   if (FBrush->Style() != bsClear)
-    P->fillRect(QRect(X, Y, M.horizontalAdvance(S), LineMetrics(FFont, F).Height), ToQColor(FBrush->Color()));
+    P->fillRect(QRect(X, Y, Face.Width(S), Line.Height), ToQColor(FBrush->Color()));
   P->save();
-  P->setFont(F);
   P->setPen(ToQColor(FFont->Color()));
-  P->drawText(X, Y + LineMetrics(FFont, F).Ascent, S);
+  Face.Draw(P, X, Y + Line.Ascent, S);
   P->restore();
-  FPenPos = {X + M.horizontalAdvance(S), Y};
+  FPenPos = {X + Face.Width(S), Y};
 }
 
 void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const String& Text) {
@@ -521,17 +610,15 @@ void TCanvas::TextRect(const TRect& R, int32_t X, int32_t Y, const String& Text)
   P->save();
   P->setClipRect(ToQRect(R), Qt::IntersectClip);
   if (FBrush->Style() != bsClear) P->fillRect(ToQRect(R), ToQColor(FBrush->Color()));
-  QFont F = ToQFont(FFont);
-  QFontMetrics M(F);
-  P->setFont(F);
+  TTextFace Face(FFont);
   P->setPen(ToQColor(FFont->Color()));
-  P->drawText(X, Y + LineMetrics(FFont, F).Ascent, QStr(Text));
+  Face.Draw(P, X, Y + LineMetrics(FFont, Face.Font()).Ascent, QStr(Text));
   P->restore();
 }
 
 int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
-  QFont F = ToQFont(FFont);
-  QFontMetrics M(F);
+  TTextFace M(FFont);
+  const QFont& F = M.Font();
   bool Prefix = !Format.Contains(tfNoPrefix);
   QStringList Lines = LayoutLines(QStr(Text), Format, M, R.Width());
   std::vector<TShownLine> Shown;
@@ -539,7 +626,7 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
   for (const QString& L : Lines) {
     TShownLine S = StripPrefix(L, Prefix);
     if (Format.Contains(tfExpandTabs)) S.Text = ExpandTabs(S.Text, M);
-    Widest = std::max(Widest, int(M.horizontalAdvance(S.Text)));
+    Widest = std::max(Widest, M.Width(S.Text));
     Shown.push_back(std::move(S));
   }
   const TLineMetrics Metrics = LineMetrics(FFont, F);
@@ -554,7 +641,6 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
   QPainter* P = FPainter->Painter;
   P->save();
   if (!Format.Contains(tfNoClip)) P->setClipRect(ToQRect(R), Qt::IntersectClip);
-  P->setFont(F);
   P->setPen(ToQColor(FFont->Color()));
   int Y = R.Top;
   if (Format.Contains(tfSingleLine) && Format.Contains(tfVerticalCenter))
@@ -562,18 +648,18 @@ int32_t TCanvas::DrawText(const String& Text, TRect& R, TTextFormat Format) {
   else if (Format.Contains(tfSingleLine) && Format.Contains(tfBottom))
     Y = R.Bottom - LineHeight;
   for (const TShownLine& S : Shown) {
-    int W = M.horizontalAdvance(S.Text);
+    int W = M.Width(S.Text);
     int X = R.Left;
     if (Format.Contains(tfRight))
       X = R.Right - W;
     else if (Format.Contains(tfCenter))
       X = R.Left + (R.Width() - W) / 2;
-    P->drawText(X, Y + Metrics.Ascent, S.Text);
+    M.Draw(P, X, Y + Metrics.Ascent, S.Text);
     if (S.Underline >= 0 && S.Underline < S.Text.size()) {
-      int UX = X + M.horizontalAdvance(S.Text.left(S.Underline));
-      int UW = M.horizontalAdvance(S.Text.mid(S.Underline, 1));
-      int UY = Y + Metrics.Ascent + std::max(1, M.underlinePos());
-      P->fillRect(QRect(UX, UY, UW, std::max(1, M.lineWidth())), ToQColor(FFont->Color()));
+      int UX = X + M.Width(S.Text.left(S.Underline));
+      int UW = M.Width(S.Text.mid(S.Underline, 1));
+      int UY = Y + Metrics.Ascent + std::max(1, qRound(M.Metrics().underlinePos()));
+      P->fillRect(QRect(UX, UY, UW, std::max(1, qRound(M.Metrics().lineWidth()))), ToQColor(FFont->Color()));
     }
     Y += LineHeight;
   }

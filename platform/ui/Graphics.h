@@ -71,8 +71,9 @@ using TFontStyles = TSet<TFontStyle>;
 const TTypeInfo* TypeInfoFor(TypeTag<TFontPitch>);
 const TTypeInfo* TypeInfoFor(TypeTag<TFontStyle>);
 
-// The installed family that stands in for a font name stored in a form: the pixel layouts of the
-// stored forms were made with two Japanese faces, whose metrics the IPA faces share.
+// The installed family that stands in for a font name stored in a form. The pixel layouts of the
+// stored forms were made with two Japanese faces; the IPA faces keep their line heights, and the
+// canvas narrows the proportional faces' half-width characters to the stored faces' width.
 String MapFontName(const String& Name);
 
 class TFont;
