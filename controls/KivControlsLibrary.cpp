@@ -1,4 +1,4 @@
 // Starts the units of KivControls when the library is loaded and stops them when it is unloaded.
-#include "controls/KivGrid.h"
+#include "controls/KivControls.h"
 
 static TUnitsStarted KivControlsLibrary(KivControlsUnits);

@@ -67,7 +67,8 @@ TClass TColSections::StaticClass() {
   return &Info;
 }
 
-TColSections::TColSections(TKivGrid* AGrid) : TCollection(TColSection::StaticClass(), AGrid), FGrid(AGrid) {}
+TColSections::TColSections(TKivGrid* AGrid, TClass ItemClass)
+    : TCollection(ItemClass ? ItemClass : TColSection::StaticClass(), AGrid), FGrid(AGrid) {}
 
 TPersistent* TColSections::GetOwner() {
   return FGrid;
@@ -96,10 +97,12 @@ TClass TKivGrid::StaticClass() {
   return &Info;
 }
 
-TKivGrid::TKivGrid(TComponent* AOwner)
+TKivGrid::TKivGrid(TComponent* AOwner) : TKivGrid(AOwner, TColSection::StaticClass()) {}
+
+TKivGrid::TKivGrid(TComponent* AOwner, TClass SectionClass)
     : TDrawGrid(AOwner),
       FBinding(this, new TGridDataViewLink(this), TNotifyEvent(this, &TKivGrid::DataChange)) {
-  FColSections = new TColSections(this);
+  FColSections = new TColSections(this, SectionClass);
 }
 
 void TKivGrid::Destroy() {

@@ -47,7 +47,7 @@ class TColSection : public TCollectionItem {
 class TColSections : public TCollection {
   KIV_CLASS(TColSections, TCollection)
  public:
-  explicit TColSections(TKivGrid* AGrid);
+  explicit TColSections(TKivGrid* AGrid, TClass ItemClass = nullptr);
   TKivGrid* Grid() const { return FGrid; }
   TColSection* Items(int Index) const { return static_cast<TColSection*>(GetItem(Index)); }
   TColSection* Add() { return static_cast<TColSection*>(TCollection::Add()); }
@@ -102,6 +102,8 @@ class TKivGrid : public TDrawGrid {
   TGridDataViewLink* DataLink() const { return static_cast<TGridDataViewLink*>(FBinding.Link()); }
 
  protected:
+  // A grid whose sections are of SectionClass (derived from TColSection).
+  TKivGrid(TComponent* AOwner, TClass SectionClass);
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
   void ColumnMoved(int32_t FromIndex, int32_t ToIndex) override;
   void RowMoved(int32_t FromIndex, int32_t ToIndex) override;
@@ -127,7 +129,3 @@ namespace KivGrid {
 void Initialize();
 void Finalize();
 }  // namespace KivGrid
-
-// The units of KivControls, in the order they start.
-inline constexpr TUnit KivControlsUnits[] = {{"KivCtrls", KivCtrls::Initialize, KivCtrls::Finalize},
-                                             {"KivGrid", KivGrid::Initialize, KivGrid::Finalize}};

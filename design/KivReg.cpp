@@ -3,8 +3,7 @@
 
 #include <algorithm>
 
-#include "controls/KivCtrls.h"
-#include "controls/KivGrid.h"
+#include "controls/KivControls.h"
 #include "design/KivEditDlg.h"
 #include "platform/ui/Dialogs.h"
 
@@ -12,13 +11,20 @@ namespace KivReg {
 void Register() {
   RegisterComponents(KivRegMsg::PageName,
                      {TRootSelector::StaticClass(), TDataSelector::StaticClass(), TKivText::StaticClass(),
-                      TKivEdit::StaticClass(), TKivTreeView::StaticClass(), TKivGrid::StaticClass()});
+                      TKivEdit::StaticClass(), TKivTreeView::StaticClass(), TKivGrid::StaticClass(),
+                      // The controls that keep a book, after the six.
+                      TKivEditGrid::StaticClass(), TKivLookup::StaticClass(), TKivDateEdit::StaticClass(),
+                      TKivNavigator::StaticClass(), TKivCheckBox::StaticClass(), TKivMemo::StaticClass(),
+                      TKivChart::StaticClass()});
   RegisterPropertyEditor(TypeInfoOf<String>(), TRootSelector::StaticClass(), "DataFile",
                          TDataFileProperty::StaticClass());
   RegisterPropertyEditor(TypeInfoOf<TDataObject*>(), TDataSelector::StaticClass(), "Data",
                          TDataObjectProperty::StaticClass());
   RegisterPropertyEditor(TypeInfoOf<String>(), TPersistent::StaticClass(), "PropertyName",
                          TPropNameProperty::StaticClass());
+  for (const char* Field : {"ListField", "KeyField"})
+    RegisterPropertyEditor(TypeInfoOf<String>(), TKivLookup::StaticClass(), Field,
+                           TListFieldProperty::StaticClass());
 }
 }  // namespace KivReg
 
@@ -124,4 +130,24 @@ void TPropNameProperty::AddPropertyNames(TPersistent* Obj, const String& Prefix,
   if (!Obj) return;
   std::vector<const TObject*> Path;
   AddNames(Obj, Prefix, Proc, Path);
+}
+
+// --- TListFieldProperty ------------------------------------------------------------------------
+TClass TListFieldProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TListFieldProperty>().Build();
+  return &Info;
+}
+
+TPropertyAttributes TListFieldProperty::GetAttributes() {
+  return {paValueList};
+}
+
+void TListFieldProperty::GetValues(const TGetStrProc& Proc) {
+  auto* Lookup = DynCast<TKivLookup>(GetComponent(0));
+  TCustomDataSelector* Selector = Lookup ? Lookup->ListSelector() : nullptr;
+  TDataObject* Owner = Selector ? Selector->Data() : nullptr;
+  if (!Owner) return;
+  for (int32_t I = 0; I < Owner->GetDataCount(); ++I)
+    if (Selector->SelectItem(Owner->GetDatas(I)))
+      return TPropNameProperty::AddPropertyNames(Owner->GetDatas(I), String(), Proc);
 }

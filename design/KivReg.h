@@ -50,6 +50,15 @@ class TPropNameProperty : public TStringProperty {
   static TCustomDataSelector* FindSelector(TPersistent* Component);
 };
 
+// A look-up's ListField and KeyField: the paths of its first candidate, the first object below its
+// ListSelector's object that the selector accepts (an account's DataName, Code ...).
+class TListFieldProperty : public TStringProperty {
+  KIV_CLASS(TListFieldProperty, TStringProperty)
+ public:
+  TPropertyAttributes GetAttributes() override;
+  void GetValues(const TGetStrProc& Proc) override;
+};
+
 namespace KivReg {
 // The registration procedure the designer calls once after loading the package.
 void Register();

@@ -1,4 +1,4 @@
-// The palette bitmaps the package carries, one for each of its components but the grid: 24 x 24
+// The palette bitmaps the package carries, one for each of its components but the bound grid: 24 x 24
 // pixels in the standard 16 colours (letters as MakeBitmap16 reads them), silver being the ground.
 #include <cstring>
 
@@ -146,6 +146,202 @@ const char* const KivTreeViewRows[] = {
     "ssssssssssssssssssssssss",
     "ssssssssssssssssssssssss",
 };
+
+// The editing grid: a grid whose middle cell is open for typing.
+const char* const KivEditGridRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "skggggggkggggggkggggggks",
+    "skggggggkggggggkggggggks",
+    "skggggggkggggggkggggggks",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "skwwwwwwkwwwwwwkwwwwwwks",
+    "skkkkkkwkwwwwwwkkkkkkwks",
+    "skwwwwwwkwwwwwwkwwwwwwks",
+    "skkkkkkknnnnnnnnkkkkkkks",
+    "skwwwwwwnnnknnnnwwwwwwks",
+    "skwwwwwwnnwkwwnnwwwwwwks",
+    "skwwwwwwnnnknnnnwwwwwwks",
+    "skkkkkkknnnnnnnnkkkkkkks",
+    "skwwwwwwkwwwwwwkwwwwwwks",
+    "skkkkkkwkkkkkkwkkkkkkwks",
+    "skwwwwwwkwwwwwwkwwwwwwks",
+    "skwwwwwwkwwwwwwkwwwwwwks",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
+
+// The look-up: a box with its drop-down list open on a candidate.
+const char* const KivLookupRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "skwwwwwwwwwwwwwwwkssssks",
+    "skwkkkkkkkkkkwwwwkkkkkks",
+    "skwwwwwwwwwwwwwwwkkkksks",
+    "skwwwwwwwwwwwwwwwkskssks",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "skwkkkkkkkkkkkkkwwwwwwks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "sknnnnnnnnnnnnnnnnnnnnks",
+    "sknwwwwwwwwwwwwwnnnnnnks",
+    "sknnnnnnnnnnnnnnnnnnnnks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "skwkkkkkkkkkkkkkwwwwwwks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "skwkkkkkkkkkkkkkwwwwwwks",
+    "skwwwwwwwwwwwwwwwwwwwwks",
+    "skkkkkkkkkkkkkkkkkkkkkks",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
+
+// The check box: a checked box and its caption.
+const char* const KivCheckBoxRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "sskkkkkkkkkkksssssssssss",
+    "sskwwwwwwwwwksssssssssss",
+    "sskwwwwwwwkwksssssssssss",
+    "sskwwwwwwkkwksssssssssss",
+    "sskwkwwwkkwwkssnnnnnnnns",
+    "sskwkkwkkwwwksssssssssss",
+    "sskwwkkkwwwwksssssssssss",
+    "sskwwwkwwwwwkssnnnnnnsss",
+    "sskwwwwwwwwwksssssssssss",
+    "sskwwwwwwwwwksssssssssss",
+    "sskkkkkkkkkkksssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
+
+// The memo: a page of several lines with its scroll bar.
+const char* const KivMemoRows[] = {
+    "ssssssssssssssssssssssss",
+    "sskkkkkkkkkkkkkkkkkkkkss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwnnnnnnnnnnnnwwkgskss",
+    "sskwwwwwwwwwwwwwwwkgskss",
+    "sskwwwwwwwwwwwwwwwkgskss",
+    "sskwnnnnnnnnnnwwwwkgskss",
+    "sskwwwwwwwwwwwwwwwkgskss",
+    "sskwwwwwwwwwwwwwwwkgskss",
+    "sskwnnnnnnnnwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwnnnnnnnnnnnnwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwnnnnnnnnnnwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwnnnnnnnnwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskwwwwwwwwwwwwwwwksskss",
+    "sskkkkkkkkkkkkkkkkkkkkss",
+    "ssssssssssssssssssssssss",
+};
+
+// The date edit: a calendar page with the chosen day marked.
+const char* const KivDateEditRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssksssssssssskssssss",
+    "ssssssksssssssssskssssss",
+    "sskkkkkkkkkkkkkkkkkkkkss",
+    "sskrrrkrrrrrrrrrrkrrrkss",
+    "sskrrrkrrrrrrrrrrkrrrkss",
+    "sskrrrrrrrrrrrrrrrrrrkss",
+    "sskrrrrrrrrrrrrrrrrrrkss",
+    "sskwwwwwwwwwwwwwwwwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwwwwwwnnnnwwwwwwwwkss",
+    "sskwggwggnnnnggwggwwwkss",
+    "sskwggwggnnnnggwggwwwkss",
+    "sskwwwwwwnnnnwwwwwwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwwwwwwwwwwwwwwwwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwggwggwggwggwggwwwkss",
+    "sskwwwwwwwwwwwwwwwwwwkss",
+    "sskkkkkkkkkkkkkkkkkkkkss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
+
+// The navigator: first, prior, next and last on a bar.
+const char* const KivNavigatorRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "kkkkkkgkkkkkgkkkkkgkkkkk",
+    "ksssssgsssssgsssssgssssk",
+    "ksksskgsssksgskssskssksk",
+    "kskskkgsskksgskksskksksk",
+    "kskkkkgskkksgskkkskkkksk",
+    "kskkkkgskkksgskkkskkkksk",
+    "kskskkgsskksgskksskksksk",
+    "ksksskgsssksgskssskssksk",
+    "ksssssgsssssgsssssgssssk",
+    "kkkkkkgkkkkkgkkkkkgkkkkk",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
+
+// The chart: bars of two series over a value axis with its grid lines.
+const char* const KivChartRows[] = {
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+    "ssksssssssssssssssssssss",
+    "ssksssssssssssssssssssss",
+    "ssksssssssssssssssssssss",
+    "sskssssssssnnnssssssssss",
+    "sskggggggggnnngggggggggs",
+    "sskssssssssnnnssssssssss",
+    "sskssssssssnnnssssnnnsss",
+    "sskssssssssnnnssssnnnsss",
+    "ssksnnnssssnnnssssnnnsss",
+    "sskgnnnggggnnnggggnnnggs",
+    "ssksnnnssssnnnrrrsnnnsss",
+    "ssksnnnssssnnnrrrsnnnsss",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "sskgnnnrrrgnnnrrrgnnnggs",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "ssksnnnrrrsnnnrrrsnnnsss",
+    "sskkkkkkkkkkkkkkkkkkkkks",
+    "ssssssssssssssssssssssss",
+    "ssssssssssssssssssssssss",
+};
 // clang-format on
 
 struct TPaletteBitmap {
@@ -153,8 +349,12 @@ struct TPaletteBitmap {
   std::span<const char* const> Rows;
 };
 const TPaletteBitmap Bitmaps[] = {
-    {"TROOTSELECTOR", RootSelectorRows}, {"TDATASELECTOR", DataSelectorRows}, {"TKIVTEXT", KivTextRows},
-    {"TKIVEDIT", KivEditRows},           {"TKIVTREEVIEW", KivTreeViewRows},
+    {"TROOTSELECTOR", RootSelectorRows}, {"TDATASELECTOR", DataSelectorRows},
+    {"TKIVTEXT", KivTextRows},           {"TKIVEDIT", KivEditRows},
+    {"TKIVTREEVIEW", KivTreeViewRows},   {"TKIVEDITGRID", KivEditGridRows},
+    {"TKIVLOOKUP", KivLookupRows},       {"TKIVDATEEDIT", KivDateEditRows},
+    {"TKIVNAVIGATOR", KivNavigatorRows}, {"TKIVCHECKBOX", KivCheckBoxRows},
+    {"TKIVMEMO", KivMemoRows},           {"TKIVCHART", KivChartRows},
 };
 }  // namespace
 

@@ -49,9 +49,10 @@ class TComboWidget : public TPeerWidget<QLineEdit> {
     QObject::connect(this, &QLineEdit::textEdited, this, [this](const QString& Text) {
       auto* B = DynCast<TCustomComboBox>(Control());
       if (!B) return;
+      TControlWatch Watch(B);
       B->FTyped = true;
       TUiImpl::EditTextEdited(B, KStr(Text));
-      if (DynCast<TCustomComboBox>(Control())) B->FTyped = false;
+      if (!Watch.Gone()) B->FTyped = false;
     });
     QObject::connect(List, &QListWidget::itemClicked, this, [this](QListWidgetItem* Item) {
       auto* B = DynCast<TCustomComboBox>(Control());
@@ -198,8 +199,9 @@ void TCustomComboBox::FillList() {
 void TCustomComboBox::SetDroppedDown(bool Value) {
   if (Value == FDropped) return;
   if (Value) {
+    TControlWatch Watch(this);
     DropDown();
-    if (InState(csDestroying)) return;
+    if (Watch.Gone()) return;  // a handler freed the box
     ShowList(String());
   } else {
     FDropped = false;
@@ -218,10 +220,11 @@ void TCustomComboBox::MoveInList(int32_t Delta) {
 
 void TCustomComboBox::ChooseItem(int32_t Index) {
   if (Index < 0 || Index >= ItemCount()) return;
-  SetItemIndex(Index);
-  if (InState(csDestroying)) return;
-  SetDroppedDown(false);
-  if (InState(csDestroying)) return;
+  TControlWatch Watch(this);
+  SetItemIndex(Index);  // OnChange
+  if (Watch.Gone()) return;
+  SetDroppedDown(false);  // OnCloseUp
+  if (Watch.Gone()) return;
   Select();
 }
 
@@ -236,12 +239,13 @@ void TCustomComboBox::Select() {
 }
 
 void TCustomComboBox::Change() {
+  TControlWatch Watch(this);
   TCustomEdit::Change();
-  if (FSetting || !FTyped || InState(csDestroying) || InState(csDesigning)) return;
-  // What was typed narrows the list; the first items are asked for when it was closed.
+  if (Watch.Gone() || FSetting || !FTyped || InState(csDesigning)) return;
+  // What was typed narrows the list; the items are asked for when it was closed.
   if (!FDropped) {
     DropDown();
-    if (InState(csDestroying)) return;
+    if (Watch.Gone()) return;
   }
   ShowList(Text());
 }
@@ -288,8 +292,9 @@ void TCustomComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void TCustomComboBox::DoExit() {
+  TControlWatch Watch(this);
   SetDroppedDown(false);
-  if (InState(csDestroying)) return;
+  if (Watch.Gone()) return;
   TCustomEdit::DoExit();
 }
 

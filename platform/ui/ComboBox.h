@@ -57,6 +57,8 @@ class TCustomComboBox : public TCustomEdit {
   virtual void CloseUp();
   // An entry was chosen: raises OnSelect.
   virtual void Select();
+  // Marks the entry chosen without showing its text (the list marks it when it opens).
+  void MarkItem(int32_t Index) { FItemIndex = Index >= 0 && Index < ItemCount() ? Index : -1; }
   // Typing narrows the list (and opens it).
   void Change() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;

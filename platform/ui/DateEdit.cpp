@@ -109,6 +109,12 @@ void TCustomDateEdit::SetDate(TDateTime Value) {
   SetText(DateToStr(FDate));
 }
 
+void TCustomDateEdit::ClearDate() {
+  FHasDate = false;
+  FDate = TDateTime();
+  SetText(String());
+}
+
 void TCustomDateEdit::EnterText() {
   String T = Text();
   bool Empty = T.find_first_not_of(" \t") == String::npos;
@@ -117,22 +123,25 @@ void TCustomDateEdit::EnterText() {
     if (!FHasDate) return;
     FHasDate = false;
     FDate = TDateTime();
-    SetText(String());
-    DateChange();
+    TControlWatch Watch(this);
+    SetText(String());  // OnChange
+    if (!Watch.Gone()) DateChange();
     return;
   }
   D = StrToDate(T);  // EConvertError: the date and the text stay
   bool Differs = !FHasDate || D != FDate;
   FDate = D;
   FHasDate = true;
-  SetText(DateToStr(D));
-  if (Differs) DateChange();
+  TControlWatch Watch(this);
+  SetText(DateToStr(D));  // OnChange
+  if (Differs && !Watch.Gone()) DateChange();
 }
 
 void TCustomDateEdit::PickDate(TDateTime Value) {
   SetDroppedDown(false);
-  SetText(DateToStr(Value));
-  EnterText();
+  TControlWatch Watch(this);
+  SetText(DateToStr(Value));  // OnChange
+  if (!Watch.Gone()) EnterText();
 }
 
 bool TCustomDateEdit::DroppedDown() const {
@@ -178,8 +187,9 @@ void TCustomDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
 
 void TCustomDateEdit::DoExit() {
   // Leaving the box enters what it holds; a text that is no date is told and stays to be mended.
+  TControlWatch Watch(this);
   if (!InState(csDesigning) && !ReadOnly()) EnterText();
-  TCustomEdit::DoExit();
+  if (!Watch.Gone()) TCustomEdit::DoExit();
 }
 
 TWidgetPeer* TCustomDateEdit::CreatePeer(TWidgetPeer* ParentPeer) {

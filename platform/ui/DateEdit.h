@@ -16,6 +16,8 @@ class TCustomDateEdit : public TCustomEdit {
   TDateTime Date() const { return FDate; }
   void SetDate(TDateTime Value);
   bool HasDate() const { return FHasDate; }
+  // No date: the empty text.
+  void ClearDate();
   // The empty text is taken as no date; off, it is a conversion error like any text that is none.
   bool AllowEmpty() const { return FAllowEmpty; }
   void SetAllowEmpty(bool Value) { FAllowEmpty = Value; }

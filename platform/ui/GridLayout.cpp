@@ -189,7 +189,10 @@ bool TCustomGrid::MoveCurrent(int32_t ACol, int32_t ARow) {
   bool Can = SelectCell(ACol, ARow);
   if (Alive.Gone()) return false;
   if (!Can) return true;
-  HideEditor(true);
+  if (!HideEditor(true) || Alive.Gone()) return !Alive.Gone();  // refused: the editor stays
+  // The editor's commit may have run a pass that changed the rows.
+  ACol = std::max(FFixedCols, std::min(ACol, ColCount() - 1));
+  ARow = std::max(FFixedRows, std::min(ARow, RowCount() - 1));
   FCol = ACol;
   FRow = ARow;
   if (!FSelecting) {

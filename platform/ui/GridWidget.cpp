@@ -93,12 +93,12 @@ void TUiImpl::GridEditorKey(TCustomGrid* Grid, int Key) {
       }
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        Grid->HideEditor(true);
+        Grid->EditorReturn();
         break;
       default: {
         TControlWatch Alive(Grid);
-        Grid->HideEditor(true);  // the focus goes back to the grid: OnEnter
-        if (Alive.Gone()) break;
+        // Refused (the editor stays), or the grid went; the focus goes back to the grid: OnEnter.
+        if (!Grid->HideEditor(true) || Alive.Gone()) break;
         uint16_t K = Key == Qt::Key_Up         ? VK_UP
                      : Key == Qt::Key_Down     ? VK_DOWN
                      : Key == Qt::Key_PageUp   ? VK_PRIOR
@@ -149,14 +149,32 @@ void TCustomGrid::ShowEditor() {
   W->Editor->selectAll();
 }
 
-void TCustomGrid::HideEditor(bool) {
-  if (!FEditorMode) return;
+bool TCustomGrid::CommitEditor(int32_t, int32_t, const String&) {
+  return true;
+}
+
+void TCustomGrid::EditorReturn() {
+  HideEditor(true);
+}
+
+bool TCustomGrid::HideEditor(bool Keep) {
+  if (!FEditorMode) return true;
+  if (Keep) {
+    TGridWidget* W = GridWidget(this);
+    String Text = W ? KStr(W->Editor->text()) : FEditOriginal;
+    TControlWatch Watch(this);
+    if (!CommitEditor(FCol, FRow, Text) || Watch.Gone()) return false;
+    if (!FEditorMode) return true;  // the commit closed it (a pass that hid the editor)
+  }
   FEditorMode = false;
+  TControlWatch Alive(this);
   if (TGridWidget* W = GridWidget(this)) {
     W->Editor->hide();
-    W->setFocus(Qt::OtherFocusReason);
+    W->setFocus(Qt::OtherFocusReason);  // OnEnter, whose handler may free the grid
   }
+  if (Alive.Gone()) return false;
   Invalidate();
+  return true;
 }
 
 void TCustomGrid::PlaceEditor() {

@@ -124,6 +124,17 @@ class TCustomGrid : public TCustomControl {
   // Whether the cell may become the current one.
   virtual bool SelectCell(int32_t ACol, int32_t ARow);
   virtual bool CanEditShow();
+  // The editor closes with its text kept (Enter, a move, Tab): false keeps it open on the cell with
+  // what was typed (a text the cell refused). Nothing to do here.
+  virtual bool CommitEditor(int32_t ACol, int32_t ARow, const String& Text);
+  // Enter in the editor: closes it keeping its text.
+  virtual void EditorReturn();
+  // Closes the editor keeping its text; false when CommitEditor refused it.
+  bool CloseEditor() { return HideEditor(true); }
+  // Closes the editor dropping its text.
+  void CancelEditor() { HideEditor(false); }
+  // The editor's text when it was shown (what Escape gives back).
+  const String& EditOriginal() const { return FEditOriginal; }
   virtual void TopLeftChanged();
   virtual void ColumnMoved(int32_t FromIndex, int32_t ToIndex);
   virtual void RowMoved(int32_t FromIndex, int32_t ToIndex);
@@ -160,7 +171,7 @@ class TCustomGrid : public TCustomControl {
   bool ScrollInView(int32_t ACol, int32_t ARow);  // false when the grid was freed meanwhile
   void UpdateScrollBars();
   void ShowEditor();
-  void HideEditor(bool Keep);
+  bool HideEditor(bool Keep);
   void PlaceEditor();
   void SetEditorText(const String& Text);  // the editor's text, without raising the hooks
   int32_t ColLeft(int32_t ACol) const;     // x of the column when shown, else -1

@@ -11,7 +11,7 @@
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
 #ifdef KIV_UNITS_UI
-#include "controls/KivGrid.h"
+#include "controls/KivControls.h"
 #include "platform/ui/Forms.h"
 #endif
 
@@ -26,8 +26,9 @@ Names Running() {
 #ifdef KIV_UNITS_UI
 // The deliverables in the order the loader starts the shared libraries: the window layer and
 // KivCore both stand on the platform alone.
-const Names EveryUnit = {"Classes", "Forms",   "DataObj", "Kiv",   "KivCtrls",
-                         "KivGrid", "FiscCls", "Costs",   "Deprec"};
+const Names EveryUnit = {"Classes",  "Forms",       "DataObj",   "Kiv",      "KivCtrls",
+                         "KivGrid",  "KivEditGrid", "KivLookup", "KivEntry", "KivNavigator",
+                         "KivChart", "FiscCls",     "Costs",     "Deprec"};
 #else
 const Names EveryUnit = {"Classes", "DataObj", "Kiv", "FiscCls", "Costs", "Deprec"};
 #endif

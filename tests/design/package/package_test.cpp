@@ -6,8 +6,7 @@
 #include <algorithm>
 
 #include "binding/Kiv.h"
-#include "controls/KivCtrls.h"
-#include "controls/KivGrid.h"
+#include "controls/KivControls.h"
 #include "platform/designer/Designer.h"
 
 namespace {
@@ -39,12 +38,17 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
   ASSERT_NE(Page, nullptr);
   std::vector<TClass> Classes;
   for (const TPaletteItem& I : Page->Items) Classes.push_back(I.Class);
-  EXPECT_EQ(Classes, (std::vector<TClass>{TRootSelector::StaticClass(), TDataSelector::StaticClass(),
-                                          TKivText::StaticClass(), TKivEdit::StaticClass(),
-                                          TKivTreeView::StaticClass(), TKivGrid::StaticClass()}));
-  EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
+  EXPECT_EQ(Classes, (std::vector<TClass>{
+                         TRootSelector::StaticClass(), TDataSelector::StaticClass(), TKivText::StaticClass(),
+                         TKivEdit::StaticClass(), TKivTreeView::StaticClass(), TKivGrid::StaticClass(),
+                         // the controls that keep a book, after the six
+                         TKivEditGrid::StaticClass(), TKivLookup::StaticClass(), TKivDateEdit::StaticClass(),
+                         TKivNavigator::StaticClass(), TKivCheckBox::StaticClass(), TKivMemo::StaticClass(),
+                         TKivChart::StaticClass()}));
+  // DataFile, Data, PropertyName, and the look-up's ListField and KeyField.
+  EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 5);
   EXPECT_EQ(LoadDesignPackage(KIV_DESIGN_PACKAGE), Package);  // registered once
-  EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 3);
+  EXPECT_EQ(GetPropertyEditorRegistrations().size(), EditorsBefore + 5);
 
   struct TCase {
     TClass Class;
@@ -58,6 +62,14 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
       {TKivEdit::StaticClass(), "PropertyName", "TPropNameProperty"},
       {TKivTreeView::StaticClass(), "PropertyName", "TPropNameProperty"},
       {TColSection::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TEditColSection::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivLookup::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivLookup::StaticClass(), "ListField", "TListFieldProperty"},
+      {TKivLookup::StaticClass(), "KeyField", "TListFieldProperty"},
+      {TKivCheckBox::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivMemo::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivDateEdit::StaticClass(), "PropertyName", "TPropNameProperty"},
+      {TKivChart::StaticClass(), "PropertyName", "TPropNameProperty"},
       // Only those: the rest keep the designer's own editors.
       {TDataSelector::StaticClass(), "ParentSelector", "TComponentProperty"},
       {TKivText::StaticClass(), "DataSelector", "TComponentProperty"},

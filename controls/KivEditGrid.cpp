@@ -1,0 +1,309 @@
+// The editing grid: rows from the chosen source, cells read at every paint, the in-place editor's
+// text written through the section's path when the editor closes with it kept.
+#include "controls/KivEditGrid.h"
+
+#include "controls/ControlsInternal.h"
+#include "controls/KivEntry.h"
+
+using KivControlsImpl::TFlagScope;
+
+// --- TEditColSection ---------------------------------------------------------------------------
+TClass TEditColSection::StaticClass() {
+  static const TClassInfo Info =
+      TClassBuilder<TEditColSection>()
+          .Property("ReadOnly", &TEditColSection::ReadOnly, &TEditColSection::SetReadOnly)
+          .Default(0)
+          .Build();
+  return &Info;
+}
+
+void TEditColSection::Assign(TPersistent* Source) {
+  if (auto* Other = DynCast<TEditColSection>(Source)) FReadOnly = Other->FReadOnly;
+  TColSection::Assign(Source);
+}
+
+void TEditColSection::SetReadOnly(bool Value) {
+  FReadOnly = Value;
+  Changed(false);
+}
+
+const TTypeInfo* TypeInfoFor(TypeTag<TRowSource>) {
+  static const TTypeInfo Info = EnumTypeInfo("TRowSource", {"rsChildren", "rsReferrers", "rsEvent"});
+  return &Info;
+}
+
+// --- TKivEditGrid ------------------------------------------------------------------------------
+TClass TKivEditGrid::StaticClass() {
+  using G = TKivEditGrid;
+  static const TClassInfo Info =
+      TClassBuilder<G>()
+          .Property("Options", &G::Options, &G::SetOptions)
+          .Default(TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing, goTabs}
+                       .Bits())
+          .Property("RowSource", &G::RowSource, &G::SetRowSource)
+          .Default(rsChildren)
+          .Property("OnCommitCell", &G::OnCommitCell)
+          .Property("OnGetRows", &G::OnGetRows)
+          .Property("OnNewRow", &G::OnNewRow)
+          .Build();
+  return &Info;
+}
+
+TKivEditGrid::TKivEditGrid(TComponent* AOwner)
+    : TKivGrid(AOwner, TEditColSection::StaticClass()), FOwnerWatch(this, new TDataViewLink(this)) {
+  SetOptions({goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing, goTabs});
+  DataLink()->OnDataChange = TNotifyEvent(this, &TKivEditGrid::EditDataChange);
+}
+
+void TKivEditGrid::Destroy() {
+  ClearEditRows();
+  FOwnerWatch.Release();
+  TKivGrid::Destroy();
+}
+
+void TKivEditGrid::SetRowSource(TRowSource Value) {
+  if (Value > rsEvent) Value = rsChildren;
+  FRowSource = Value;
+  if (!InState(csLoading)) EditDataChange(this);
+}
+
+TEditColSection* TKivEditGrid::EditSection(int32_t Index) const {
+  if (Index < 0 || Index >= ColSections()->Count()) return nullptr;
+  return DynCast<TEditColSection>(ColSections()->Items(Index));
+}
+
+void TKivEditGrid::Loaded() {
+  TKivGrid::Loaded();
+  if (InState(csDesigning)) EditDataChange(this);
+}
+
+void TKivEditGrid::ClearEditRows() {
+  for (const TEditRow& Row : FEditRows)
+    if (Row.Index < 0 && Row.Object) Row.Object->RemoveFreeNotification(this);
+  FEditRows.clear();
+  FOwnerWatch.Watch(nullptr);
+}
+
+void TKivEditGrid::CollectRows(TDataObject* Obj) {
+  TCustomDataSelector* Selector = DataSelector();
+  switch (FRowSource) {
+    case rsChildren:
+      for (int32_t I = 0; I < Obj->GetDataCount(); ++I) {
+        auto* Child = DynCast<TDataObject>(Obj->ComponentAt(I));
+        if (Child && Selector->SelectItem(Child)) FEditRows.push_back({Child, I});
+      }
+      break;
+    case rsReferrers:
+      // The referrers are no children: the filter decides alone (not while designing).
+      for (int32_t I = 0; I < Obj->GetReferrerCount(); ++I) {
+        TDataObject* R = Obj->GetReferrer(I);
+        bool Accept = true;
+        if (Selector->OnFilterItem && !Selector->InState(csDesigning))
+          Selector->OnFilterItem(Selector, R, Accept);
+        if (Accept) FEditRows.push_back({R, I});
+      }
+      break;
+    case rsEvent: {
+      std::vector<TDataObject*> Rows;
+      if (OnGetRows) OnGetRows(this, Obj, Rows);
+      for (TDataObject* R : Rows) {
+        if (!R || R->InState(csDestroying)) continue;
+        R->FreeNotification(this);  // rows of no list the grid can check: each is watched
+        FEditRows.push_back({R, -1});
+      }
+      break;
+    }
+  }
+}
+
+void TKivEditGrid::EditDataChange(TObject*) {
+  if (!DataLink()) return;
+  TControlWatch Call(this);
+  // The cell's object may be another now: what was typed is dropped, unless it is what is being
+  // written.
+  if (EditorMode() && !FCommitting) CancelEditor();
+  ClearEditRows();
+  FCellErrorShown = false;
+  TCustomDataSelector* Selector = DataSelector();
+  TDataObject* Owner = FOwnerWatch.Watch(Selector ? Selector->Data() : nullptr);
+  if (Selector && Owner) CollectRows(Owner);
+  if (Call.Gone()) return;  // a filter or handler freed the grid
+  int32_t Rows = int32_t(FEditRows.size()) + 1 + (HasNewRow() ? 1 : 0);
+  SetRowCount(std::max(2, Rows));
+  Invalidate();
+}
+
+bool TKivEditGrid::RowAlive(const TEditRow& Row) const {
+  if (!Row.Object || !FOwnerWatch.Shown()) return false;
+  // Checked by address against the live lists: nothing is read from the row's object first.
+  switch (FRowSource) {
+    case rsChildren:
+      return Row.Index < FOwnerWatch.Shown()->GetComponentCount() &&
+             FOwnerWatch.Shown()->ComponentAt(Row.Index) == Row.Object;
+    case rsReferrers:
+      return Row.Index < FOwnerWatch.Shown()->GetReferrerCount() &&
+             FOwnerWatch.Shown()->GetReferrer(Row.Index) == Row.Object;
+    case rsEvent:
+      return true;  // watched: a freed one is nulled at once
+  }
+  return false;
+}
+
+TDataObject* TKivEditGrid::EditRowObject(int32_t Index) {
+  if (Index < 0 || Index >= RowCountOfObjects()) return nullptr;
+  TEditRow& Row = FEditRows[size_t(Index)];
+  if (RowAlive(Row)) return Row.Object;
+  if (!Row.Object || !FOwnerWatch.Shown()) return nullptr;
+  // Moved or gone since the pass: look for it again in the owner's list, by address.
+  int32_t N = FRowSource == rsChildren ? FOwnerWatch.Shown()->GetComponentCount()
+                                       : FOwnerWatch.Shown()->GetReferrerCount();
+  for (int32_t I = 0; I < N; ++I) {
+    const TObject* At = FRowSource == rsChildren
+                            ? static_cast<const TObject*>(FOwnerWatch.Shown()->ComponentAt(I))
+                            : FOwnerWatch.Shown()->GetReferrer(I);
+    if (At == Row.Object) {
+      Row.Index = I;
+      return Row.Object;
+    }
+  }
+  Row = {nullptr, Row.Index};
+  return nullptr;
+}
+
+String TKivEditGrid::CellText(int32_t ACol, int32_t ARow) {
+  TEditColSection* Section = EditSection(ACol);
+  if (!Section) return String();
+  if (ARow == 0) return Section->Title();
+  TDataObject* Obj = EditRowObject(ARow - 1);
+  return Obj ? GetPropertyText(Obj, Section->PropertyName()) : String();
+}
+
+void TKivEditGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
+  TControlWatch Call(this);
+  if (TEditColSection* Section = EditSection(ACol)) {
+    String Text;
+    try {
+      Text = CellText(ACol, ARow);
+    } catch (const Exception&) {
+      // Told once until the next pass; the rest of the grid is painted.
+      if (!FCellErrorShown) {
+        FCellErrorShown = true;
+        Application->HandleException(this);
+      }
+      return;
+    }
+    if (Call.Gone()) return;
+    DrawCellText(Text, Canvas(), ARect, ARow == 0 ? Section->TitleAlignment() : Section->Alignment());
+  }
+  if (!Call.Gone() && OnDrawCell) OnDrawCell(this, ACol, ARow, ARect, AState);
+}
+
+bool TKivEditGrid::CellEditable(int32_t ACol, int32_t ARow) {
+  TEditColSection* Section = EditSection(ACol);
+  if (!Section || Section->ReadOnly() || ARow < FixedRows() || Section->PropertyName().empty()) return false;
+  if (ARow - 1 == RowCountOfObjects()) return HasNewRow();  // the new row: the object comes later
+  TDataObject* Obj = EditRowObject(ARow - 1);
+  return Obj && PathWritable(Obj, Section->PropertyName());
+}
+
+bool TKivEditGrid::CanEditShow() {
+  return TKivGrid::CanEditShow() && CellEditable(Col(), Row());
+}
+
+String TKivEditGrid::GetEditText(int32_t ACol, int32_t ARow) {
+  String Text = CellText(ACol, ARow);
+  if (OnGetEditText) OnGetEditText(this, ACol, ARow, Text);
+  return Text;
+}
+
+void TKivEditGrid::SetEditText(int32_t ACol, int32_t ARow, const String& Value) {
+  // Typing goes nowhere until the editor closes: a half-typed amount is no value to write.
+  if (OnSetEditText) OnSetEditText(this, ACol, ARow, Value);
+}
+
+bool TKivEditGrid::CommitCell(int32_t ACol, int32_t ARow, const String& Value) {
+  TControlWatch Call(this);
+  TEditColSection* Section = EditSection(ACol);
+  if (!Section || !CellEditable(ACol, ARow)) return true;  // nothing to write into: nothing refused
+  bool NewRow = ARow - 1 == RowCountOfObjects();
+  TDataObject* Obj = NewRow ? nullptr : EditRowObject(ARow - 1);
+  String Text = Value;
+  try {
+    bool Handled = false;
+    if (OnCommitCell) OnCommitCell(this, ACol, ARow, Obj, Text, Handled);
+    if (Call.Gone()) return true;
+    if (!Handled) {
+      if (NewRow) {
+        if (Text.empty()) return true;  // an empty new row makes nothing
+        OnNewRow(this, FOwnerWatch.Shown(), Obj);
+        if (Call.Gone()) return true;
+      }
+      if (Obj) SetPropertyText(Obj, Section->PropertyName(), Text);
+    }
+  } catch (const Exception&) {
+    if (Call.Gone()) throw;
+    Application->HandleException(this);
+    return false;
+  }
+  if (TCustomDataSelector* S = DataSelector()) S->NotifyUpdate();
+  return true;
+}
+
+bool TKivEditGrid::CommitEditor(int32_t ACol, int32_t ARow, const String& Text) {
+  if (FCommitting) return true;
+  TFlagScope Committing(this, FCommitting);
+  if (ARow - 1 < RowCountOfObjects() && Text == EditOriginal()) return true;  // unchanged
+  return CommitCell(ACol, ARow, Text);
+}
+
+bool TKivEditGrid::NextEditableCell(int32_t& ACol, int32_t& ARow) {
+  for (int32_t R = ARow, C = ACol + 1; R < RowCount(); ++R, C = FixedCols())
+    for (; C < ColCount(); ++C)
+      if (CellEditable(C, R)) {
+        ACol = C;
+        ARow = R;
+        return true;
+      }
+  return false;
+}
+
+void TKivEditGrid::EditorReturn() {
+  TControlWatch Call(this);
+  int32_t C = Col(), R = Row();
+  if (!CloseEditor()) return;  // refused: the editor stays with what was typed
+  if (Call.Gone()) return;
+  if (NextEditableCell(C, R)) {
+    SetCol(C);
+    SetRow(R);
+  }
+}
+
+void TKivEditGrid::Notification(TComponent* AComponent, TOperation Operation) {
+  TKivGrid::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (FOwnerWatch.Removed(AComponent, Operation)) {
+    // The rows' owner goes, and its children with it: no rows from now on.
+    FEditRows.clear();
+    SetRowCount(2);
+    Invalidate();
+    return;
+  }
+  if (FRowSource == rsEvent)
+    for (TEditRow& Row : FEditRows)
+      if (Row.Object == AComponent) Row.Object = nullptr;
+}
+
+// --- The unit ----------------------------------------------------------------------------------
+namespace KivEditGrid {
+namespace {
+std::vector<TClass> Classes() {
+  return {TKivEditGrid::StaticClass(), TEditColSection::StaticClass()};
+}
+}  // namespace
+void Initialize() {
+  RegisterUnitClasses(Classes());
+}
+void Finalize() {
+  for (TClass C : Classes()) UnRegisterClass(C);
+}
+}  // namespace KivEditGrid

@@ -1,0 +1,191 @@
+// The editing grid on a compound slip: the slip's journal lines as rows (its referrers, which it
+// does not own), each step of a cell (typed, replaced by a pass, a text that does not convert, a
+// read-only section or path, no object, a freed line, a freed selector), the keys that move on and
+// restore, the events raised first, and the new row the application makes.
+#include "ControlsFixture.h"
+#include "controls/KivControls.h"
+
+namespace {
+
+using FiscTest::Day;
+
+class EditGridTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    SlipA = Book->Post(Cash, Bank, Currency(1000), Day(2000, 4, 1));
+    SlipB = Book->Post(Bank, Cash, Currency(300), Day(2000, 4, 2));
+    Slips = NewSelector("Slips", nullptr);
+    Slips->SetData(Book->Folder);
+    SlipSel = NewSelector("SlipSel", Slips);
+    SlipSel->SetData(SlipA);
+    SlipSel->OnDataChange = [this](TObject*) { ++SlipPasses; };
+    Form->SetBounds(0, 0, 420, 200);
+    Grid = Make<TKivEditGrid>("KivEditGrid1");
+    Grid->SetBounds(0, 0, 400, 180);
+    Grid->SetFixedCols(0);
+    Grid->SetColCount(3);
+    Grid->SetRowSource(rsReferrers);
+    AddSection("科目", "Subject.DataName", true);
+    AddSection("金額", "Value", false);
+    AddSection("説明", "Explain", false);  // a path without writer
+    Grid->SetDataSelector(SlipSel);
+    UiTest::ShowForm(Form);
+  }
+  void AddSection(const char* Title, const char* Path, bool ReadOnly) {
+    auto* S = static_cast<TEditColSection*>(Grid->ColSections()->Add());
+    S->SetTitle(Title);
+    S->SetPropertyName(Path);
+    S->SetReadOnly(ReadOnly);
+  }
+  // Puts the current cell on (ACol, ARow) and types Text into it, then presses Key.
+  void TypeInto(int32_t ACol, int32_t ARow, const String& Text, uint16_t Key = VK_RETURN) {
+    Grid->SetCol(ACol);
+    Grid->SetRow(ARow);
+    Grid->SetFocus();
+    UiTest::PressKey(Grid, VK_F2);
+    if (!UiTest::GridEditorShown(Grid)) return;
+    UiTest::PressKeyToFocus('A', {ssCtrl});
+    UiTest::TypeToFocus(Text);
+    if (Key) UiTest::PressKeyToFocus(Key);
+  }
+  TAllotNote* Line(int32_t I) { return SlipA->GetNotes(I); }
+
+  TSlip* SlipA = nullptr;
+  TSlip* SlipB = nullptr;
+  TDataSelector* Slips = nullptr;
+  TDataSelector* SlipSel = nullptr;
+  TKivEditGrid* Grid = nullptr;
+  int SlipPasses = 0;
+};
+
+TEST_F(EditGridTest, TheRowsAreTheSlipsLinesAndEachStepOfACellHolds) {
+  EXPECT_EQ(Grid->RowCount(), 3);  // titles and the two lines
+  EXPECT_EQ(Grid->CellText(0, 1), "現金");
+  EXPECT_EQ(Grid->CellText(0, 2), "預金");
+  EXPECT_EQ(Grid->CellText(1, 1), "1,000");
+
+  SCOPED_TRACE("typed: written at Enter, one pass from the top, then the next editable cell");
+  int Before = SlipPasses;
+  TypeInto(1, 1, "1500");
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Line(0)->V(), Currency(1500));
+  EXPECT_EQ(SlipPasses, Before + 1);
+  EXPECT_EQ(Grid->CellText(1, 1), "1,500");
+  EXPECT_EQ(Grid->Col(), 1);  // the section of Explain and the read-only one are skipped
+  EXPECT_EQ(Grid->Row(), 2);
+
+  SCOPED_TRACE("a text that does not convert: told, kept in the editor, the line keeps its value");
+  TypeInto(1, 2, "千円");
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_TRUE(UiTest::GridEditorShown(Grid));
+  EXPECT_EQ(UiTest::GridEditorText(Grid), "千円");
+  EXPECT_EQ(Line(1)->V(), Currency(1000));
+  UiTest::PressKeyToFocus(VK_ESCAPE);  // restores: nothing written
+  EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+  EXPECT_EQ(Line(1)->V(), Currency(1000));
+  EXPECT_EQ(Errors.size(), 1u);
+
+  SCOPED_TRACE("a read-only section and a path without writer open no editor");
+  for (int32_t C : {0, 2}) {
+    TypeInto(C, 1, "x");
+    EXPECT_FALSE(UiTest::GridEditorShown(Grid)) << C;
+  }
+  EXPECT_EQ(Cash->DataName(), "現金");
+
+  SCOPED_TRACE("replaced by a pass");
+  SlipSel->SetData(SlipB);
+  EXPECT_EQ(Grid->CellText(0, 1), "預金");
+  EXPECT_EQ(Grid->CellText(1, 1), "300");
+
+  SCOPED_TRACE("no object: two rows, no editor");
+  SlipSel->SetData(nullptr);
+  EXPECT_EQ(Grid->RowCount(), 2);
+  TypeInto(1, 1, "5");
+  EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+}
+
+TEST_F(EditGridTest, FreedLinesObjectsAndSelectorsLeaveNothingToEdit) {
+  struct TCase {
+    const char* What;
+    std::function<void()> Free;
+    int32_t Rows;
+  };
+  const TCase Cases[] = {
+      {"a line freed without a pass", [this] { Line(1)->Destroy(); }, 3},
+      {"the slip freed without a pass", [this] { SlipA->Free(); }, 2},
+      {"the selector freed", [this] { SlipSel->Destroy(); }, 2},
+      {"the book freed", [this] { FreeBook(); }, 2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TearDown();
+    SetUp();
+    Errors.clear();
+    C.Free();
+    UiTest::ProcessEvents();
+    Grid->Repaint();
+    EXPECT_EQ(Grid->RowCount(), C.Rows);
+    EXPECT_EQ(Grid->CellText(1, 2), "");
+    TypeInto(1, 2, "7");
+    EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+    EXPECT_TRUE(Errors.empty());
+  }
+  EveryOrderOfTeardown([this] {
+    auto* G = Make<TKivEditGrid>("KivEditGrid2", Sel2);
+    G->ColSections()->Add()->SetPropertyName("Value");
+  });
+}
+
+TEST_F(EditGridTest, EventsComeFirstAndMayChangeOrTakeOverTheText) {
+  std::vector<String> Set;
+  Grid->OnGetEditText = [](TObject*, int32_t, int32_t, String& Value) { Value = Value + "0"; };
+  Grid->OnSetEditText = [&](TObject*, int32_t, int32_t, const String& Value) { Set.push_back(Value); };
+  TypeInto(1, 1, "2", 0);
+  EXPECT_EQ(Set.back(), "2");
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  Grid->SetCol(1);
+  Grid->SetRow(1);
+  UiTest::PressKey(Grid, VK_F2);
+  EXPECT_EQ(UiTest::GridEditorText(Grid), "1,0000");  // the handler's text
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+
+  Grid->OnCommitCell = [](TObject*, int32_t, int32_t, TDataObject*, String& Text, bool&) {
+    Text = "4" + Text;
+  };
+  TypeInto(1, 1, "00");
+  EXPECT_EQ(Line(0)->V(), Currency(400));
+  TAllotNote* Seen = nullptr;
+  Grid->OnCommitCell = [&](TObject*, int32_t, int32_t, TDataObject* Row, String&, bool& Handled) {
+    Seen = static_cast<TAllotNote*>(Row);
+    Handled = true;
+  };
+  TypeInto(1, 2, "9");
+  EXPECT_EQ(Seen, Line(1));
+  EXPECT_EQ(Line(1)->V(), Currency(1000));  // taken over: nothing written
+}
+
+TEST_F(EditGridTest, TheNewRowAsksTheApplicationForTheObjectThenWritesIntoIt) {
+  int Made = 0;
+  Grid->OnNewRow = [&](TObject*, TDataObject* Owner, TDataObject*& NewRow) {
+    ++Made;
+    auto* L = new TAllotNote(Bank);
+    L->SetDrCr(dcCreditor);
+    L->SetSlip(static_cast<TSlip*>(Owner));
+    NewRow = L;
+  };
+  SlipSel->NotifyUpdate();
+  EXPECT_EQ(Grid->RowCount(), 4);
+  EXPECT_TRUE(Grid->CellEditable(1, 3));
+  TypeInto(1, 3, "", VK_RETURN);  // an empty new row makes nothing
+  EXPECT_EQ(Made, 0);
+  TypeInto(1, 3, "250");
+  EXPECT_EQ(Made, 1);
+  ASSERT_EQ(SlipA->GetNoteCount(), 3);
+  EXPECT_EQ(SlipA->GetNotes(2)->V(), Currency(250));
+  EXPECT_EQ(Grid->RowCount(), 5);  // the new line and a new empty row
+  EXPECT_EQ(Grid->CellText(0, 3), "預金");
+  SaveUiImage(Form, "edit-grid-slip");
+}
+
+}  // namespace
