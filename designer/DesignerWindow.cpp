@@ -269,22 +269,31 @@ void TDesignerWindow::ShowModule(TFormDesigner* D) {
 }
 
 void TDesignerWindow::LayoutTray() {
-  for (TButton* B : FTrayButtons) B->Destroy();
-  FTrayButtons.clear();
-  if (!FCurrent || !FCurrent->Root()) return;
-  TComponent* Root = FCurrent->Root();
-  int32_t X = 2;
-  for (int I = 0; I < Root->GetComponentCount(); ++I) {
-    TComponent* C = Root->ComponentAt(I);
-    if (DynCast<TControl>(C)) continue;
-    auto* B = new TButton(this);
-    B->SetParent(FTray);
-    B->SetCaption(C->Name());
-    B->SetBounds(X, 2, 120, 26);
-    TFormDesigner* D = FCurrent;
-    B->OnClick = [D, C](TObject*) { D->Select(C); };
-    FTrayButtons.push_back(B);
-    X += 122;
+  // A button stands for its component by name and finds it when clicked, so that none holds a
+  // component that is gone; buttons are reused in place, as the click that asked for this layout
+  // may be one of theirs.
+  std::vector<TComponent*> Shown;
+  if (FCurrent && FCurrent->Root()) {
+    TComponent* Root = FCurrent->Root();
+    for (int I = 0; I < Root->GetComponentCount(); ++I)
+      if (TComponent* C = Root->ComponentAt(I); !DynCast<TControl>(C)) Shown.push_back(C);
+  }
+  while (FTrayButtons.size() > Shown.size()) {
+    FTrayButtons.back()->Destroy();
+    FTrayButtons.pop_back();
+  }
+  for (size_t I = 0; I < Shown.size(); ++I) {
+    if (I == FTrayButtons.size()) {
+      auto* B = new TButton(this);
+      B->SetParent(FTray);
+      B->SetBounds(2 + int32_t(I) * 122, 2, 120, 26);
+      B->OnClick = [this, B](TObject*) {
+        if (!FCurrent || !FCurrent->Root()) return;
+        if (TComponent* C = FCurrent->Root()->FindComponent(B->Caption())) FCurrent->Select(C);
+      };
+      FTrayButtons.push_back(B);
+    }
+    FTrayButtons[I]->SetCaption(Shown[I]->Name());
   }
 }
 
@@ -292,7 +301,10 @@ void TDesignerWindow::ModuleChanged(TFormDesigner* D) {
   for (auto& O : FModules)
     if (O.Designer.get() == D)
       O.Tab->SetCaption(O.Module->Root()->Name() + (O.Module->Modified() ? " *" : ""));
-  if (D == FCurrent) FInspector->Refresh();
+  if (D == FCurrent) {
+    FInspector->Refresh();
+    LayoutTray();  // a component deleted, renamed or added
+  }
 }
 
 void TDesignerWindow::SaveModule(TFormDesigner* D, const String& FileName) {

@@ -191,6 +191,10 @@ String TFormDesigner::UniqueName(TClass Class) const {
 
 TComponent* TFormDesigner::PlaceComponent(TClass Class, TWinControl* Parent, int32_t X, int32_t Y) {
   if (!Class || !Class->CreateComponent) return nullptr;
+  // A control inside one that holds none (a button in a grid) would be stored by both.
+  if (Parent && Parent != Module()->Form() && Class->InheritsFrom(TControl::StaticClass()) &&
+      !Parent->ControlStyle().Contains(csAcceptsControls))
+    throw EDesignError(Format(DesignMsg::HoldsNoControls, Parent->Name()));
   Checkpoint();
   TComponent* C = Class->CreateComponent(Root());
   try {

@@ -29,6 +29,8 @@ inline constexpr const char* BadBitmapRow = "ﾋﾞｯﾄﾏｯﾌﾟの行 '%s'
 inline constexpr const char* CannotLoadPackage = "ﾊﾟｯｹｰｼﾞ %s を読み込めません: %s";
 inline constexpr const char* NoRegisterProc = "ﾊﾟｯｹｰｼﾞ %s には登録手続き %s がありません";
 inline constexpr const char* RegisterFailed = "ﾊﾟｯｹｰｼﾞ %s の登録に失敗しました: %s";
+inline constexpr const char* EmptyName = "ｺﾝﾎﾟｰﾈﾝﾄ名は空にできません";
+inline constexpr const char* HoldsNoControls = "%s にはｺﾝﾄﾛｰﾙを置けません";
 inline constexpr const char* CannotLoadLibrary = "ﾗｲﾌﾞﾗﾘ %s を読み込めません: %s";
 }  // namespace DesignMsg
 
@@ -132,6 +134,14 @@ class TStringProperty : public TPropertyEditor {
  public:
   TPropertyAttributes GetAttributes() override;
   String GetValue() override;
+  void SetValue(const String& Value) override;
+};
+
+// A component's Name: typed as it is, but never emptied, as a component without a name can be
+// neither stored nor referred to.
+class TComponentNameProperty : public TStringProperty {
+  KIV_CLASS(TComponentNameProperty, TStringProperty)
+ public:
   void SetValue(const String& Value) override;
 };
 

@@ -110,6 +110,16 @@ void TStringProperty::SetValue(const String& Value) {
 }
 
 // --- TComponentProperty ------------------------------------------------------------------------
+TClass TComponentNameProperty::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TComponentNameProperty>().Build();
+  return &Info;
+}
+
+void TComponentNameProperty::SetValue(const String& Value) {
+  if (Trim(Value).empty()) throw EPropertyError(DesignMsg::EmptyName);
+  TStringProperty::SetValue(Value);
+}
+
 TClass TComponentProperty::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TComponentProperty>().Build();
   return &Info;

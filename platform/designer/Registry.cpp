@@ -128,6 +128,8 @@ TClass GetEditorClass(TClass ComponentClass, PPropInfo Prop) {
     case tkString:
     case tkLString:
     case tkWString:
+      if (std::string_view(Prop->PropType->FName) == ComponentNameTypeInfo()->FName)
+        return TComponentNameProperty::StaticClass();
       return TStringProperty::StaticClass();
     case tkClass: {
       TClass C = Prop->PropType->ClassType();
