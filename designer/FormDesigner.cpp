@@ -251,9 +251,8 @@ void TFormDesigner::NudgeSelection(int32_t DX, int32_t DY, bool Resize) {
                    std::max<int32_t>(1, C->Height() + DY));
     else
       C->SetBounds(C->Left() + DX, C->Top() + DY, C->Width(), C->Height());
-  ShowMarks();
   Status(Cs.front());
-  TModuleDesigner::Modified();
+  Modified();
 }
 
 void TFormDesigner::AlignSelection(TAlignCommand Command) {
@@ -500,6 +499,14 @@ void TFormDesigner::Notification(TPersistent* AComponent, TOperation Operation) 
 }
 
 void TFormDesigner::Modified() {
+  // An auto-sized control (a label, an edit's height) measures itself again on reading: one sized
+  // by hand takes its measured size back now, so that what is saved is what reads back.
+  for (TControl* C : SelectedControls())
+    if (PPropInfo P = GetPropInfo(C, "AutoSize");
+        P && P->PropType->Kind == tkEnumeration && GetOrdProp(C, P)) {
+      SetOrdProp(C, P, 0);
+      SetOrdProp(C, P, 1);
+    }
   TModuleDesigner::Modified();
   ShowMarks();
 }

@@ -3,13 +3,16 @@
 
 #include <regex>
 #include <set>
+#include <tuple>
 
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 
 namespace DesignerModuleMsg {
+inline constexpr const char* ReadsBackOtherwise =
+    "保存する内容を読み戻すと一致しないため、保存しませんでした (%d 行目)\n書く内容: %s\n読み戻した内容: %s";
 inline constexpr const char* Unresolved = "%s: 参照先が見つかりません (参照はこのまま保存されます)";
-}
+}  // namespace DesignerModuleMsg
 
 namespace {
 // The root of a module: a form or data module whose class is the one the stored form names, which
@@ -292,6 +295,24 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
     ObjectTextToBinary(In, Binary);
     Binary.SetPosition(0);
     TReader Reader(Binary);
+    // A module read only to be compared loads no book: its root selectors' data files are read
+    // as none and set afterwards, as they were stored.
+    // So references into the book (dotted names whose head is no module) cannot hold there: they
+    // are read as none and left out of the comparison, and what they are is kept by the writer.
+    std::vector<std::tuple<TObject*, PPropInfo, String>> DataFiles;
+    if (FScratch)
+      Reader.OnValue = [&](TObject* Instance, PPropInfo Prop, String& Value) {
+        if (Prop->PropType->Kind == tkClass) {
+          size_t Dot = Value.find('.');
+          if (Dot != String::npos && !DefaultFindGlobalComponent(Value.substr(0, Dot))) {
+            FLeftOut.emplace_back(Prop->Name, Value);
+            Value.clear();
+          }
+        } else if (SameText(Prop->Name, "DataFile")) {
+          DataFiles.emplace_back(Instance, Prop, Value);
+          Value.clear();
+        }
+      };
     Reader.OnError = [&](TReader* R, const String& Message, bool& Handled) {
       TReadErrorPlace P = R->ErrorPlace();
       String Where = P.ObjectName.empty() ? P.ClassName : P.ObjectName;
@@ -300,6 +321,8 @@ void TDesignModule::ReadText(const String& Utf8Text, std::vector<String>& Warnin
       Handled = true;
     };
     Reader.ReadRootComponent(FRoot);
+    for (auto& [Instance, Prop, Value] : DataFiles) SetStrProp(Instance, Prop, Value);
+    if (FScratch) return;
     // A reference to something not open (a data module, an object of a book that did not load)
     // holds nothing while it waits; saving keeps it as it was read, and the person is told now.
     std::multiset<String> Kept;
@@ -336,11 +359,83 @@ String TDesignModule::Text() const {
   return Out;
 }
 
+String TDesignModule::ReadBack(const String& Utf8Text,
+                               std::vector<std::pair<String, String>>& LeftOut) const {
+  std::unique_ptr<TDesignModule> M(new TDesignModule);
+  M->FScratch = true;
+  M->MakeRoot(FClass->ClassName, FAsForm);
+  M->FRoot->SetName({});
+  UnregisterRootComponent(M->FRoot);
+  // What reading says (a data file that is none) is not the person's business here.
+  TMessageSink Sink = MessageSink;
+  MessageSink = [](TMessageKind, const String&) {};
+  std::vector<String> Ignored;
+  try {
+    M->ReadText(Utf8Text, Ignored);
+  } catch (...) {
+    MessageSink = Sink;
+    throw;
+  }
+  MessageSink = Sink;
+  LeftOut = std::move(M->FLeftOut);
+  return M->Text();
+}
+
+namespace {
+// Text without one line "Name = Value" (the property's own name at the end of the line's) for
+// each pair left out.
+String WithoutLines(const String& Text, std::vector<std::pair<String, String>> LeftOut) {
+  String Out;
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    size_t End = Text.find('\n', Pos);
+    End = End == String::npos ? Text.size() : End + 1;
+    String L = Trim(Text.substr(Pos, End - Pos));
+    auto It = std::find_if(LeftOut.begin(), LeftOut.end(), [&](const auto& P) {
+      String Tail = P.first + " = " + P.second;
+      return L.size() >= Tail.size() && L.compare(L.size() - Tail.size(), Tail.size(), Tail) == 0 &&
+             (L.size() == Tail.size() || L[L.size() - Tail.size() - 1] == '.');
+    });
+    if (It != LeftOut.end())
+      LeftOut.erase(It);
+    else
+      Out += Text.substr(Pos, End - Pos);
+    Pos = End;
+  }
+  return Out;
+}
+
+// Raises, naming the first line where Read differs from Written.
+void CheckReadsBack(const String& Written, const String& Read) {
+  if (Written == Read) return;
+  size_t Pos = 0, Line = 1;
+  while (Pos < Written.size() && Pos < Read.size() && Written[Pos] == Read[Pos]) {
+    if (Written[Pos] == '\n') ++Line;
+    ++Pos;
+  }
+  auto LineAt = [&](const String& S) {
+    size_t Start = S.rfind('\n', Pos == 0 ? 0 : Pos - 1);
+    Start = Start == String::npos || Pos == 0 ? 0 : Start + 1;
+    size_t End = S.find('\n', Start);
+    String L = S.substr(Start, End == String::npos ? String::npos : End - Start);
+    if (!L.empty() && L.back() == '\r') L.pop_back();
+    return Trim(L);
+  };
+  throw EWriteError(
+      ::Format(DesignerModuleMsg::ReadsBackOtherwise, int(Line), LineAt(Written), LineAt(Read)));
+}
+}  // namespace
+
 void TDesignModule::Save(const String& FileName) {
   String Target = FileName.empty() ? FFileName : FileName;
   bool AsText = Target.size() >= 4 && Target.compare(Target.size() - 4, 4, ".txt") == 0;
+  // As a last guard, what is written must read back as it is: else the file stays as it was.
+  String Written = Text();
+  std::vector<std::pair<String, String>> LeftOut;
+  String Read = ReadBack(Written, LeftOut);
+  CheckReadsBack(WithoutLines(Written, LeftOut), Read);
   if (AsText) {
-    String Utf8 = Text();
+    String Utf8 = Written;
     if (!FCrLf) Utf8 = WithoutCr(Utf8);
     TModuleFormat Enc = FFormat == mfResource ? mfTextCp932 : FFormat;
     TMemoryStream Out;

@@ -44,7 +44,8 @@ class TDesignModule {
   // Writes the module: a name ending in ".txt" gets the text form in the encoding the module was
   // read in (CP932 for one read from the resource form), any other the resource form. The file is
   // replaced only once the whole form is written; a character the stored form cannot hold raises
-  // and writes nothing. FileName empty: the file it was read from.
+  // and writes nothing, and so does a text that does not read back as it was written (the
+  // message says the first line that differs). FileName empty: the file it was read from.
   void Save(const String& FileName = {});
 
   bool Modified() const { return FModified; }
@@ -72,6 +73,10 @@ class TDesignModule {
   TDesignModule() = default;
   void MakeRoot(const String& ClassName, bool AsForm);
   void ReadText(const String& Utf8Text, std::vector<String>& Warnings);
+  // What opening Utf8Text would give: read into a module of its own, which no lookup finds and
+  // which loads no book, and written again. The references into a book, which cannot hold
+  // there, are left out of it and told in LeftOut (each property's name and value).
+  String ReadBack(const String& Utf8Text, std::vector<std::pair<String, String>>& LeftOut) const;
   void DestroyRoot();
   void AsStored(const std::function<void()>& Fn) const;
 
@@ -83,6 +88,8 @@ class TDesignModule {
   bool FCrLf = false;  // the file's lines end in CR LF (the writer's own way)
   bool FAsForm = true;
   bool FModified = false;
+  bool FScratch = false;  // read only to be compared
+  std::vector<std::pair<String, String>> FLeftOut;
 };
 
 // The designer's side of one module, as its property editors see it: handlers are made in the

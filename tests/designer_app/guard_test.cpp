@@ -14,6 +14,22 @@
 namespace fs = std::filesystem;
 
 namespace {
+// A component whose stored Count does not read back as written: reading it adds one.
+class TDriftProbe : public TComponent {
+  KIV_CLASS(TDriftProbe, TComponent)
+ public:
+  using TComponent::TComponent;
+  int32_t Count = 0;
+  void Loaded() override {
+    TComponent::Loaded();
+    ++Count;
+  }
+};
+TClass TDriftProbe::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TDriftProbe>().Property("Count", &TDriftProbe::Count).Build();
+  return &Info;
+}
+
 const char* const GridForm =
     "object Form5: TForm5\n"
     "  Left = 10\n"
@@ -135,4 +151,79 @@ TEST_F(GuardTest, NoControlIsPlacedInsideAControlThatHoldsNone) {
   auto M = TDesignModule::Open(Dir.Path + "/Unit5.txt", Warnings);
   EXPECT_TRUE(Warnings.empty()) << Warnings.front();
   EXPECT_TRUE(M->Root()->FindComponent(B->Name()));
+}
+
+// A save reads back what it is about to write: what would come back otherwise is told, line and
+// both texts, and the file is left as it was, the module still changed.
+TEST_F(GuardTest, ASaveThatWouldNotReadBackIsRefusedAndSaysWhatDiffers) {
+  RegisterClass(TDriftProbe::StaticClass());
+  const std::string Text =
+      "object DataModule4: TDataModule4\n"
+      "  object Probe1: TDriftProbe\n"
+      "    Count = 1\n"
+      "  end\n"
+      "end\n";
+  std::string File = Write("Drift.txt", Text);
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  auto* P = DynCast<TDriftProbe>(D->Root()->FindComponent("Probe1"));
+  ASSERT_TRUE(P);
+  EXPECT_EQ(P->Count, 2);
+  D->Module()->SetModified(true);
+  Boxes.clear();
+  W->SaveModule(D);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Type, mtError);
+  EXPECT_NE(Boxes[0].Text.find("3 行目"), String::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find("書く内容: Count = 2"), String::npos) << Boxes[0].Text;
+  EXPECT_NE(Boxes[0].Text.find("読み戻した内容: Count = 3"), String::npos) << Boxes[0].Text;
+  EXPECT_EQ(scratch::Slurp(File), Text);
+  EXPECT_TRUE(D->Module()->Modified());
+  EXPECT_EQ(scratch::Listing(Dir.Path), std::vector<std::string>{"Drift.txt"}) << "no file half written";
+  ASSERT_TRUE(W->CloseModule(D));
+  UnRegisterClass(TDriftProbe::StaticClass());
+}
+
+// An auto-sized label or edit sized by hand (the inspector, the keys) takes its measured size back,
+// so that the save reads back as written.
+TEST_F(GuardTest, AnAutoSizedControlSizedByHandKeepsItsMeasuredSize) {
+  const std::string Text =
+      "object Form6: TForm6\n"
+      "  Width = 400\n"
+      "  Height = 300\n"
+      "  object Label1: TLabel\n"
+      "    Left = 8\n"
+      "    Top = 8\n"
+      "    Caption = '科目名の一覧'\n"
+      "  end\n"
+      "  object Edit1: TEdit\n"
+      "    Left = 8\n"
+      "    Top = 40\n"
+      "    TabOrder = 0\n"
+      "  end\n"
+      "end\n";
+  std::string File = Write("Unit6.txt", Text);
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  auto* L = DynCast<TLabel>(D->Root()->FindComponent("Label1"));
+  auto* E = DynCast<TEdit>(D->Root()->FindComponent("Edit1"));
+  ASSERT_TRUE(L && E);
+  const int32_t LW = L->Width(), LH = L->Height(), EH = E->Height();
+  TObjectInspector* I = W->Inspector();
+  D->Select(L);
+  I->SetValue(I->FindRow("Width"), IntToStr(LW + 1));
+  EXPECT_EQ(L->Width(), LW);
+  D->NudgeSelection(0, 3, true);
+  EXPECT_EQ(L->Height(), LH);
+  D->Select(E);
+  I->SetValue(I->FindRow("Height"), IntToStr(EH + 5));
+  EXPECT_EQ(E->Height(), EH);
+  I->SetValue(I->FindRow("Width"), "200");
+  EXPECT_EQ(E->Width(), 200) << "an edit measures only its height";
+  Boxes.clear();
+  W->SaveModule(D);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  std::vector<String> Warnings;
+  auto M = TDesignModule::Open(File, Warnings);
+  EXPECT_EQ(M->Text(), D->Module()->Text());
 }
