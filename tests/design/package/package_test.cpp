@@ -74,7 +74,7 @@ TEST(KivDesignPackage, RegistersThePageAndEditorsOnceAndLeavesNothingWhenUnloade
       {TDataSelector::StaticClass(), "ParentSelector", "TComponentProperty"},
       {TKivText::StaticClass(), "DataSelector", "TComponentProperty"},
       {TKivTreeView::StaticClass(), "ChildSelector", "TComponentProperty"},
-      {TRootSelector::StaticClass(), "Name", "TStringProperty"},
+      {TRootSelector::StaticClass(), "Name", "TComponentNameProperty"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Class->ClassName + "." + C.Prop);
