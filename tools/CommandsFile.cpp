@@ -269,15 +269,19 @@ const TCommand& TreeCommand() {
       "list the objects of a data file",
       "Prints one line per object in pre-order, indented by two spaces per level: the class name,\n"
       "a space, the component name (\"(unnamed)\" when empty) and, when DataName is not empty, a TAB\n"
-      "and the DataName.\n",
+      "and the DataName. --depth N stops N levels below the root (1: the root's own objects);\n"
+      "--no-lines leaves the journal lines out, and so a book's tree is its accounts and slips.\n",
       1,
       1,
-      {},
+      {{"--depth", "N", "only objects down to N levels below the root"},
+       {"--no-lines", nullptr, "leave the journal lines out"}},
       RunTree};
   return Command;
 }
 
 static int RunTree(const TCommand&, const TArgs& Args) {
+  int MaxDepth = int(Args.IntValue("--depth", INT32_MAX, 0, INT32_MAX));
+  bool NoLines = Args.Has("--no-lines");
   TLoadedFile File(Args.Positional[0]);
   TOutput Out(stdout);
   String Line;
@@ -301,8 +305,10 @@ static int RunTree(const TCommand&, const TArgs& Args) {
     }
     Line += '\n';
     Out << Line;
+    if (It.Depth >= MaxDepth) continue;
     for (int I = It.Obj->GetComponentCount() - 1; I >= 0; --I)
-      Stack.push_back({It.Obj->ComponentAt(I), It.Depth + 1});
+      if (!NoLines || !It.Obj->ComponentAt(I)->Is<TAllotNote>())
+        Stack.push_back({It.Obj->ComponentAt(I), It.Depth + 1});
   }
   Out.Flush();
   return ExitOk;

@@ -388,7 +388,7 @@ Currency JournalAmount(String T) {
   if (Commodity.empty()) TakeCommodity(false);
   if (T.find_first_of("@=") != String::npos)
     throw Exception("prices and balance assertions are not taken: '" + T + "'");
-  if (!T.empty() && !std::isdigit(static_cast<unsigned char>(T.back())) && T.back() != '.')
+  if (T.find_first_not_of("0123456789,.+-") != String::npos)
     throw Exception("the amount '" + T + "' is not in yen (JPY)");
   Currency V = ParseAmount(T, "amount");
   return Negative ? -V : V;

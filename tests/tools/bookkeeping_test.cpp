@@ -260,14 +260,14 @@ class EntryTest : public BookkeepingTest {
     File = Path("book.kiv");
     ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
   }
-  // The journal as csv rows without the identifiers: SlipNo,Line,Date,Summary,Account,DrCr,Amount.
+  // The journal's rows without the identifiers: SlipNo,Line,Date,Summary,Account,DrCr,Amount.
   std::string Journal() {
     std::string Out;
-    auto L = Lines(Run({"journal", File, "--csv"}).Out);
+    auto L = Lines(Run({"journal", File, "--tsv"}).Out);
     for (size_t I = 1; I < L.size(); ++I) {
       std::vector<std::string> C;
       std::stringstream S(L[I]);
-      for (std::string Cell; std::getline(S, Cell, ',');) C.push_back(Cell);
+      for (std::string Cell; std::getline(S, Cell, '\t');) C.push_back(Cell);
       if (C.size() != 10) return "bad row: " + L[I];
       Out += C[0] + "," + C[1] + "," + C[2] + "," + C[3] + "," + C[5] + "," + C[8] + "," + C[9] + "\n";
     }
@@ -530,6 +530,356 @@ TEST_F(EntryTest, EditAndDeleteBySlipNumberAndLinePosition) {
     std::string After = Journal();
     EXPECT_EQ(After.substr(0, Slip1.size()), Slip1);
     EXPECT_EQ(After.substr(Slip1.size()), C.Journal);
+  }
+}
+}  // namespace
+
+namespace {
+TEST_F(SmallBookTest, TreeStopsAtADepthAndLeavesLinesOut) {
+  auto Full = Lines(Run({"tree", File}).Out);
+  struct TCase {
+    std::vector<std::string> Options;
+    size_t Count;  // lines printed
+  };
+  ASSERT_EQ(Full.size(), 29u);
+  const TCase Cases[] = {{{"--depth", "0"}, 1}, {{"--depth", "1"}, 5}, {{"--no-lines"}, 29 - 6}, {{}, 29}};
+  for (const TCase& C : Cases) {
+    std::vector<std::string> Args{"tree", File};
+    Args.insert(Args.end(), C.Options.begin(), C.Options.end());
+    TRun R = Run(Args);
+    ASSERT_EQ(R.Code, 0) << R.Err;
+    auto L = Lines(R.Out);
+    EXPECT_EQ(L.size(), C.Count) << (C.Options.empty() ? "" : C.Options[0]);
+    size_t Notes = 0;
+    for (const auto& Line : L) Notes += Line.find("TAllotNote") != std::string::npos;
+    EXPECT_EQ(Notes, C.Count == 29 ? 6u : 0u);
+  }
+  // The book, its ledger, five groups, the income account, the folder, three slips, the list and its cell.
+  auto Two = Lines(Run({"tree", File, "--depth", "2", "--no-lines"}).Out);
+  ASSERT_EQ(Two.size(), 14u);
+  EXPECT_EQ(Two[2], "    TFiscProperty FiscProperty\t資産");
+  EXPECT_EQ(Run({"tree", File, "--depth", "-1"}).Code, 2);
+}
+
+class ImportTest : public EntryTest {
+ protected:
+  TRun Import(const std::string& Source, const std::string& Name,
+              const std::vector<std::string>& Options = {}) {
+    std::string S = Path(Name);
+    WriteFile(S, Source);
+    std::vector<std::string> Args{"import", File, S};
+    Args.insert(Args.end(), Options.begin(), Options.end());
+    TRun R = RunKeeping(Args, File);
+    // Messages name the source as given.
+    for (size_t P; (P = R.Err.find(S)) != std::string::npos;) R.Err.replace(P, S.size(), Name);
+    return R;
+  }
+};
+
+TEST_F(ImportTest, PlainTextJournals) {
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Options;
+    int Code;
+    std::string Out;  // the journal after, or a part of the error line
+  };
+  const TCase Cases[] = {
+      {"two-line, comments, codes, commodities",
+       "; a comment\n# another\n* a heading\n\n"
+       "2024/01/08 * (7) 店頭売上  ; memo\n"
+       "    Assets:現金    ¥1,100\n"
+       "    ; a note on the slip\n"
+       "    収益:売上高   -1000 JPY ; inline\n"
+       "    負債:仮受消費税\n"
+       "2024-01-09 電車代\n"
+       "\t旅費交通費\t300円\n"
+       "\t101\n",
+       {},
+       0,
+       "7,1,2024-01-08,店頭売上,現金,dcDebtor,1100\n7,2,2024-01-08,店頭売上,仮受消費税,dcCreditor,100\n"
+       "7,3,2024-01-08,店頭売上,売上高,dcCreditor,1000\n"
+       "8,1,2024-01-09,電車代,現金,dcCreditor,300\n8,2,2024-01-09,電車代,旅費交通費,dcDebtor,300\n"},
+      {"a year directive and short dates, numbers that fall back",
+       "Y 2024\n"
+       "3/1 (9) 仕入\n    Expenses:仕入高  2000\n    Liabilities:買掛金  -2000\n\n"
+       "03-02 (4) 支払\n    Liabilities:買掛金  2000\n    Assets:普通預金\n",
+       {},
+       0,
+       "9,1,2024-03-01,仕入,仕入高,dcDebtor,2000\n9,2,2024-03-01,仕入,買掛金,dcCreditor,2000\n"
+       "10,1,2024-03-02,支払,普通預金,dcCreditor,2000\n10,2,2024-03-02,支払,買掛金,dcDebtor,2000\n"},
+      {"opening balances",
+       "2024-01-01 Opening balances\n    Assets:現金  5000 JPY\n    Equity:元入金  -5000 JPY\n",
+       {},
+       0,
+       ""},
+      {"unbalanced",
+       "2024-01-08 x\n    Assets:現金  100\n    Income:売上高  -90\n",
+       {},
+       1,
+       "src.journal:1: the slip does not balance: debits 100, credits 90, difference 10"},
+      {"unbalanced taken",
+       "2024-01-08 x\n    Assets:現金  100\n    Income:売上高  -90\n",
+       {"--unbalanced"},
+       0,
+       "1,1,2024-01-08,x,現金,dcDebtor,100\n1,2,2024-01-08,x,売上高,dcCreditor,90\n"},
+      {"a bad date after a good slip",
+       "2024-01-08 x\n    Assets:現金  100\n    Income:売上高\n\n2024-13-01 y\n    Assets:現金  1\n    "
+       "Income:売上高\n",
+       {},
+       1,
+       "src.journal:5: '2024-13-01' is no date"},
+      {"missing accounts",
+       "2024-01-08 x\n    Assets:金庫  100\n    Income:売上高\n2024-01-09 y\n    Expenses:新聞図書費  5\n    "
+       "Assets:金庫\n",
+       {},
+       1,
+       "kivtool: 2 accounts missing from the book: Assets:金庫 (src.journal:2), Expenses:新聞図書費 "
+       "(src.journal:5); --create-accounts makes them\n"},
+      {"missing accounts made",
+       "2024-01-08 x\n    Assets:金庫:手提げ  100\n    Income:売上高\n",
+       {"--create-accounts"},
+       0,
+       "1,1,2024-01-08,x,手提げ,dcDebtor,100\n1,2,2024-01-08,x,売上高,dcCreditor,100\n"},
+      {"no group to make it in",
+       "2024-01-08 x\n    Misc:金庫  100\n    Income:売上高\n",
+       {"--create-accounts"},
+       1,
+       "src.journal:2: cannot tell the group of 'Misc:金庫'"},
+      {"another commodity",
+       "2024-01-08 x\n    Assets:現金  $5\n    Income:売上高\n",
+       {},
+       1,
+       "src.journal:2: the amount '$5' is not in yen"},
+      {"a price",
+       "2024-01-08 x\n    Assets:現金  5 JPY @ 1 USD\n    Income:売上高\n",
+       {},
+       1,
+       "prices and balance assertions"},
+      {"a virtual posting",
+       "2024-01-08 x\n    (Assets:現金)  5\n    Income:売上高  -5\n",
+       {},
+       1,
+       "virtual postings"},
+      {"two amounts left out",
+       "2024-01-08 x\n    Assets:現金\n    Income:売上高\n",
+       {},
+       1,
+       "src.journal:1: only one line may leave its amount out"},
+      {"one posting",
+       "2024-01-08 x\n    Assets:現金  5\n",
+       {},
+       1,
+       "src.journal:1: a slip needs two lines or more"},
+      {"no postings", "2024-01-08 x\n\n", {}, 1, "src.journal:1: a transaction without postings"},
+      {"include", "include other.journal\n", {}, 1, "src.journal:1: include is not taken"},
+      {"an indented line alone",
+       "    Assets:現金  5\n",
+       {},
+       1,
+       "src.journal:1: an indented line outside a transaction"},
+      {"the income account", "2024-01-08 x\n    所得  5\n    Income:売上高\n", {}, 1, "the income account"},
+      {"a date outside the year",
+       "2023-12-31 x\n    Assets:現金  5\n    Income:売上高\n",
+       {},
+       1,
+       "src.journal:1: the date 2023-12-31 is outside the book's period"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    TRun R = Import(C.Source, "src.journal", C.Options);
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    if (C.Code) {
+      EXPECT_NE(R.Err.find(C.Out), std::string::npos) << R.Err;
+      EXPECT_EQ(Journal(), "");
+    } else {
+      EXPECT_EQ(Journal(), C.Out);
+    }
+  }
+  // The opening balances became carried values; a made account sits under its group.
+  std::filesystem::remove(File);
+  ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+  ASSERT_EQ(Import(Cases[2].Source, "src.journal").Code, 0);
+  EXPECT_EQ(Run({"get", File, "現金", "CarriedValue"}).Out, "5,000\n");
+  EXPECT_EQ(Run({"get", File, "元入金", "CarriedValue"}).Out, "5,000\n");
+  ASSERT_EQ(Import(Cases[7].Source, "src.journal", {"--create-accounts"}).Code, 0);
+  EXPECT_EQ(Run({"get", File, "資産:金庫:手提げ", "ClassName"}).Code, 1);  // no such property
+  EXPECT_EQ(Run({"get", File, "資産:金庫:手提げ", "Value"}).Out, "100\n");
+}
+
+TEST_F(ImportTest, CsvOfTheJournalsShape) {
+  const std::string Head = "SlipNo,Line,Date,Summary,SlipClass,Account,AccountCode,AccountOID,DrCr,Amount\n";
+  struct TCase {
+    const char* Name;
+    std::string Source;
+    std::vector<std::string> Options;
+    int Code;
+    std::string Out;
+  };
+  const TCase Cases[] = {
+      {"as journal writes it",
+       Head + "3,1,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,現金,101,N0,dcDebtor,1000.25\n"
+              "3,2,2024-01-05,\"売上, \"\"特売\"\"\",TSlip,売上高,601,N1,dcCreditor,1000.25\n"
+              "5,1,2024-12-31,償却,TDeprecSlip,減価償却費,521,N2,dcDebtor,300\n"
+              "5,2,2024-12-31,償却,TDeprecSlip,車両運搬具,163,N3,dcCreditor,300\n",
+       {},
+       0,
+       "3,1,2024-01-05,売上, \"特売\",現金,dcDebtor,1000.25\n"
+       "3,2,2024-01-05,売上, \"特売\",売上高,dcCreditor,1000.25\n"
+       "5,1,2024-12-31,償却,車両運搬具,dcCreditor,300\n5,2,2024-12-31,償却,減価償却費,dcDebtor,300\n"},
+      {"the fewest columns",
+       "Date,SlipNo,Account,DrCr,Amount\n2024/01/05,1,現金,Dr,5\n2024/01/05,1,売上高,credit,5\n",
+       {},
+       0,
+       "1,1,2024-01-05,,現金,dcDebtor,5\n1,2,2024-01-05,,売上高,dcCreditor,5\n"},
+      {"a short row",
+       Head + "3,1,2024-01-05,x,TSlip,現金,101,N0,dcDebtor\n",
+       {},
+       1,
+       "src.csv:2: 9 fields where the header has 10"},
+      {"a bad side",
+       Head + "3,1,2024-01-05,x,TSlip,現金,101,N0,debtor,5\n",
+       {},
+       1,
+       "src.csv:2: DrCr 'debtor'"},
+      {"a bad amount on the third line",
+       Head + "3,1,2024-01-05,x,TSlip,現金,101,N0,dcDebtor,5\n3,2,2024-01-05,x,TSlip,売上高,601,N1,"
+              "dcCreditor,5\n"
+              "4,1,2024-01-05,x,TSlip,現金,101,N0,dcDebtor,5円\n",
+       {},
+       1,
+       "src.csv:4: Amount: '5円' is no amount"},
+      {"a line of another date",
+       Head + "3,1,2024-01-05,x,TSlip,現金,101,N0,dcDebtor,5\n3,2,2024-01-06,x,TSlip,売上高,601,N1,"
+              "dcCreditor,5\n",
+       {},
+       1,
+       "src.csv:3: a line of slip 3 with another date or summary"},
+      {"no header",
+       "3,1,2024-01-05,x,TSlip,現金,101,N0,dcDebtor,5\n",
+       {},
+       1,
+       "src.csv:1: the header names no SlipNo"},
+      {"a quote left open",
+       Head + "3,1,2024-01-05,\"x,TSlip,現金,101,N0,dcDebtor,5\n",
+       {},
+       1,
+       "src.csv:2: a quoted field does not end"},
+      {"no kind of slip",
+       Head + "3,1,2024-01-05,x,TFiscLoss,現金,101,N0,dcDebtor,5\n3,2,2024-01-05,x,TFiscLoss,売上高,601,N1,"
+              "dcCreditor,5\n",
+       {},
+       1,
+       "src.csv:2: 'TFiscLoss' is no kind of slip"},
+      {"a missing account",
+       Head + "3,1,2024-01-05,x,TSlip,金庫,105,N0,dcDebtor,5\n3,2,2024-01-05,x,TSlip,売上高,601,N1,"
+              "dcCreditor,5\n",
+       {},
+       1,
+       "1 account missing from the book: 金庫 (src.csv:2)"},
+      {"made by its code's group",
+       Head + "3,1,2024-01-05,x,TSlip,金庫,105,N0,dcDebtor,5\n3,2,2024-01-05,x,TSlip,売上高,601,N1,"
+              "dcCreditor,5\n",
+       {"--create-accounts"},
+       0,
+       "3,1,2024-01-05,x,金庫,dcDebtor,5\n3,2,2024-01-05,x,売上高,dcCreditor,5\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    TRun R = Import(C.Source, "src.csv", C.Options);
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    if (C.Code) {
+      EXPECT_NE(R.Err.find(C.Out), std::string::npos) << R.Err;
+      EXPECT_EQ(Journal(), "");
+    } else {
+      EXPECT_EQ(Journal(), C.Out);
+    }
+  }
+  EXPECT_EQ(Run({"journal", File, "--csv"}).Out.find("金庫,105,"),
+            Run({"journal", File, "--csv"}).Out.find("金庫,105,"));
+  EXPECT_EQ(Run({"get", File, "資産:金庫", "Code"}).Out, "105\n");
+}
+
+// Figures of a book that do not depend on identifiers or on the order of the accounts in the tree:
+// balances by account path, journal lines by slip, depreciation by asset.
+struct TFigures {
+  std::set<std::string> Balance, Journal, Depreciation;
+};
+
+TFigures FiguresOf(const std::function<TRun(std::vector<std::string>)>& Run, const std::string& File) {
+  TFigures F;
+  auto Cells = [](const std::string& Row, char Sep) {
+    std::vector<std::string> C;
+    std::stringstream S(Row);
+    for (std::string Cell; std::getline(S, Cell, Sep);) C.push_back(Cell);
+    return C;
+  };
+  for (const auto& Row : Lines(Run({"accounts", File, "--tsv"}).Out)) {
+    auto C = Cells(Row, '\t');
+    if (C.size() == 8 && C[6] != "0") F.Balance.insert(C[0] + " " + C[6]);
+  }
+  for (const auto& Row : Lines(Run({"balance", File, "--tsv", "--month", "6"}).Out)) {
+    auto C = Cells(Row, '\t');
+    if (C.size() == 13 && C[1] != "TFiscLedger" && C[8] != "0")
+      F.Balance.insert(C[2] + " " + C[5] + " " + C[6] + " " + C[7] + " " + C[8] + " " + C[9] + " " + C[12]);
+  }
+  for (const auto& Row : Lines(Run({"journal", File, "--tsv"}).Out)) {
+    auto C = Cells(Row, '\t');
+    if (C.size() == 10)
+      F.Journal.insert(C[0] + " " + C[2] + " " + C[3] + " " + C[4] + " " + C[5] + " " + C[8] + " " + C[9]);
+  }
+  for (const auto& Row : Lines(Run({"depreciation", File, "--tsv"}).Out)) {
+    auto C = Cells(Row, '\t');
+    if (C.size() < 4 || C[0] == "OID") continue;
+    std::string R;
+    for (size_t I = 2; I < C.size(); ++I) R += C[I] + " ";
+    F.Depreciation.insert(R);
+  }
+  return F;
+}
+
+TEST_F(ImportTest, ABookExportedAndImportedIntoANewBookHasTheSameFigures) {
+  std::string Sample = Path("sample.kiv"), Back = Path("back.kiv"), Csv = Path("back-csv.kiv");
+  ASSERT_EQ(Run({"sample", Sample, "--slips", "300", "--seed", "5"}).Code, 0);
+  // A slip deleted leaves a gap in the numbers, which the import keeps.
+  ASSERT_EQ(Run({"delete", Sample, "17"}).Code, 0);
+  TRun Export = Run({"export-ledger", Sample});
+  ASSERT_EQ(Export.Code, 0) << Export.Err;
+  WriteFile(Path("sample.journal"), Export.Out);
+  ASSERT_EQ(Run({"new", Back, "--year", "2024"}).Code, 0);
+  TRun Missing = Run({"import", Back, Path("sample.journal")});
+  EXPECT_EQ(Missing.Code, 1);
+  EXPECT_NE(Missing.Err.find("Assets:預金:普通預金"), std::string::npos) << Missing.Err;
+  TRun R = Run({"import", Back, Path("sample.journal"), "--create-accounts"});
+  ASSERT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Err, "kivtool: imported 299 slips and the opening balances, made 4 accounts\n");
+  EXPECT_EQ(Run({"check", Back}).Code, 0);
+  auto Run_ = [&](std::vector<std::string> A) { return Run(A); };
+  TFigures Want = FiguresOf(Run_, Sample), Got = FiguresOf(Run_, Back);
+  EXPECT_GT(Want.Journal.size(), 600u);
+  EXPECT_EQ(Got.Balance, Want.Balance);
+  EXPECT_EQ(Got.Journal, Want.Journal);
+  // The new book's chart has depreciable assets the sample lacks, at nothing.
+  std::set<std::string> Shared;
+  for (const auto& D : Got.Depreciation)
+    if (D.rfind("建物", 0) != 0 && D.rfind("機械装置", 0) != 0) Shared.insert(D);
+  EXPECT_EQ(Shared, Want.Depreciation);
+  EXPECT_EQ(Want.Depreciation.size(), 3u);
+  // Through the journal's own csv, the slips come back alike too.
+  WriteFile(Path("sample.csv"), Run({"journal", Sample, "--csv"}).Out);
+  ASSERT_EQ(Run({"new", Csv, "--year", "2024"}).Code, 0);
+  TRun FromCsv = Run({"import", Csv, Path("sample.csv"), "--create-accounts"});
+  ASSERT_EQ(FromCsv.Code, 0) << FromCsv.Err;
+  EXPECT_EQ(FiguresOf(Run_, Csv).Journal, Want.Journal);
+  // And the book imported exports again to a journal that strict readers take.
+  if (system("command -v hledger >/dev/null 2>&1") == 0) {
+    WriteFile(Path("back.journal"), Run({"export-ledger", Back}).Out);
+    std::string Cmd = "hledger -f " + Path("back.journal") + " check --strict > " + Path("out") + " 2>&1";
+    EXPECT_EQ(system(Cmd.c_str()), 0) << ReadFile(Path("out"));
   }
 }
 }  // namespace
