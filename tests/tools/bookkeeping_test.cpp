@@ -799,8 +799,6 @@ TEST_F(ImportTest, CsvOfTheJournalsShape) {
       EXPECT_EQ(Journal(), C.Out);
     }
   }
-  EXPECT_EQ(Run({"journal", File, "--csv"}).Out.find("金庫,105,"),
-            Run({"journal", File, "--csv"}).Out.find("金庫,105,"));
   EXPECT_EQ(Run({"get", File, "資産:金庫", "Code"}).Out, "105\n");
 }
 
