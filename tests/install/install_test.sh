@@ -104,6 +104,28 @@ if [ -x "$work/examples/accounts/accounts" ]; then
   expect "the name typed" $'小口現金\t小口現金\t小口現金' "$(shows typed)"
 fi
 
+# The slip example, offscreen: the navigator moves over the book's slips and inserts one, whose
+# date, summary and three lines are entered through the date edit, the edit, the editing grid and
+# the look-up; the slip balances, and the saved book holds it and still checks.
+if [ -x "$work/examples/slips/slips" ]; then
+  step "the slip example enters a compound slip offscreen"
+  expect() { # WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] || fail "slips: $1 was '$3', expected '$2'"
+  }
+  QT_QPA_PLATFORM=offscreen "$work/examples/slips/slips" "$work/book.kiv" --print -o "$work/slips.kiv" \
+    >"$work/slips.txt" 2>"$work/slips.log" || { cat "$work/slips.log"; fail "slips failed"; }
+  said() { sed -n "s/^$1\t//p" "$work/slips.txt"; }
+  count=$(said slips | head -1)
+  [ "$(said slips | tail -1)" = "$((count + 1))" ] || fail "slips: no slip was inserted: $(cat "$work/slips.txt")"
+  [ "$(said last | cut -f1)" = "$count" ] || fail "slips: the navigator's last is not slip $count: $(said last)"
+  expect "the slip entered" "$((count + 1))"$'\t2024/04/30\t文具仕入' "$(said entered)"
+  expect "its lines" $'仕入高\tdcDebtor\t3,000\n仮払消費税\tdcDebtor\t300\n現金\tdcCreditor\t3,300' \
+    "$(sed -n '/^entered/,/^sum/{/^line/s/^line\t//p}' "$work/slips.txt")"
+  expect "its sum" 0 "$(said sum)"
+  "$prefix/bin/kivtool" check "$work/slips.kiv" >/dev/null || fail "the book saved by slips does not check"
+  "$prefix/bin/kivtool" journal "$work/slips.kiv" | grep -q '文具仕入' || fail "the saved book lacks the slip"
+fi
+
 if [ -x "$prefix/bin/kivdesigner" ]; then
   . "$source/tests/install/offscreen.sh"
   step "the installed designer opens the browser's modules with the installed book"
