@@ -2,6 +2,7 @@
 // read through the published properties, as bound controls read them; amounts are printed exactly
 // from the scaled value, never rounded.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -478,23 +479,34 @@ const TCommand& CheckCommand() {
       "consistency findings of the book",
       "Prints one line per finding: journal lines without a slip, slips whose Sum is not 0, slips\n"
       "outside the slip folder, duplicate slip numbers, reference cells without subject. Exits\n"
-      "with 0 when there are none and 1 otherwise.\n",
+      "with 0 when there are none and 1 otherwise. With --csv or --tsv a header row \"Finding\"\n"
+      "and one row per finding.\n",
       1,
       1,
-      {},
+      WithReportOptions({}, false),
       RunCheck};
   return Command;
 }
 
 static int RunCheck(const TCommand&, const TArgs& Args) {
+  TReport::TForm Form = ReportFormOf(Args);
   TReportBook File(Args.Positional[0]);
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
   TOutput Out(stdout);
+  // The readable form is one line per finding, no table around it.
+  std::optional<TReport> Report;
+  if (Form != TReport::rfTable) {
+    Report.emplace(Out, Form);
+    Report->AddColumn("", "Finding", TTextTable::alLeft);
+  }
   int64_t Findings = 0;
   auto Finding = [&](const String& Text) {
     ++Findings;
-    Out << SafeText(Text) << '\n';
+    if (Report)
+      Report->AddRow({Text});
+    else
+      Out << SafeText(Text) << '\n';
   };
   if (int W = ReadingWarningCount())
     Finding("the file had " + IntToStr(W) + " reading errors (shown on stderr)");
@@ -555,6 +567,7 @@ static int RunCheck(const TCommand&, const TArgs& Args) {
     }
     I = J;
   }
+  if (Report) Report->Finish();
   Out.Flush();
   return Findings ? ExitFailure : ExitOk;
 }

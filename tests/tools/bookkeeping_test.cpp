@@ -881,3 +881,28 @@ TEST_F(ImportTest, ABookExportedAndImportedIntoANewBookHasTheSameFigures) {
   }
 }
 }  // namespace
+
+namespace {
+TEST_F(BookkeepingTest, CheckFindingsAsCsvAndTsv) {
+  std::string Broken = Path("broken.kiv");
+  TSmallBook B;
+  B.Write(Broken, true);
+  auto Plain = Lines(Run({"check", Broken}).Out);
+  ASSERT_EQ(Plain.size(), 5u);
+  for (const char* Form : {"--csv", "--tsv"}) {
+    TRun R = Run({"check", Broken, Form});
+    EXPECT_EQ(R.Code, 1) << Form;
+    auto L = Lines(R.Out);
+    ASSERT_EQ(L.size(), 6u) << Form;
+    EXPECT_EQ(L[0], "Finding");
+    for (size_t I = 0; I < Plain.size(); ++I) {
+      std::string Row = L[I + 1];
+      if (Row.front() == '"') Row = Row.substr(1, Row.size() - 2);  // csv quotes a finding with a comma
+      EXPECT_EQ(Row, Plain[I]) << Form;
+    }
+  }
+  TRun Good = Run({"check", Path("none.kiv"), "--csv"});
+  EXPECT_EQ(Good.Code, 1);
+  EXPECT_EQ(Run({"check", Broken, "--csv", "--tsv"}).Code, 2);
+}
+}  // namespace
