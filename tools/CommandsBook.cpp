@@ -245,9 +245,17 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
 
+  // The texts of an account that lines post to, read once for each account, and what the form
+  // shows of them, made when first needed.
+  struct TAccountTexts {
+    String Name, Code, OID;
+    String Fields;  // tsv or csv: the fields Account, AccountCode and AccountOID
+    String Padded;  // the listing: the name padded to the account column
+  };
   // Each slip's row with its journal lines, read once as it is shown: a book holds millions.
   struct TLine {
-    String DrCr, Account, AccountCode, AccountOID;
+    String DrCr;
+    TAccountTexts* Account;
     Currency Amount;
   };
   struct TSlipRow {
@@ -270,75 +278,101 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
         Slips.push_back(Slip);
   }
   size_t SlipCount = File.Light() ? LightSlips.size() : Slips.size();
-  // The light read's lines post to few accounts: their texts are read once for each.
-  struct TAccountTexts {
-    String Name, Code, OID;
+  std::unordered_map<TComponent*, TAccountTexts> AccountTexts;  // a line without owner: null
+  auto TextsOf = [&](TComponent* Account) {
+    auto [It, New] = AccountTexts.try_emplace(Account);
+    if (New && Account) It->second = {DataName.Text(Account), Code.Text(Account), OID.Text(Account), {}, {}};
+    return &It->second;
   };
-  std::unordered_map<TComponent*, TAccountTexts> AccountTexts;
   TSlipRow Row;
-  auto ReadLight = [&](size_t Index) -> const TSlipRow& {
-    TLightSlip S = File.Slip(Index);
-    Row.No = IntToStr(S.SlipNo);
-    Row.Summary = std::move(S.Summary);
-    Row.Class = std::move(S.ClassName);
-    Row.DateText = IsoDate(S.Date);
-    Row.Lines.clear();
-    for (size_t K = 0, Count = File.LineCount(Index); K < Count; ++K) {
-      TLightLine L = File.Line(Index, K);
-      auto [It, New] = AccountTexts.try_emplace(L.Account);
-      if (New) It->second = {DataName.Text(L.Account), Code.Text(L.Account), OID.Text(L.Account)};
-      Row.Lines.push_back(
-          {L.Credit ? "dcCreditor" : "dcDebtor", It->second.Name, It->second.Code, It->second.OID, L.Amount});
-    }
-    return Row;
-  };
   auto Read = [&](size_t Index) -> const TSlipRow& {
-    if (File.Light()) return ReadLight(LightSlips[Index]);
+    Row.Lines.clear();
+    if (File.Light()) {
+      TLightSlip S = File.Slip(LightSlips[Index]);
+      Row.No = IntToStr(S.SlipNo);
+      Row.Summary = std::move(S.Summary);
+      Row.Class = std::move(S.ClassName);
+      Row.DateText = IsoDate(S.Date);
+      for (size_t K = 0, Count = File.LineCount(LightSlips[Index]); K < Count; ++K) {
+        TLightLine L = File.Line(LightSlips[Index], K);
+        Row.Lines.push_back({L.Credit ? "dcCreditor" : "dcDebtor", TextsOf(L.Account), L.Amount});
+      }
+      return Row;
+    }
     TSlip* Slip = Slips[Index];
     Row.No = SlipNo.Text(Slip);
     Row.Summary = Summary.Text(Slip);
     Row.Class = Slip->ClassName();
     Row.DateText = IsoDate(Date.Date(Slip));
-    Row.Lines.clear();
     for (int K = 0, Count = Slip->GetNoteCount(); K < Count; ++K) {
       TAllotNote* Note = Slip->GetNotes(K);
-      TComponent* Account = Note->Owner();
-      Row.Lines.push_back({DrCr.Text(Note), Account ? DataName.Text(Account) : String(),
-                           Account ? Code.Text(Account) : String(), Account ? OID.Text(Account) : String(),
-                           V.Curr(Note)});
+      Row.Lines.push_back({DrCr.Text(Note), TextsOf(Note->Owner()), V.Curr(Note)});
     }
     return Row;
   };
 
   TOutput Out(stdout);
   if (Form != TReport::rfTable) {
+    // The header through the report; the rows, millions of them, written here field by field as
+    // the report writes its cells.
     TReport Report(Out, Form);
     for (const char* Field : {"SlipNo", "Line", "Date", "Summary", "SlipClass", "Account", "AccountCode",
                               "AccountOID", "DrCr", "Amount"})
       Report.AddColumn("", Field, TTextTable::alLeft);
-    std::vector<TReport::TCell> Cells(10);  // reused: a journal has millions of lines
+    Report.Finish();
+    const char Sep = Form == TReport::rfTsv ? '\t' : ',';
+    auto Field = [&](String& To, std::string_view Text) {
+      if (Form == TReport::rfTsv)
+        AppendTsvField(To, Text);
+      else
+        AppendCsvField(To, Text);
+    };
+    String No, Rest, Line;
     for (size_t I = 0; I < SlipCount; ++I) {
       const TSlipRow& S = Read(I);
+      No.clear();
+      Field(No, S.No);
+      Rest.clear();
+      for (const String* Text : {&S.DateText, &S.Summary, &S.Class}) {
+        Rest += Sep;
+        Field(Rest, *Text);
+      }
+      Line.clear();
       int Position = 0;
       for (const TLine& L : S.Lines) {
-        Cells = {S.No,      IntToStr(++Position), S.DateText,   S.Summary, S.Class,
-                 L.Account, L.AccountCode,        L.AccountOID, L.DrCr,    TReport::TCell::Amount(L.Amount)};
-        Report.AddRow(Cells);
+        TAccountTexts& A = *L.Account;
+        if (A.Fields.empty()) {
+          for (const String* Text : {&A.Name, &A.Code, &A.OID}) {
+            A.Fields += Sep;
+            Field(A.Fields, *Text);
+          }
+        }
+        Line += No;
+        Line += Sep;
+        Line += IntToStr(++Position);
+        Line += Rest;
+        Line += A.Fields;
+        Line += Sep;
+        Field(Line, L.DrCr);
+        Line += Sep;
+        AppendPlainAmount(Line, L.Amount);
+        Line += '\n';
       }
+      Out << Line;
     }
-    Report.Finish();
   } else {
     // A listing rather than a table: each slip's line, then its journal lines below it. The
     // account column is as wide as the widest account name that a line posts to.
     int AccountWidth = 8;
-    std::unordered_set<TComponent*> Seen;
     for (size_t I : LightSlips)
-      for (size_t K = 0, N = File.LineCount(I); K < N; ++K) Seen.insert(File.Line(I, K).Account);
+      for (size_t K = 0, N = File.LineCount(I); K < N; ++K) TextsOf(File.Line(I, K).Account);
     for (TSlip* Slip : Slips)
       for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I)
-        if (TComponent* Account = Slip->GetNotes(I)->Owner()) Seen.insert(Account);
-    for (TComponent* Account : Seen)
-      AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(DataName.Text(Account))));
+        if (TComponent* Account = Slip->GetNotes(I)->Owner()) TextsOf(Account);
+    for (auto& [Account, Texts] : AccountTexts)
+      if (Account) AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(Texts.Name)));
+    for (auto& [Account, Texts] : AccountTexts)
+      AppendPadded(Texts.Padded, SafeText(Texts.Name), AccountWidth, TTextTable::alLeft);
     String Line;
     for (size_t I = 0; I < SlipCount; ++I) {
       const TSlipRow& S = Read(I);
@@ -352,7 +386,7 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
         Line += "    ";
         Line += SideText(L.DrCr);
         Line += "  ";
-        AppendPadded(Line, SafeText(L.Account), AccountWidth, TTextTable::alLeft);
+        Line += L.Account->Padded;
         Line += "  ";
         AppendPadded(Line, GroupedAmount(L.Amount), 15, TTextTable::alRight);
         Line += '\n';

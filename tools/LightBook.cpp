@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
 #include "accounting/FiscCls.h"
@@ -61,54 +62,68 @@ bool PackOid(std::string_view Name, TOidKey& Key) {
   return true;
 }
 
-// Slips by key: open addressing, each slot holding the key with the slip's index, so that a
-// lookup misses the cache once.
+// Slips by key: open addressing, each slot holding the key with the slip's index and date, so
+// that a lookup misses the cache once. Lookups land anywhere in it: it sits on huge pages, where
+// they miss the address cache far less.
 class TOidTable {
  public:
-  void Reserve(size_t N) {
-    size_t Size = 16;
-    while (Size < N * 2) Size <<= 1;
-    if (Size <= FSlots.size()) return;
-    std::vector<TSlot> Old;
-    Old.swap(FSlots);
-    FSlots.assign(Size, TSlot{});
-    for (const TSlot& S : Old)
-      if (S.Index != Empty) *Probe(S.Key) = S;
-  }
+  struct TSlot {
+    TOidKey Key;
+    uint32_t Index = Empty;
+    double Date = 0;
+  };
+  TOidTable() = default;
+  TOidTable(const TOidTable&) = delete;
+  TOidTable& operator=(const TOidTable&) = delete;
+  ~TOidTable() { Release(); }
   // False when a slip of the same key (letter case ignored) is there already.
-  bool Add(const TOidKey& Key, uint32_t Index) {
-    if ((FCount + 1) * 2 > FSlots.size()) Reserve(std::max<size_t>(FCount + 1, FSlots.size()));
+  bool Add(const TOidKey& Key, uint32_t Index, double Date) {
+    if ((FCount + 1) * 2 > FSize) Grow();
     TSlot* S = Probe(Key);
     if (S->Index != Empty) return false;
-    *S = {Key, Index};
+    *S = {Key, Index, Date};
     ++FCount;
     return true;
   }
-  uint32_t Find(const TOidKey& K) const { return FSlots.empty() ? Empty : Probe(K)->Index; }
+  // The slot of K, or null.
+  const TSlot* Find(const TOidKey& K) const {
+    if (!FSize) return nullptr;
+    const TSlot* S = Probe(K);
+    return S->Index == Empty ? nullptr : S;
+  }
   // Starts fetching the slot where a lookup of K begins.
   void Prefetch(const TOidKey& K) const {
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Hash(K) & (FSlots.size() - 1)]);
+    if (FSize) __builtin_prefetch(&FSlots[Hash(K) & (FSize - 1)]);
   }
   static constexpr uint32_t Empty = UINT32_MAX;
 
  private:
-  struct TSlot {
-    TOidKey Key;
-    uint32_t Index = Empty;
-  };
-  static size_t Hash(const TOidKey& K) {
-    uint64_t H = (K.Hi ^ (K.Lo * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-    return size_t(H ^ (H >> 31));
-  }
+  // The keys are random: their own bits spread them.
+  static size_t Hash(const TOidKey& K) { return size_t(K.Lo ^ (K.Hi >> 7)); }
   TSlot* Probe(const TOidKey& K) const {
-    size_t Mask = FSlots.size() - 1;
+    size_t Mask = FSize - 1;
     for (size_t S = Hash(K) & Mask;; S = (S + 1) & Mask) {
-      const TSlot& Slot = FSlots[S];
-      if (Slot.Index == Empty || Slot.Key == K) return const_cast<TSlot*>(&Slot);
+      TSlot& Slot = FSlots[S];
+      if (Slot.Index == Empty || Slot.Key == K) return &Slot;
     }
   }
-  std::vector<TSlot> FSlots;
-  size_t FCount = 0;
+  void Grow() {
+    size_t OldSize = FSize;
+    TSlot* Old = FSlots;
+    FSize = OldSize ? OldSize * 2 : 1024;
+    FSlots = static_cast<TSlot*>(AllocateBlock(FSize * sizeof(TSlot)));
+    for (size_t I = 0; I < FSize; ++I) new (&FSlots[I]) TSlot();
+    for (size_t I = 0; I < OldSize; ++I)
+      if (Old[I].Index != Empty) *Probe(Old[I].Key) = Old[I];
+    if (Old) FreeBlock(Old, OldSize * sizeof(TSlot));
+  }
+  void Release() {
+    if (FSlots) FreeBlock(FSlots, FSize * sizeof(TSlot));
+    FSlots = nullptr;
+    FSize = FCount = 0;
+  }
+  TSlot* FSlots = nullptr;
+  size_t FSize = 0, FCount = 0;
 };
 
 String UpperAscii(std::string_view S) {
@@ -212,6 +227,7 @@ class TLightBook {
   // Lines, in stream order.
   std::vector<int64_t> LineAmount;
   std::vector<uint32_t> LineSlip, LineAccount;
+  std::vector<double> LineDate;  // the slip's
   std::vector<uint8_t> LineCredit;
   // Each slip's lines: the line indices of slip S are SlipLines[SlipFirst[S] .. SlipFirst[S + 1]),
   // in stream order, the order in which reading appends them to the slip. Made when first asked.
@@ -518,13 +534,7 @@ void TLightBook::ReadSlip() {
       uint32_t N = T == vaString ? (Need(1), *P++) : Le32();
       Need(N);
       std::string_view Raw(reinterpret_cast<const char*>(P), N);
-      bool Ascii = true;
-      for (char C : Raw) Ascii &= uint8_t(C) < 0x80;
-      if (!Ascii) try {
-          (void)Cp932Decode(Raw);
-        } catch (const Exception&) {
-          NotLight("a summary that is no Shift-JIS");
-        }
+      if (!IsCp932(Raw)) NotLight("a summary that is no Shift-JIS");
       Row.SummaryAt = uint32_t(P - S0);
       Row.SummaryLen = N;
       P += N;
@@ -619,7 +629,8 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
       ReadSlip();
       Slips.back().Begin = At;
       Slips.back().Class = SK.SlipClass;
-      if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1))) NotLight("two slips of one name");
+      if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1), Slips.back().Date))
+        NotLight("two slips of one name");
     }
     ++P;
     FOut.push_back(char(vaNull));
@@ -664,15 +675,14 @@ void TLightBook::Build() {
   for (std::string_view N : FNames)
     if (!N.empty() && UpperAscii(N) == Folder) ++SameName;
   TOidKey Key;
-  if (FFolderSeen &&
-      (SameName != 1 || (PackOid(FFolderName, Key) && FSlipTable.Find(Key) != TOidTable::Empty)))
+  if (FFolderSeen && (SameName != 1 || (PackOid(FFolderName, Key) && FSlipTable.Find(Key))))
     NotLight("the folder's name is not its own");
   for (std::string_view Ident : FIdents) {
     size_t Start = 0;
     for (;;) {
       size_t Dot = Ident.find('.', Start);
       std::string_view Part = Ident.substr(Start, Dot == std::string_view::npos ? Dot : Dot - Start);
-      if (PackOid(Part, Key) && FSlipTable.Find(Key) != TOidTable::Empty) NotLight("a reference to a slip");
+      if (PackOid(Part, Key) && FSlipTable.Find(Key)) NotLight("a reference to a slip");
       if (Dot == std::string_view::npos) break;
       Start = Dot + 1;
     }
@@ -680,12 +690,14 @@ void TLightBook::Build() {
   // The lines' slips.
   size_t NLines = LineAmount.size();
   LineSlip.resize(NLines);
+  LineDate.resize(NLines);
   for (size_t I = 0; I < NLines; ++I) {
     if (I + 16 < NLines) FSlipTable.Prefetch(FLineKeys[I + 16]);
-    uint32_t S = FSlipTable.Find(FLineKeys[I]);
-    if (S == TOidTable::Empty) NotLight("a line whose slip is not in the folder");
-    LineSlip[I] = S;
-    if (FAccountKeeps[LineAccount[I]]) Slips[S].Kept = true;
+    const TOidTable::TSlot* S = FSlipTable.Find(FLineKeys[I]);
+    if (!S) NotLight("a line whose slip is not in the folder");
+    LineSlip[I] = S->Index;
+    LineDate[I] = S->Date;
+    if (FAccountKeeps[LineAccount[I]]) Slips[S->Index].Kept = true;
   }
   std::vector<TOidKey>().swap(FLineKeys);
   for (size_t A = 0; A < FAccountKeeps.size(); ++A)
@@ -767,7 +779,7 @@ void TLightBook::Build() {
     for (size_t I = 0; I < NLines; ++I) {
       uint32_t A = LineAccount[I];
       if (!Summed[A]) continue;
-      size_t Cell = A * Range + size_t(Slips[LineSlip[I]].Date - Lo);
+      size_t Cell = A * Range + size_t(LineDate[I] - Lo);
       Add(Grid[Cell], I, TDrCr(Sides[A]));
       Used[Cell] = 1;
     }
@@ -785,7 +797,7 @@ void TLightBook::Build() {
   }
   std::vector<std::vector<std::pair<double, uint32_t>>> ByDate(NA);
   for (size_t I = 0; I < NLines; ++I)
-    if (Summed[LineAccount[I]]) ByDate[LineAccount[I]].emplace_back(Slips[LineSlip[I]].Date, uint32_t(I));
+    if (Summed[LineAccount[I]]) ByDate[LineAccount[I]].emplace_back(LineDate[I], uint32_t(I));
   for (size_t A = 0; A < NA; ++A) {
     if (!Summed[A]) continue;
     std::sort(ByDate[A].begin(), ByDate[A].end());
@@ -820,6 +832,14 @@ TLightBook::TLightBook(const String& FileName) : FFileName(FileName) {
   E = S0 + FBytes.size();
   FForgetAt = P;
   if (FBytes.size() >= UINT32_MAX) NotLight("a stream of 4 GB or more");
+  // Room for as many lines and slips as the stream can hold (a line takes 100 bytes and more, a
+  // slip more still), so that the rows never move as they grow: only what is filled takes memory.
+  size_t MostLines = FBytes.size() / 96 + 16, MostSlips = FBytes.size() / 128 + 16;
+  LineAmount.reserve(MostLines);
+  LineAccount.reserve(MostLines);
+  LineCredit.reserve(MostLines);
+  FLineKeys.reserve(MostLines);
+  Slips.reserve(MostSlips);
   try {
     Scan();
     Build();

@@ -96,9 +96,24 @@ void AppendIsoDate(String& Out, TDateTime Value) {
     Out.append(FloatToStrGeneralInvariant(Value.Value, 15));
     return;
   }
-  char Buf[16];
-  std::snprintf(Buf, sizeof Buf, "%04d-%02d-%02d", Y, M, D);
-  Out.append(Buf);
+  if (Y < 1 || Y > 9999) {
+    char Wide[32];
+    std::snprintf(Wide, sizeof Wide, "%04d-%02d-%02d", Y, M, D);
+    Out.append(Wide);
+    return;
+  }
+  // A journal prints millions of dates: the digits are put down without a format.
+  char Buf[10] = {char('0' + Y / 1000 % 10),
+                  char('0' + Y / 100 % 10),
+                  char('0' + Y / 10 % 10),
+                  char('0' + Y % 10),
+                  '-',
+                  char('0' + M / 10),
+                  char('0' + M % 10),
+                  '-',
+                  char('0' + D / 10),
+                  char('0' + D % 10)};
+  Out.append(Buf, sizeof Buf);
 }
 
 String IsoDate(TDateTime Value) {

@@ -159,6 +159,29 @@ bool TryCp932Encode(std::string_view Utf8, std::string& Out) {
   return true;
 }
 
+bool IsCp932(std::string_view Bytes) {
+  const auto* Q = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const auto* End = Q + Bytes.size();
+  for (Q += AsciiRun(Q, End); Q < End;) {
+    unsigned char B = *Q;
+    if (B < 0x80) {
+      ++Q;
+      continue;
+    }
+    int Row = LeadRow(B);
+    if (Row < 0) {
+      if (!kCp932Single[B]) return false;
+      ++Q;
+    } else {
+      if (Q + 1 >= End) return false;
+      unsigned char T = Q[1];
+      if (T < 0x40 || T > 0xFC || !kCp932Double[Row][T - 0x40]) return false;
+      Q += 2;
+    }
+  }
+  return true;
+}
+
 String Cp932Decode(std::string_view Bytes) {
   const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data());
   const auto* End = P + Bytes.size();

@@ -14,5 +14,7 @@ bool TryCp932Encode(std::string_view Utf8, std::string& Out);
 // CP932 to UTF-8. A lead byte without its trail byte, or a code with no character, raises
 // EEncodingError (RtlMsg::CannotDecode).
 String Cp932Decode(std::string_view Bytes);
+// Whether Cp932Decode takes Bytes, found without decoding them.
+bool IsCp932(std::string_view Bytes);
 // Whether the byte starts a double-byte character.
 bool Cp932IsLeadByte(unsigned char B);

@@ -143,3 +143,20 @@ TEST(RtlCp932, BytesCp932CannotRead) {
 }
 
 }  // namespace
+
+TEST(RtlCp932, IsCp932AgreesWithTheDecoder) {
+  // Every one- and two-byte sequence, each also behind ASCII and before a lone lead byte.
+  for (int A = 0; A < 256; ++A)
+    for (int B = -1; B < 256; ++B) {
+      std::string Code = B < 0 ? Bytes({A}) : Bytes({A, B});
+      for (const std::string& S : {Code, "ab" + Code, Code + "\x81"}) {
+        bool Decodes = true;
+        try {
+          (void)Cp932Decode(S);
+        } catch (const EEncodingError&) {
+          Decodes = false;
+        }
+        ASSERT_EQ(IsCp932(S), Decodes) << std::hex << A << " " << B;
+      }
+    }
+}
