@@ -11,17 +11,21 @@ constexpr int32_t ResizeZone = 8;  // from the bottom right corner: a drag there
 // (a container deleted, a module read again) is heard of here, so the designer never touches it.
 class TMarkWatcher : public TComponent {
  public:
-  explicit TMarkWatcher(std::vector<TFormDesigner::THandle>& Handles)
-      : TComponent(nullptr), FHandles(Handles) {}
+  TMarkWatcher(std::vector<TFormDesigner::THandle>& Handles, TPanel* (&Band)[4])
+      : TComponent(nullptr), FHandles(Handles), FBand(Band) {}
   void Notification(TComponent* C, TOperation Op) override {
     TComponent::Notification(C, Op);
-    if (Op == opRemove)
+    if (Op == opRemove) {
       for (auto& H : FHandles)
         if (H.Mark == C) H.Mark = nullptr;
+      for (TPanel*& P : FBand)
+        if (P == C) P = nullptr;
+    }
   }
 
  private:
   std::vector<TFormDesigner::THandle>& FHandles;
+  TPanel* (&FBand)[4];
 };
 
 String Names(const std::vector<TComponent*>& Cs) {
@@ -37,6 +41,7 @@ TGridSettings& DesignGrid() {
 }
 
 TFormDesigner::TFormDesigner(TDesignModule* Module) : TModuleDesigner(Module) {
+  FWatcher = new TMarkWatcher(FHandles, FBand);
   if (TCustomForm* F = Module->Form()) F->SetDesigner(this);
 }
 
@@ -49,6 +54,7 @@ TFormDesigner::~TFormDesigner() {
 
 void TFormDesigner::Forget() {
   HideMarks();
+  FBanding = false;
   EndBand();
   FSelected.clear();
   FDrag = dkNone;
@@ -134,7 +140,6 @@ void TFormDesigner::ShowMarks() {
   if (FHandles.size() != Need ||
       std::any_of(FHandles.begin(), FHandles.end(), [](auto& H) { return !H.Mark; }))
     HideMarks();
-  if (!FWatcher) FWatcher = new TMarkWatcher(FHandles);
   static const int8_t Places[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
   for (size_t I = 0; I < Cs.size(); ++I) {
     TControl* C = Cs[I];
@@ -298,18 +303,20 @@ void TFormDesigner::TabOrderFromSelection() {
   Modified();
 }
 
-void TFormDesigner::BeginBand(const TDesignMessage& M) {
+void TFormDesigner::BeginBand(TWinControl* In, const TDesignMessage& M) {
   FBanding = true;
+  FDrag = dkBand;
+  FBandIn = In;
   FBandAdds = M.Shift.Contains(ssShift) || M.Shift.Contains(ssCtrl);
   FBandStart = FBandEnd = TPoint{M.X, M.Y};
-  TCustomForm* F = Module()->Form();
   for (TPanel*& P : FBand) {
     P = new TPanel(nullptr);
     P->SetBevelOuter(bvNone);
     P->SetColor(clHighlight);
     P->SetParentColor(false);
     P->SetVisible(false);
-    P->SetParent(F);
+    P->SetParent(In);
+    P->FreeNotification(FWatcher);
   }
 }
 
@@ -335,7 +342,8 @@ void TFormDesigner::EndBand() {
     }
   if (!FBanding) return;
   FBanding = false;
-  TCustomForm* F = Module()->Form();
+  TWinControl* F = FBandIn;
+  FBandIn = nullptr;
   if (!F || (FBandStart.X == FBandEnd.X && FBandStart.Y == FBandEnd.Y)) return;
   TRect Band{std::min(FBandStart.X, FBandEnd.X), std::min(FBandStart.Y, FBandEnd.Y),
              std::max(FBandStart.X, FBandEnd.X), std::max(FBandStart.Y, FBandEnd.Y)};
@@ -388,9 +396,13 @@ bool TFormDesigner::IsDesignMsg(TControl* Sender, const TDesignMessage& M) {
       while (Sender && Sender != Form && Sender->Owner() != Root()) Sender = Sender->Parent();
       if (!Sender) return true;
       bool Adds = M.Shift.Contains(ssShift) || M.Shift.Contains(ssCtrl);
-      if (Sender == Form) {
-        if (!Adds) Select(Root());
-        BeginBand(M);
+      // On the form, or on a container whose place its alignment fixes (it cannot be dragged), a
+      // drag draws a rubber band over what it holds.
+      auto* Box = DynCast<TWinControl>(Sender);
+      if (Sender == Form ||
+          (Box && Box->Align() != alNone && Box->ControlStyle().Contains(csAcceptsControls) && !Adds)) {
+        if (!Adds) Select(Sender == Form ? Root() : Sender);
+        BeginBand(Box, M);
         return true;
       }
       if (Adds) {
@@ -416,7 +428,7 @@ bool TFormDesigner::IsDesignMsg(TControl* Sender, const TDesignMessage& M) {
       if (FDrag == dkNone) return true;
       TPoint P = Sender->ClientToScreen(TPoint{M.X, M.Y});
       if (FBanding) {
-        if (Form) MoveBand(Form->ScreenToClient(P));
+        if (FBandIn) MoveBand(FBandIn->ScreenToClient(P));
         return true;
       }
       int32_t DX = P.X - FDragStart.X, DY = P.Y - FDragStart.Y;

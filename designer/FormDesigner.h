@@ -91,7 +91,7 @@ class TFormDesigner : public TModuleDesigner, public TDesignerHook {
   void SelectionChanged();
   void Status(TControl* C);
   const THandle* HandleOf(const TControl* Sender) const;
-  void BeginBand(const TDesignMessage& M);
+  void BeginBand(TWinControl* In, const TDesignMessage& M);
   void MoveBand(TPoint At);
   void EndBand();
 
@@ -110,6 +110,7 @@ class TFormDesigner : public TModuleDesigner, public TDesignerHook {
   // The rubber band: four thin panels on the form, from its start to the mouse.
   bool FBanding = false;
   bool FBandAdds = false;
+  TWinControl* FBandIn = nullptr;  // the form or container it is drawn in
   TPoint FBandStart, FBandEnd;
   TPanel* FBand[4] = {};
 };

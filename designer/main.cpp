@@ -1,5 +1,5 @@
 // kivdesigner: the form designer, with the stored forms and data modules named opened in the order
-// given (a data module before the forms that refer into it).
+// given (a data module before the forms that refer into it); with --play, a scripted session.
 #include <unistd.h>
 
 #include <climits>
@@ -9,13 +9,15 @@
 
 #include "designer/DesignerWindow.h"
 #include "designer/Packages.h"
+#include "designer/Script.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/TreeView.h"
 
 namespace {
 constexpr const char* Usage =
-    "usage: kivdesigner [--package FILE]... [--library FILE]... [--save | --print] [FORM]...\n"
+    "usage: kivdesigner [--package FILE]... [--library FILE]... [--save | --print | --play SCRIPT]\n"
+    "                   [FORM]...\n"
     "Opens the stored forms and data modules named (text or resource form), a data module before\n"
     "the forms that refer into it, in the form designer.\n"
     "  --package FILE  load the design-time package FILE instead of KivDesign (repeatable); a\n"
@@ -27,6 +29,8 @@ constexpr const char* Usage =
     "                  exit (no window; what a box would say goes to stderr)\n"
     "  --print         print every module's components and what each control shows, then exit\n"
     "                  (no window)\n"
+    "  --play SCRIPT   run the session SCRIPT holds in the window (clicks, drags, keys, menu\n"
+    "                  entries, values typed into the inspector; see the README), then exit\n"
     "  --help          show this help\n"
     "Exit status: 0, 1 when a module could not be opened or saved (or there is no display), 2 for\n"
     "bad usage.\n";
@@ -68,11 +72,14 @@ void PrintModule(TFormDesigner* D) {
 
 int main(int argc, char** argv) {
   std::vector<String> Packages, Libraries, Files;
+  String Script;
   bool Save = false, Print = false;
   for (int I = 1; I < argc; ++I) {
     String A = argv[I];
     if ((A == "--package" || A == "--library") && I + 1 < argc) {
       (A == "--package" ? Packages : Libraries).push_back(argv[++I]);
+    } else if (A == "--play" && I + 1 < argc) {
+      Script = argv[++I];
     } else if (A == "--save") {
       Save = true;
     } else if (A == "--print") {
@@ -84,15 +91,18 @@ int main(int argc, char** argv) {
       for (++I; I < argc; ++I) Files.push_back(argv[I]);
     } else if (A.size() > 1 && A[0] == '-') {
       std::fprintf(stderr, "kivdesigner: %s: %s\n%s", Printable(A).c_str(),
-                   A == "--package" || A == "--library" ? "needs a FILE" : "unknown option", Usage);
+                   A == "--package" || A == "--library" ? "needs a FILE"
+                   : A == "--play"                      ? "needs a SCRIPT"
+                                                        : "unknown option",
+                   Usage);
       return 2;
     } else {
       Files.push_back(A);
     }
   }
   bool Batch = Save || Print;
-  if (Save && Print) {
-    std::fprintf(stderr, "kivdesigner: --save and --print cannot be given together\n");
+  if (int(Save) + int(Print) + int(!Script.empty()) > 1) {
+    std::fprintf(stderr, "kivdesigner: --save, --print and --play cannot be given together\n");
     return 2;
   }
   if (Batch && Files.empty()) {
@@ -133,6 +143,17 @@ int main(int argc, char** argv) {
   TDesignerWindow* W = nullptr;
   Application->CreateForm(W);
   W->RebuildPalette();
+  if (!Script.empty()) {
+    // Played: what would be boxes goes to stderr, and the session ends with the script.
+    for (const String& P : Problems) std::fprintf(stderr, "kivdesigner: %s\n", P.c_str());
+    W->Show();
+    Application->ProcessMessages();
+    int Status = PlayScript(W, Script, Files);
+    // The packages go after the window session, which took the modules and their components.
+    EndWindowSession();
+    for (TDesignPackage* P : LoadedDesignPackages()) UnloadDesignPackage(P);
+    return Status;
+  }
   for (const String& P : Problems) MessageDlg(P, mtWarning, {mbOK});
   std::vector<TFormDesigner*> Opened;
   for (const String& F : Files)

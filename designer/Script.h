@@ -1,0 +1,13 @@
+// A session played from a file: `kivdesigner --play SCRIPT [FORM]...` runs the script's lines one
+// after the other in the designer's window, each as the person's input would reach the designer
+// (clicks and drags on the designed form, keys, menu entries, values typed into the inspector),
+// then ends. Boxes are answered as the script says, file dialogs with the files it names. What
+// tests and demonstrations use to drive the program as shipped.
+#pragma once
+
+#include "designer/DesignerWindow.h"
+
+// Runs the script; answers the program's exit status (0: every line ran). A line that cannot run
+// is told on stderr with the script's name and the line's number, and ends the play.
+// Files are opened first, as the command line names them.
+int PlayScript(TDesignerWindow* Window, const String& ScriptFile, const std::vector<String>& Files = {});
