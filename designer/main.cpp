@@ -102,7 +102,10 @@ int main(int argc, char** argv) {
   }
   bool Batch = Save || Print;
   if (int(Save) + int(Print) + int(!Script.empty()) > 1) {
-    std::fprintf(stderr, "kivdesigner: --save, --print and --play cannot be given together\n");
+    String Given;
+    for (auto [On, Name] : {std::pair{Save, "--save"}, {Print, "--print"}, {!Script.empty(), "--play"}})
+      if (On) Given += (Given.empty() ? "" : " and ") + String(Name);
+    std::fprintf(stderr, "kivdesigner: %s cannot be given together\n", Given.c_str());
     return 2;
   }
   if (Batch && Files.empty()) {

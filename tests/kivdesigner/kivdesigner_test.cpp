@@ -227,7 +227,8 @@ TEST_F(Kivdesigner, TheCommandLine) {
 
   TRun Help = Designer({"--help"});
   EXPECT_EQ(Help.Code, 0);
-  for (const char* Option : {"--package FILE", "--library FILE", "--save", "--print", "--help"})
+  for (const char* Option :
+       {"--package FILE", "--library FILE", "--save", "--print", "--play SCRIPT", "--help"})
     EXPECT_NE(Help.Out.find(Option), std::string::npos) << Option;
 
   struct TCase {
@@ -240,6 +241,8 @@ TEST_F(Kivdesigner, TheCommandLine) {
       {{"--library"}, 2, "kivdesigner: --library: needs a FILE"},
       {{"--save"}, 2, "kivdesigner: --save needs a FORM"},
       {{"--save", "--print", Unit2}, 2, "kivdesigner: --save and --print cannot be given together"},
+      {{"--play"}, 2, "kivdesigner: --play: needs a SCRIPT"},
+      {{"--print", "--play", "s.kds", Unit2}, 2, "kivdesigner: --print and --play cannot be given together"},
       {{"--print", Dir.Path + "/none.txt"}, 1, "none.txt"},
   };
   for (const TCase& C : Cases) {
