@@ -188,7 +188,11 @@ void TCustomBarChart::Paint() {
     }
   C->Brush()->SetStyle(bsClear);
   int32_t N = int32_t(FCategories.size());
-  for (int32_t K = 0; K < N; ++K) {
+  // Labels that would run into each other are thinned to every Step-th one.
+  int32_t Widest = 0;
+  for (const String& L : FCategories) Widest = std::max(Widest, C->TextWidth(L));
+  const int32_t Step = N > 0 ? std::max<int32_t>(1, (Widest + 6) * N / std::max(1, Plot.Width()) + 1) : 1;
+  for (int32_t K = 0; K < N; K += Step) {
     const String& L = FCategories[size_t(K)];
     int32_t Mid = Plot.Left + int32_t((Plot.Width() * (2.0 * K + 1)) / (2.0 * N));
     C->TextOut(Mid - C->TextWidth(L) / 2, Plot.Bottom + 4, L);

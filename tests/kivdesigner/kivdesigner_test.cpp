@@ -252,3 +252,101 @@ TEST_F(Kivdesigner, TheCommandLine) {
     EXPECT_NE(Said(R.Err).find(C.Says), std::string::npos) << R.Err;
   }
 }
+
+// The controls that keep a book, in a form over the browser's data module: the designer loads them
+// from the plug-in's page, binds them to the module's selectors on the book, shows what they read,
+// and a form it saved saves back byte for byte and reads the same.
+TEST_F(Kivdesigner, TheControlsThatKeepABookShowTheBookAndSaveAsTheyRead) {
+  std::string Unit3 = Copy("Unit3.txt");
+  std::string Form = Dir.Path + "/BookForm.txt";
+  Spit(Form,
+       "object BookForm: TBookForm\n"
+       "  Width = 720\n"
+       "  Height = 480\n"
+       "  object KivEditGrid1: TKivEditGrid\n"
+       "    Width = 400\n"
+       "    ColCount = 2\n"
+       "    FixedCols = 0\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    ColSections = <\n"
+       "      item\n"
+       "        PropertyName = 'Slip.Summary'\n"
+       "        Title = '摘要'\n"
+       "        ReadOnly = True\n"
+       "      end\n"
+       "      item\n"
+       "        PropertyName = 'V'\n"
+       "        Title = '金額'\n"
+       "      end>\n"
+       "  end\n"
+       "  object KivLookup1: TKivLookup\n"
+       "    Left = 420\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    ListSelector = DataModule3.DataSelector1\n"
+       "  end\n"
+       "  object KivDateEdit1: TKivDateEdit\n"
+       "    Left = 420\n"
+       "    Top = 40\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    PropertyName = 'Date'\n"
+       "  end\n"
+       "  object KivNavigator1: TKivNavigator\n"
+       "    Top = 200\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    VisibleButtons = [nbPrior, nbNext]\n"
+       "  end\n"
+       "  object KivCheckBox1: TKivCheckBox\n"
+       "    Left = 420\n"
+       "    Top = 80\n"
+       "    Caption = '固定'\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    PropertyName = 'Fixed'\n"
+       "  end\n"
+       "  object KivMemo1: TKivMemo\n"
+       "    Left = 420\n"
+       "    Top = 110\n"
+       "    DataSelector = DataModule3.DataSelector2\n"
+       "    PropertyName = 'DataName'\n"
+       "  end\n"
+       "  object KivChart1: TKivChart\n"
+       "    Top = 240\n"
+       "    DataSelector = DataModule3.DataSelector1\n"
+       "    LabelName = 'DataName'\n"
+       "    PropertyName = 'Value'\n"
+       "    Series = [kcBalance, kcDebit]\n"
+       "  end\n"
+       "end\n");
+  std::string Book = std::string(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
+  std::string Account = "N61D041C86DD14BA39819563EDAACA0B6.N8A4185707E8D422BB1BC90E669FA22D6";
+  TRun Name = Kivtool({"get", Book, Account, "DataName"}), Date = Kivtool({"get", Book, Account, "Date"});
+  ASSERT_EQ(Name.Code, 0) << Name.Err;
+  Name.Out.pop_back();
+  Date.Out.pop_back();
+
+  TRun P = Designer({"--print", Unit3, Form});
+  ASSERT_EQ(P.Code, 0) << P.Err;
+  EXPECT_EQ(Said(P.Err), "");
+  for (const std::string& Line :
+       {"BookForm.KivMemo1: TKivMemo\t" + Name.Out, "BookForm.KivDateEdit1: TKivDateEdit\t" + Date.Out,
+        std::string("BookForm.KivCheckBox1: TKivCheckBox\t固定"),
+        std::string("BookForm.KivLookup1: TKivLookup\n"),
+        std::string("BookForm.KivNavigator1: TKivNavigator\n"),
+        std::string("BookForm.KivChart1: TKivChart\n")})
+    EXPECT_NE(P.Out.find(Line), std::string::npos) << Line << " in\n" << P.Out;
+  // Every child of the account while designing (no filter runs), not the two rows of no object.
+  EXPECT_EQ(P.Out.find("BookForm.KivEditGrid1: TKivEditGrid\t2 rows"), std::string::npos) << P.Out;
+  EXPECT_NE(P.Out.find("BookForm.KivEditGrid1: TKivEditGrid\t"), std::string::npos) << P.Out;
+
+  TRun S = Designer({"--save", Unit3, Form});
+  ASSERT_EQ(S.Code, 0) << S.Err;
+  const std::string Saved = Slurp(Form);
+  for (const char* Kept :
+       {"ReadOnly = True", "VisibleButtons = [nbPrior, nbNext]", "Series = [kcBalance, kcDebit]",
+        "ListSelector = DataModule3.DataSelector1", "LabelName = 'DataName'"})
+    EXPECT_NE(Saved.find(Kept), std::string::npos) << Kept << " in\n" << Saved;
+  TRun Again = Designer({"--save", Unit3, Form});
+  ASSERT_EQ(Again.Code, 0) << Again.Err;
+  EXPECT_EQ(Slurp(Form), Saved);
+  TRun Read = Designer({"--print", Unit3, Form});
+  EXPECT_EQ(Read.Out, P.Out);
+}
