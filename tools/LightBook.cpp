@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -209,14 +210,15 @@ bool TReportBook::IsLineSummary(const TComponent* C) {
 // --- The light read ---------------------------------------------------------------------------
 class TLightBook {
  public:
-  TLightBook(const String& FileName);
   ~TLightBook();
   TAccountBook* Book() const { return FBook; }
 
   // The rows.
   struct TSlipRow {
     uint32_t Begin = 0, End = 0;             // the record's bytes in the stream
-    uint32_t SummaryAt = 0, SummaryLen = 0;  // the summary's bytes
+    uint32_t SummaryAt = 0, SummaryLen = 0;  // the summary's bytes, in the stream or apart
+    uint32_t NameAt = 0;                     // the name's bytes in the stream
+    bool SummaryApart = false;
     int32_t SlipNo = 0;
     double Date = 0;
     uint16_t Class = 0;
@@ -246,9 +248,46 @@ class TLightBook {
   std::vector<TFiscSubject*> Accounts;
 
   std::string_view Bytes() const { return FBytes; }
+  std::string_view SummaryOf(const TSlipRow& R) const {
+    return std::string_view(R.SummaryApart ? FApart : FBytes).substr(R.SummaryAt, R.SummaryLen);
+  }
+  // Whether FileName is read from its text form directly (else from its binary form).
+  TLightBook(const String& FileName, bool DirectText);
 
  private:
   void Scan();
+  void ScanText();
+  void AddLine(uint32_t Account, bool Credit, int64_t Amount, const TOidKey& Key) {
+    FSumLines += Amount < 0 ? -(Amount / 2) : Amount / 2;
+    if (FSumLines > (int64_t(1) << 60)) NotLight("amounts near the limit of Currency");
+    LineAmount.push_back(Amount);
+    LineAccount.push_back(Account);
+    LineCredit.push_back(Credit);
+    FLineKeys.push_back(Key);
+  }
+  uint32_t AddAccount(std::string_view ClassName, bool Keeps) {
+    FAccountClasses.emplace_back(ClassName);
+    FAccountKeeps.push_back(Keeps);
+    FAccountUnnamedOther.push_back(false);
+    return uint32_t(FAccountClasses.size() - 1);
+  }
+  void AddSlip(const TSlipRow& Row, const TOidKey& Key) {
+    Slips.push_back(Row);
+    if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1), Row.Date)) NotLight("two slips of one name");
+  }
+  // The text form's tokens, as its converter reads them.
+  enum TToken : uint8_t { toEOF, toSymbol, toString, toInteger, toFloat, toChar };
+  void Next();
+  bool IsWord(const char* Word) const { return FToken == toSymbol && FTok == Word; }
+  bool IsChar(char C) const { return FToken == toChar && FTok[0] == C; }
+  void TextRecord(int Depth, uint32_t Parent);
+  void TextValue(int Depth);
+  std::string TextString();  // the string of the current token and those joined to it by '+'
+  TToken FToken = toEOF;
+  std::string_view FTok;  // the token's text
+  std::string FStr;       // a string token's bytes
+  bool FText = false;
+  std::string FApart;  // summaries that the text form does not hold as they are
   void ReadRecord(int Depth, uint32_t Parent);
   void CopyValue(int Depth);
   void ReadLine(uint32_t Account);
@@ -513,12 +552,7 @@ void TLightBook::ReadLine(uint32_t Account) {
   Need(1);
   if (*P++ != vaNull) NotLight("a line that owns objects");
   if (!HasSlip) NotLight("a line without a slip");
-  FSumLines += Amount < 0 ? -(Amount / 2) : Amount / 2;
-  if (FSumLines > (int64_t(1) << 60)) NotLight("amounts near the limit of Currency");
-  LineAmount.push_back(Amount);
-  LineAccount.push_back(Account);
-  LineCredit.push_back(Credit);
-  FLineKeys.push_back(Key);
+  AddLine(Account, Credit, Amount, Key);
 }
 
 void TLightBook::ReadSlip() {
@@ -593,12 +627,7 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
   FNames.push_back(Name);
   bool IsFolder = K.Kind == kFolder && Depth == 1 && !FFolderSeen;
   uint32_t Account = UINT32_MAX;
-  if (K.Kind == kAccount || K.Kind == kAssetAccount) {
-    Account = uint32_t(FAccountClasses.size());
-    FAccountClasses.emplace_back(ClassName);
-    FAccountKeeps.push_back(K.Kind == kAssetAccount);
-    FAccountUnnamedOther.push_back(false);
-  }
+  if (K.Kind == kAccount || K.Kind == kAssetAccount) Account = AddAccount(ClassName, K.Kind == kAssetAccount);
   // The properties, copied whole.
   for (;;) {
     Need(1);
@@ -628,6 +657,7 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
       if (SlipName[0] != 'N') NotLight("a slip whose name is no identifier");
       ReadSlip();
       Slips.back().Begin = At;
+      Slips.back().NameAt = uint32_t(reinterpret_cast<const uint8_t*>(SlipName.data()) - S0);
       Slips.back().Class = SK.SlipClass;
       if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1), Slips.back().Date))
         NotLight("two slips of one name");
@@ -652,6 +682,326 @@ void TLightBook::Scan() {
   P += 4;
   ReadRecord(0, UINT32_MAX);
   if (P != E) NotLight("bytes after the root");
+}
+
+// --- The text form, read directly ----------------------------------------------------------------
+// The tokens as the text form's converter makes them: names (dotted ones too), strings of quoted
+// runs and #codes, numbers, and single characters. Whatever takes a form the converter reads in
+// ways this walk does not follow gives up, and the text is read through its binary form.
+void TLightBook::Next() {
+  while (P < E && *P <= ' ') ++P;
+  const uint8_t* S = P;
+  if (P >= E) {
+    FToken = toEOF;
+    FTok = {};
+    return;
+  }
+  auto IdentStart = [](uint8_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
+  auto Digit = [](uint8_t C) { return C >= '0' && C <= '9'; };
+  uint8_t C = *P;
+  if (IdentStart(C)) {
+    ++P;
+    for (;;) {
+      while (P < E && (IdentStart(*P) || Digit(*P))) ++P;
+      if (P + 1 < E && *P == '.' && IdentStart(P[1])) {
+        ++P;
+        continue;
+      }
+      break;
+    }
+    FToken = toSymbol;
+  } else if (C == '\'' || C == '#') {
+    FStr.clear();
+    for (;;) {
+      if (P < E && *P == '\'') {
+        ++P;
+        for (;;) {
+          if (P >= E || *P == '\r' || *P == '\n') NotLight("a string the text form cannot hold");
+          if (*P == '\'') {
+            if (P + 1 < E && P[1] == '\'') {
+              FStr += '\'';
+              P += 2;
+              continue;
+            }
+            ++P;
+            break;
+          }
+          FStr += char(*P++);
+        }
+      } else if (P < E && *P == '#') {
+        ++P;
+        unsigned V = 0;
+        int N = 0;
+        for (; P < E && Digit(*P) && V <= 255; ++P, ++N) V = V * 10 + unsigned(*P - '0');
+        if (N == 0 || V > 255) NotLight("a character code it does not read");
+        FStr += char(V);
+      } else {
+        break;
+      }
+    }
+    FToken = toString;
+  } else if (C == '-' || Digit(C)) {
+    ++P;
+    while (P < E && Digit(*P)) ++P;
+    FToken = toInteger;
+    while (P < E && (Digit(*P) || *P == '.' || *P == 'e' || *P == 'E' || *P == '+' || *P == '-')) {
+      ++P;
+      FToken = toFloat;
+    }
+  } else {
+    ++P;
+    FToken = toChar;
+  }
+  FTok = {reinterpret_cast<const char*>(S), size_t(P - S)};
+}
+
+std::string TLightBook::TextString() {
+  std::string S = FStr;
+  Next();
+  while (IsChar('+')) {
+    Next();
+    if (FToken != toString) NotLight("a string it does not read");
+    S += FStr;
+    Next();
+  }
+  return S;
+}
+
+namespace {
+// An integer token within 32 bits, as the converter writes it in the smallest integer type.
+bool TextInt32(std::string_view Text, int32_t& V) {
+  int64_t W;
+  auto [End, Ec] = std::from_chars(Text.data(), Text.data() + Text.size(), W);
+  if (Ec != std::errc() || End != Text.data() + Text.size() || W < INT32_MIN || W > INT32_MAX) return false;
+  V = int32_t(W);
+  return true;
+}
+// A floating-point token as the converter writes it: the extended number of its text.
+bool TextFloat(std::string_view Text, uint8_t Bytes[10]) {
+  Extended V;
+  if (!TryStrToFloatInvariant(String(Text), V) || !std::isfinite(V)) return false;
+  EncodeExtended(V, Bytes);
+  return true;
+}
+}  // namespace
+
+// A value of a record read into the tree: only the plain forms (a string, a number, a name, a set
+// of names); its bytes are copied with the record's.
+void TLightBook::TextValue(int) {
+  switch (FToken) {
+    case toString:
+      TextString();
+      return;
+    case toInteger:
+    case toFloat:
+      Next();
+      return;
+    case toSymbol:
+      FIdents.push_back(FTok);
+      Next();
+      return;
+    case toChar:
+      if (IsChar('[')) {
+        Next();
+        while (!IsChar(']')) {
+          if (FToken != toSymbol && !IsChar(',')) NotLight("a set it does not read");
+          Next();
+        }
+        Next();
+        return;
+      }
+      [[fallthrough]];
+    default:
+      NotLight("a value the light text read does not follow");
+  }
+}
+
+void TLightBook::TextRecord(int Depth, uint32_t Parent) {
+  if (Depth > MaxStreamNesting - 8) NotLight("deep nesting");
+  if (P >= FForgetAt) Forget();
+  const uint8_t* Begin = reinterpret_cast<const uint8_t*>(FTok.data());
+  if (!IsWord("object")) NotLight("a record that is not an object");
+  Next();
+  if (FToken != toSymbol) NotLight("a record without a class");
+  std::string_view Name, ClassName = FTok;
+  Next();
+  if (IsChar(':')) {
+    Next();
+    if (FToken != toSymbol) NotLight("a record without a class");
+    Name = ClassName;
+    ClassName = FTok;
+    Next();
+  }
+  if (IsChar('[')) NotLight("a record with a position");
+  if (Name.find('.') != std::string_view::npos || ClassName.find('.') != std::string_view::npos)
+    NotLight("a dotted name");
+  TClassKind K = KindOf(ClassName);
+  if (Depth == 0 && ClassName != "TAccountBook") NotLight("a root that is no account book");
+  auto EndOfProperties = [&] {
+    return FToken == toEOF || (FToken == toSymbol && (SameText(FTok, "end") || SameText(FTok, "object") ||
+                                                      SameText(FTok, "inherited")));
+  };
+  auto ExpectEnd = [&] {
+    if (!IsWord("end")) NotLight("an object that does not end as written");
+    Next();
+  };
+  if (K.Kind == kLine) {
+    if (Parent == UINT32_MAX) NotLight("a line outside an account");
+    if (!Name.empty()) NotLight("a line with a name");
+    bool Credit = false, HasSlip = false, HasSide = false, HasV = false;
+    int64_t Amount = 0;
+    TOidKey Key;
+    while (!EndOfProperties()) {
+      std::string_view Prop = FTok;
+      Next();
+      if (!IsChar('=')) NotLight("a property without a value");
+      Next();
+      if (Prop == "DrCr" && !HasSide && FToken == toSymbol) {
+        if (FTok == "dcDebtor")
+          Credit = false;
+        else if (FTok == "dcCreditor")
+          Credit = true;
+        else
+          NotLight("a line's side");
+        HasSide = true;
+      } else if (Prop == "V" && !HasV && FToken == toInteger) {
+        int32_t I;
+        if (!TextInt32(FTok, I)) NotLight("a line's amount");
+        Amount = int64_t(I) * Currency::Scale;
+        HasV = true;
+      } else if (Prop == "V" && !HasV && FToken == toFloat) {
+        uint8_t B[10];
+        Currency C;
+        if (!TextFloat(FTok, B) || !DecodeCurrency(B, C)) NotLight("a line's amount");
+        Amount = C.Scaled();
+        HasV = true;
+      } else if (Prop == "Slip" && !HasSlip && FToken == toSymbol) {
+        std::string_view Ref = FTok;
+        size_t Dot = Ref.find('.');
+        if (Dot == std::string_view::npos || Ref.find('.', Dot + 1) != std::string_view::npos)
+          NotLight("a line's slip named otherwise than through the folder");
+        std::string_view Head = Ref.substr(0, Dot);
+        if (!FAnyLine) FLineHead = Head;
+        if (Head != FLineHead) NotLight("lines naming their slips through different objects");
+        FAnyLine = true;
+        if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
+        HasSlip = true;
+      } else {
+        NotLight("a line property it does not read");
+      }
+      Next();
+    }
+    ExpectEnd();
+    if (!HasSlip) NotLight("a line without a slip");
+    AddLine(Parent, Credit, Amount, Key);
+    if (FAccountKeeps[Parent]) {
+      FOut.append(reinterpret_cast<const char*>(Begin),
+                  size_t(reinterpret_cast<const uint8_t*>(FTok.data()) - Begin));
+      FOut += "\r\n";
+    }
+    return;
+  }
+  if (K.Kind == kSlip) NotLight("a slip outside the slip folder");
+  if (Parent != UINT32_MAX && !FAccountKeeps[Parent] && Name.empty()) FAccountUnnamedOther[Parent] = true;
+  FNames.push_back(Name);
+  bool IsFolder = K.Kind == kFolder && Depth == 1 && !FFolderSeen;
+  uint32_t Account = UINT32_MAX;
+  if (K.Kind == kAccount || K.Kind == kAssetAccount) Account = AddAccount(ClassName, K.Kind == kAssetAccount);
+  while (!EndOfProperties()) {
+    if (FToken != toSymbol) NotLight("a property without a name");
+    Next();
+    if (!IsChar('=')) NotLight("a property without a value");
+    Next();
+    TextValue(Depth);
+  }
+  // The header and the properties as they stand; the children follow, then the end.
+  FOut.append(reinterpret_cast<const char*>(Begin),
+              size_t(reinterpret_cast<const uint8_t*>(FTok.data()) - Begin));
+  FOut += "\r\n";
+  if (IsFolder) {
+    FFolderSeen = true;
+    FFolderName = Name;
+    FFolderChildren = FOut.size();
+    while (!IsWord("end")) {
+      if (P >= FForgetAt) Forget();
+      uint32_t At = uint32_t(reinterpret_cast<const uint8_t*>(FTok.data()) - S0);
+      if (!IsWord("object")) NotLight("a slip folder that holds other objects");
+      Next();
+      std::string_view SlipName = FTok;
+      Next();
+      if (!IsChar(':')) NotLight("a slip whose name is no identifier");
+      Next();
+      TClassKind SK = FToken == toSymbol ? KindOf(FTok) : TClassKind{kOther, 0};
+      if (SK.Kind != kSlip) NotLight("a slip folder that holds other objects");
+      Next();
+      TOidKey Key;
+      if (!PackOid(SlipName, Key) || SlipName[0] != 'N') NotLight("a slip whose name is no identifier");
+      TSlipRow Row;
+      bool HasSummary = false, HasDate = false, HasNo = false;
+      while (!EndOfProperties()) {
+        std::string_view Prop = FTok;
+        Next();
+        if (!IsChar('=')) NotLight("a property without a value");
+        Next();
+        if (Prop == "Summary" && !HasSummary && FToken == toString) {
+          // A summary written as one quoted run is the text's own bytes; others are kept apart.
+          std::string_view Tok = FTok;
+          std::string S = TextString();
+          if (!IsCp932(S)) NotLight("a summary that is no Shift-JIS");
+          if (Tok.size() == S.size() + 2 && Tok.substr(1, S.size()) == S) {
+            Row.SummaryAt = uint32_t(reinterpret_cast<const uint8_t*>(Tok.data()) + 1 - S0);
+          } else {
+            Row.SummaryApart = true;
+            Row.SummaryAt = uint32_t(FApart.size());
+            FApart += S;
+          }
+          Row.SummaryLen = uint32_t(S.size());
+          HasSummary = true;
+          continue;
+        }
+        if (Prop == "Date" && !HasDate && FToken == toInteger) {
+          int32_t I;
+          if (!TextInt32(FTok, I)) NotLight("a slip's date");
+          Row.Date = I;
+          HasDate = true;
+        } else if (Prop == "Date" && !HasDate && FToken == toFloat) {
+          uint8_t B[10];
+          if (!TextFloat(FTok, B)) NotLight("a slip's date");
+          Extended V = DecodeExtended(B);
+          if (!std::isfinite(V) || std::fabs(V) > Extended(DBL_MAX)) NotLight("a slip's date");
+          Row.Date = double(V);
+          HasDate = true;
+        } else if (Prop == "SlipNo" && !HasNo && FToken == toInteger && TextInt32(FTok, Row.SlipNo)) {
+          HasNo = true;
+        } else {
+          NotLight("a slip property it does not read");
+        }
+        Next();
+      }
+      ExpectEnd();
+      if (!HasDate) NotLight("a slip without a date");
+      Row.Begin = At;
+      Row.End = uint32_t(FToken == toEOF ? E - S0 : reinterpret_cast<const uint8_t*>(FTok.data()) - S0);
+      Row.NameAt = uint32_t(reinterpret_cast<const uint8_t*>(SlipName.data()) - S0);
+      Row.Class = SK.SlipClass;
+      AddSlip(Row, Key);
+    }
+    Next();
+    FOut += "end\r\n";
+    return;
+  }
+  while (!IsWord("end")) {
+    if (FToken == toEOF) NotLight("an object without its end");
+    TextRecord(Depth + 1, Account);
+  }
+  Next();
+  FOut += "end\r\n";
+}
+
+void TLightBook::ScanText() {
+  Next();
+  TextRecord(0, UINT32_MAX);
+  if (FToken != toEOF) NotLight("text after the root");
 }
 
 namespace {
@@ -718,8 +1068,17 @@ void TLightBook::Build() {
   GLightWarnings = 0;
   TComponent* Root = nullptr;
   try {
-    TMemoryStream Light{std::string_view(FOut)};
-    std::string().swap(FOut);
+    TMemoryStream Light;
+    if (FText) {
+      TMemoryStream Text{std::string_view(FOut)};
+      std::string().swap(FOut);
+      ObjectTextToBinary(Text, Light);
+      Light.SetPosition(0);
+    } else {
+      Light.Write(FOut.data(), int64_t(FOut.size()));
+      std::string().swap(FOut);
+      Light.SetPosition(0);
+    }
     Light.SetSourceName(FFileName);
     Root = Light.ReadComponent(nullptr);
   } catch (...) {
@@ -810,11 +1169,14 @@ void TLightBook::Build() {
   }
 }
 
-TLightBook::TLightBook(const String& FileName) : FFileName(FileName) {
+TLightBook::TLightBook(const String& FileName, bool DirectText) : FFileName(FileName) {
   if (FileName.empty() || !FileExists(FileName)) NotLight("no such file");
   try {
     FFile.LoadFromFile(FileName);
-    if (ExtractFileExt(FileName) == ".txt") {
+    if (DirectText) {
+      FText = true;
+      FStreamStart = 0;
+    } else if (ExtractFileExt(FileName) == ".txt") {
       ObjectTextToBinary(FFile, FBinary);
       FFile.Clear();
       FSource = &FBinary;
@@ -841,7 +1203,10 @@ TLightBook::TLightBook(const String& FileName) : FFileName(FileName) {
   FLineKeys.reserve(MostLines);
   Slips.reserve(MostSlips);
   try {
-    Scan();
+    if (FText)
+      ScanText();
+    else
+      Scan();
     Build();
   } catch (...) {
     if (FBook) FBook->Destroy();
@@ -860,10 +1225,18 @@ TReportBook::TReportBook(const String& FileName) {
   String M = Mode ? String(Mode) : String();
   if (M != "tree") {
     try {
-      FLight = std::make_unique<TLightBook>(FileName);
+      // The text form is read directly where its writer's plain forms allow, else through its
+      // binary form.
+      if (ExtractFileExt(FileName) == ".txt") try {
+          FLight = std::make_unique<TLightBook>(FileName, true);
+          return;
+        } catch (const TNotLight& Why) {
+          if (M == "text") throw;
+        }
+      FLight = std::make_unique<TLightBook>(FileName, false);
       return;
     } catch (const TNotLight& Why) {
-      if (M == "light") throw Exception(FileName + ": no light read: " + Why.Why);
+      if (M == "light" || M == "text") throw Exception(FileName + ": no light read: " + Why.Why);
     }
   }
   FWhole = std::make_unique<TLoadedFile>(FileName);
@@ -883,8 +1256,7 @@ String TReportBook::SlipName(size_t Index) const {
   // The name as the record holds it, letter case and all.
   const TLightBook::TSlipRow& R = FLight->Slips[Index];
   std::string_view Bytes = FLight->Bytes();
-  size_t NameAt = R.Begin + 1 + uint8_t(Bytes[R.Begin]) + 1;
-  return String(Bytes.substr(NameAt, 33));
+  return String(Bytes.substr(R.NameAt, 33));
 }
 
 TDateTime TReportBook::SlipDate(size_t Index) const {
@@ -908,8 +1280,7 @@ TLightSlip TReportBook::Slip(size_t Index, bool WithSummary) const {
   TLightSlip S;
   S.ClassName = FLight->SlipClasses[R.Class];
   S.Name = SlipName(Index);
-  std::string_view Bytes = FLight->Bytes();
-  if (WithSummary && R.SummaryLen) S.Summary = Cp932Decode(Bytes.substr(R.SummaryAt, R.SummaryLen));
+  if (WithSummary && R.SummaryLen) S.Summary = Cp932Decode(FLight->SummaryOf(R));
   S.SlipNo = R.SlipNo;
   S.Date = TDateTime(R.Date);
   return S;

@@ -32,8 +32,8 @@ struct TLightLine {
 class TReportBook {
  public:
   // Reads FileName lightly when it can, else as TLoadedFile does. KIVTOOL_READ=tree in the
-  // environment always loads the whole tree, KIVTOOL_READ=light fails where the light read gives up
-  // (both for comparing the two).
+  // environment always loads the whole tree, KIVTOOL_READ=light fails where the light read gives up,
+  // and KIVTOOL_READ=text also where a text form cannot be read directly (for comparing them).
   explicit TReportBook(const String& FileName);
   ~TReportBook();
   TReportBook(const TReportBook&) = delete;

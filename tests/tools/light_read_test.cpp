@@ -5,6 +5,7 @@
 #include <random>
 #include <regex>
 
+#include "platform/rtl/Cp932.h"
 #include "tests/tools/ToolTest.h"
 
 using namespace tooltest;
@@ -40,17 +41,18 @@ class LightReadTest : public ToolTest {
   // Every report of File alike both ways. Light: whether the light read takes the file (else it
   // must have given way to the whole tree).
   void ExpectAlike(const std::string& File, bool Light) const { ExpectAlike(File, Light ? 1 : 0); }
-  // Light -1: either way.
+  // Light -1: either way; 2: a text form read directly, not through its binary form.
   void ExpectAlike(const std::string& File, int Light) const {
     for (std::vector<std::string> Args : Reports) {
       Args.push_back(File);
       std::string Label;
       for (const auto& A : Args) Label += A + " ";
-      TRun Tree = RunAs("tree", Args), Chosen = RunAs("auto", Args), Forced = RunAs("light", Args);
+      TRun Tree = RunAs("tree", Args), Chosen = RunAs("auto", Args),
+           Forced = RunAs(Light == 2 ? "text" : "light", Args);
       EXPECT_EQ(Chosen.Out, Tree.Out) << Label;
       EXPECT_EQ(Chosen.Err, Tree.Err) << Label;
       EXPECT_EQ(Chosen.Code, Tree.Code) << Label;
-      if (Light == 1) {
+      if (Light >= 1) {
         EXPECT_EQ(Forced.Out, Tree.Out) << Label;
         EXPECT_EQ(Forced.Code, Tree.Code) << Label << Forced.Err;
       } else if (Light == 0) {
@@ -147,7 +149,7 @@ TEST_F(LightReadTest, RandomBooksReadAlike) {
     WriteRandomBook(Path("random.kiv"), Seed);
     ExpectAlike(Path("random.kiv"), true);
     ASSERT_EQ(Run({"convert", Path("random.kiv"), Path("random.txt")}).Code, 0);
-    ExpectAlike(Path("random.txt"), true);
+    ExpectAlike(Path("random.txt"), 2);
   }
 }
 
@@ -158,7 +160,7 @@ TEST_F(LightReadTest, SampleBooksReadAlikeInBothForms) {
       ASSERT_EQ(Run({"sample", Path("s.kiv"), "--slips", Slips, "--seed", Seed}).Code, 0);
       ASSERT_EQ(Run({"convert", Path("s.kiv"), Path("s.txt")}).Code, 0);
       ExpectAlike(Path("s.kiv"), true);
-      ExpectAlike(Path("s.txt"), true);
+      ExpectAlike(Path("s.txt"), 2);
     }
 }
 
@@ -190,21 +192,25 @@ TEST_F(LightReadTest, AlteredBooksReadAlike) {
   struct TCase {
     const char* What;
     std::string From, To;
-    bool Light;         // the text form
+    int Light;          // the text form: 2 read directly, 1 through its binary form, 0 not
     int ResourceLight;  // converted: 1 light, 0 not, -1 either
   } Cases[] = {
-      {"a slip named in other letter case", Ref, "Slip = " + Book.Names["folder"] + "." + Lower, true, 1},
-      {"a misspelt line property", "V = 300\r\n", "Vv = 300\r\n", false, 1},
+      {"a slip named in other letter case", Ref, "Slip = " + Book.Names["folder"] + "." + Lower, 2, 1},
+      {"a misspelt line property", "V = 300\r\n", "Vv = 300\r\n", 0, 1},
       {"a line property the light read does not read", "V = 300\r\n", "V = 300\r\n          Code = '1'\r\n",
-       false, 0},
-      {"a line property twice", "V = 300\r\n", "V = 300\r\n          V = 301\r\n", false, 1},
+       0, 0},
+      {"a line property twice", "V = 300\r\n", "V = 300\r\n          V = 301\r\n", 0, 1},
       {"a slip that is not there", Ref,
-       "Slip = " + Book.Names["folder"] + ".N00000000000000000000000000000000", false, 0},
-      {"a slip named without its folder", Ref, "Slip = " + Book.Names["s2"], false, 0},
-      {"a slip without a date", SlipDate.str(), "", false, 1},
+       "Slip = " + Book.Names["folder"] + ".N00000000000000000000000000000000", 0, 0},
+      {"a slip named without its folder", Ref, "Slip = " + Book.Names["s2"], 0, 0},
+      {"a slip without a date", SlipDate.str(), "", 0, 1},
       {"a reference to a slip", CellSubject.str(),
-       "Subject = " + Book.Names["folder"] + "." + Book.Names["s2"], false, 1},
-      {"a line with a name", "object TAllotNote\r\n", "object Line1: TAllotNote\r\n", false, 1},
+       "Subject = " + Book.Names["folder"] + "." + Book.Names["s2"], 0, 1},
+      {"a line with a name", "object TAllotNote\r\n", "object Line1: TAllotNote\r\n", 0, 1},
+      {"a summary of runs, codes and joined lines", "Summary = '" + Cp932Encode("備品") + "'",
+       "Summary = 'a'#39'b'#13#10 +\r\n        '" + Cp932Encode("備品") + "'", 2, 1},
+      {"a word in capitals", "end\r\n", "END\r\n", 1, 1},
+      {"a list, which the text is not read for", "Year = 2024\r\n", "Year = 2024\r\n  Tag = (1)\r\n", 0, 1},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
