@@ -267,6 +267,31 @@ bool TKivEditGrid::NextEditableCell(int32_t& ACol, int32_t& ARow) {
   return false;
 }
 
+bool TKivEditGrid::PriorEditableCell(int32_t& ACol, int32_t& ARow) {
+  for (int32_t R = ARow, C = ACol - 1; R >= FixedRows(); --R, C = ColCount() - 1)
+    for (; C >= FixedCols(); --C)
+      if (CellEditable(C, R)) {
+        ACol = C;
+        ARow = R;
+        return true;
+      }
+  return false;
+}
+
+void TKivEditGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_TAB || !Options().Contains(goTabs) || InState(csDesigning))
+    return TKivGrid::KeyDown(Key, Shift);
+  TControlWatch Call(this);
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+  if (Call.Gone() || Key == 0) return;
+  Key = 0;
+  int32_t C = Col(), R = Row();
+  if (Shift.Contains(ssShift) ? PriorEditableCell(C, R) : NextEditableCell(C, R)) {
+    SetCol(C);
+    if (!Call.Gone()) SetRow(R);
+  }
+}
+
 void TKivEditGrid::EditorReturn() {
   TControlWatch Call(this);
   int32_t C = Col(), R = Row();

@@ -77,6 +77,8 @@ class TKivEditGrid : public TKivGrid {
   void SetEditText(int32_t ACol, int32_t ARow, const String& Value) override;
   bool CommitEditor(int32_t ACol, int32_t ARow, const String& Text) override;
   void EditorReturn() override;
+  // Tab goes on to the next editable cell (Shift+Tab back to the one before).
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
@@ -88,6 +90,7 @@ class TKivEditGrid : public TKivGrid {
   void ClearEditRows();
   bool RowAlive(const TEditRow& Row) const;
   bool NextEditableCell(int32_t& ACol, int32_t& ARow);
+  bool PriorEditableCell(int32_t& ACol, int32_t& ARow);
 
   std::vector<TEditRow> FEditRows;
   TKivBinding FOwnerWatch;  // follows no selector: watches the object the rows were collected from

@@ -30,6 +30,7 @@ class TGridEditor : public QLineEdit {
       case Qt::Key_PageUp:
       case Qt::Key_PageDown:
       case Qt::Key_Tab:
+      case Qt::Key_Backtab:
         if (FGrid) return TUiImpl::GridEditorKey(FGrid, E->key());
         break;
       default:
@@ -37,6 +38,9 @@ class TGridEditor : public QLineEdit {
     }
     QLineEdit::keyPressEvent(E);
   }
+  // Tab in the editor is the grid's (the next cell), not the toolkit's move to the next widget,
+  // which would leave the editor without its text written.
+  bool focusNextPrevChild(bool Next) override { return FGrid ? false : QLineEdit::focusNextPrevChild(Next); }
 };
 
 class TGridWidget : public TPeerWidget<QWidget> {
@@ -104,7 +108,7 @@ void TUiImpl::GridEditorKey(TCustomGrid* Grid, int Key) {
                      : Key == Qt::Key_PageUp   ? VK_PRIOR
                      : Key == Qt::Key_PageDown ? VK_NEXT
                                                : VK_TAB;
-        Grid->KeyDown(K, {});
+        Grid->KeyDown(K, Key == Qt::Key_Backtab ? TShiftState{ssShift} : TShiftState{});
         break;
       }
     }

@@ -75,7 +75,19 @@ TEST_F(EditGridTest, TheRowsAreTheSlipsLinesAndEachStepOfACellHolds) {
   EXPECT_EQ(Grid->Col(), 1);  // the section of Explain and the read-only one are skipped
   EXPECT_EQ(Grid->Row(), 2);
 
+  SCOPED_TRACE("Tab writes too, and goes on to the next editable cell; Shift+Tab back");
+  TypeInto(1, 2, "1200", VK_TAB);
+  EXPECT_EQ(Line(1)->V(), Currency(1200));
+  EXPECT_EQ(Grid->Row(), 3 - 1);  // no editable cell after it: it stays
+  Grid->SetRow(1);
+  UiTest::PressKey(Grid, VK_TAB);
+  EXPECT_EQ(Grid->Row(), 2);
+  UiTest::PressKey(Grid, VK_TAB, {ssShift});
+  EXPECT_EQ(Grid->Row(), 1);
+  EXPECT_EQ(Grid->Col(), 1);
+
   SCOPED_TRACE("a text that does not convert: told, kept in the editor, the line keeps its value");
+  Line(1)->SetV(Currency(1000));
   TypeInto(1, 2, "千円");
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_TRUE(UiTest::GridEditorShown(Grid));
