@@ -2,6 +2,7 @@
 // own below it that never takes the focus, so that typing goes on in the box while it narrows.
 #include "platform/ui/ComboBox.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QAction>
 #include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
@@ -32,8 +33,6 @@ class TComboWidget : public TPeerWidget<QLineEdit> {
  public:
   TComboWidget(TCustomComboBox* Box, QWidget* Parent)
       : TPeerWidget<QLineEdit>(Box, Parent), List(new QListWidget(this)) {
-    List->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-    List->setAttribute(Qt::WA_ShowWithoutActivating);
     List->setFocusPolicy(Qt::NoFocus);
     List->setUniformItemSizes(true);
     List->hide();
@@ -61,7 +60,10 @@ class TComboWidget : public TPeerWidget<QLineEdit> {
       CallGuarded(B, [B, Index] { B->ChooseItem(Index); });
     });
   }
-  QListWidget* List;
+  // The list lies over the form, in the box's window, when it shows: never a window of its own
+  // that could take the focus from the box or stand apart from its form. It goes with the box.
+  ~TComboWidget() override { delete List.data(); }
+  QPointer<QListWidget> List;
 };
 
 namespace {
@@ -132,7 +134,7 @@ void TCustomComboBox::ClearItems() {
   FItems.clear();
   FShown.clear();
   FItemIndex = FListIndex = -1;
-  if (TComboWidget* W = ComboWidget(this)) W->List->clear();
+  if (TComboWidget* W = ComboWidget(this); W && W->List) W->List->clear();
 }
 
 void TCustomComboBox::SetItemIndex(int32_t Value) {
@@ -176,7 +178,7 @@ void TCustomComboBox::ShowList(const String& Typed) {
 
 void TCustomComboBox::FillList() {
   TComboWidget* W = ComboWidget(this);
-  if (!W) return;
+  if (!W || !W->List) return;
   QListWidget* L = W->List;
   L->setUpdatesEnabled(false);
   L->clear();
@@ -190,8 +192,15 @@ void TCustomComboBox::FillList() {
   L->setFont(ToQFont(Font()));
   int Row = L->sizeHintForRow(0) > 0 ? L->sizeHintForRow(0) : FontLineHeight(Font()) + 4;
   int Rows = std::max(1, std::min<int>(int(FShown.size()), FDropDownCount));
-  QPoint Below = W->mapToGlobal(QPoint(0, W->height()));
-  L->setGeometry(Below.x(), Below.y(), W->width(), Rows * Row + 2 * L->frameWidth());
+  QWidget* Top = W->window();
+  if (L->parentWidget() != Top) L->setParent(Top);
+  const int Height = Rows * Row + 2 * L->frameWidth();
+  QPoint At = W->mapTo(Top, QPoint(0, W->height()));
+  // Above the box when it does not fit below and there is more room above.
+  const int AboveTop = At.y() - W->height() - Height;
+  if (At.y() + Height > Top->height() && AboveTop >= 0) At.setY(AboveTop);
+  L->setGeometry(At.x(), At.y(), W->width(), Height);
+  L->raise();
   if (!L->isVisible()) L->show();
   if (FListIndex >= 0) L->scrollToItem(L->item(FListIndex));
 }
@@ -207,7 +216,7 @@ void TCustomComboBox::SetDroppedDown(bool Value) {
     FDropped = false;
     FShown.clear();
     FListIndex = -1;
-    if (TComboWidget* W = ComboWidget(this)) W->List->hide();
+    if (TComboWidget* W = ComboWidget(this); W && W->List) W->List->hide();
     CloseUp();
   }
 }
@@ -215,7 +224,7 @@ void TCustomComboBox::SetDroppedDown(bool Value) {
 void TCustomComboBox::MoveInList(int32_t Delta) {
   if (FShown.empty()) return;
   FListIndex = std::clamp<int32_t>(FListIndex + Delta, 0, int32_t(FShown.size()) - 1);
-  if (TComboWidget* W = ComboWidget(this)) W->List->setCurrentRow(FListIndex);
+  if (TComboWidget* W = ComboWidget(this); W && W->List) W->List->setCurrentRow(FListIndex);
 }
 
 void TCustomComboBox::ChooseItem(int32_t Index) {
