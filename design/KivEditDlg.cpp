@@ -39,12 +39,28 @@ TKivEditDlg* TKivEditDlg::Create(TComponent* AOwner) {
   auto* Dialog = new TKivEditDlg(AOwner);
   try {
     InitComponentFromText(Dialog);
+    Dialog->CheckStoredForm();
     Dialog->DoCreate();
   } catch (...) {
     Dialog->Free();
     throw;
   }
   return Dialog;
+}
+
+void TKivEditDlg::CheckStoredForm() {
+  // What the dialog's code reaches without asking: a stored form that lacks it is told of here,
+  // by name, rather than found missing by a later click.
+  const std::pair<const char*, TComponent*> Parts[] = {
+      {"TreeView1", TreeView1},     {"Splitter1", Splitter1}, {"Panel1", Panel1},
+      {"StringGrid1", StringGrid1}, {"Panel3", Panel3},       {"Label1", Label1},
+      {"Label2", Label2},           {"OKBtn", OKBtn},         {"BuCancelBtn", BuCancelBtn},
+      {"Label3", Label3},           {"Label4", Label4}};
+  for (const auto& [Name, Part] : Parts)
+    if (!Part) throw EReadError(Format(KivEditDlgMsg::Missing, String(Name)));
+  if (StringGrid1->ColCount() < 3)
+    throw EReadError(Format(KivEditDlgMsg::TooFewColumns, IntToStr(StringGrid1->ColCount())));
+  for (int C = 0; C < 3; ++C) FStoredWidths[C] = StringGrid1->ColWidths(C);
 }
 
 void TKivEditDlg::FormCreate(TObject*) {
@@ -68,7 +84,7 @@ void TKivEditDlg::UpdateInstancePane() {
   } End{Items};
   Items->Clear();
   if (RootObject) {
-    TTreeNode* Root = Items->AddObject(nullptr, RootObject->GetOID(), RootObject);
+    TTreeNode* Root = Items->AddObject(nullptr, NodeText(RootObject), RootObject);
     TTreeNode* ToSelect = Root;
     AddObjectNodes(Root, RootObject);
     Updating = false;
@@ -89,17 +105,24 @@ void TKivEditDlg::UpdateInstancePane() {
   ListupProps();
 }
 
+String TKivEditDlg::NodeText(TComponent* C) {
+  // A component that is no data object shows in brackets, so that what it owns can be reached;
+  // it cannot be chosen itself.
+  auto* D = DynCast<TDataObject>(C);
+  if (!D) return "[" + (C->Name().empty() ? C->ClassName() : C->Name()) + "]";
+  // What a person knows the object by comes first, where the pane's edge does not cut it: its
+  // name, else its class; then what identifies it, its identifier or, without one, its place
+  // among its owner's objects (a journal line).
+  String Text = (D->Fixed() ? "*" : "") + (D->DataName().empty() ? String(D->ClassName()) : D->DataName());
+  if (!D->GetOID().empty()) return Text + "  " + D->GetOID();
+  if (C->Owner()) return Text + "  #" + IntToStr(C->GetComponentIndex() + 1);
+  return Text;
+}
+
 void TKivEditDlg::AddObjectNodes(TTreeNode* Parent, TComponent* Obj) {
   for (int I = 0; I < Obj->GetComponentCount(); ++I) {
     TComponent* C = Obj->ComponentAt(I);
-    // A component that is no data object shows in brackets, so that what it owns can be reached;
-    // it cannot be chosen itself.
-    String Text;
-    if (auto* D = DynCast<TDataObject>(C))
-      Text = (D->Fixed() ? "*" : "") + D->GetOID();
-    else
-      Text = "[" + (C->Name().empty() ? C->ClassName() : C->Name()) + "]";
-    AddObjectNodes(TreeView1->Items()->AddChildObject(Parent, Text, C), C);
+    AddObjectNodes(TreeView1->Items()->AddChildObject(Parent, NodeText(C), C), C);
   }
 }
 
@@ -116,6 +139,19 @@ void TKivEditDlg::ListupProps() {
   if (SelectedObject) ListUpPropsInner(SelectedObject, String());
   if (StringGrid1->RowCount() < 2) StringGrid1->SetRowCount(2);
   StringGrid1->SetFixedRows(1);
+  FitColumns();
+}
+
+void TKivEditDlg::FitColumns() {
+  // Each column as wide as its widest cell, never narrower than it is stored; the grid scrolls.
+  TCanvas* Canvas = StringGrid1->Canvas();
+  Canvas->Font()->Assign(StringGrid1->Font());
+  for (int C = 0; C < 3; ++C) {
+    int32_t Widest = FStoredWidths[C];
+    for (int32_t R = 0; R < StringGrid1->RowCount(); ++R)
+      Widest = std::max(Widest, Canvas->TextWidth(StringGrid1->Cells(C, R)) + CellPadding);
+    StringGrid1->SetColWidths(C, Widest);
+  }
 }
 
 void TKivEditDlg::ListUpPropsInner(TPersistent* Obj, const String& Indent) {

@@ -11,12 +11,22 @@
 #include "platform/ui/Grids.h"
 #include "platform/ui/TreeView.h"
 
+namespace KivEditDlgMsg {
+inline constexpr const char* Missing = "KivEditDlg.txt: %s がありません";
+inline constexpr const char* TooFewColumns = "KivEditDlg.txt: StringGrid1 の列が 3 つ必要です (%s 列)";
+}  // namespace KivEditDlgMsg
+
 class TKivEditDlg : public TForm {
   KIV_CLASS(TKivEditDlg, TForm)
  public:
   explicit TKivEditDlg(TComponent* AOwner);
-  // A dialog read from its stored form, owned by AOwner (FormCreate has run).
+  // A dialog read from its stored form, owned by AOwner (FormCreate has run). A stored form that
+  // lacks one of the components below, or whose grid has fewer than 3 columns, raises EReadError
+  // naming it.
   static TKivEditDlg* Create(TComponent* AOwner);
+  // A node's text: the object's name (else its class) and its identifier (else its place among
+  // its owner's objects), "*" before a fixed one; a component that is no data object in brackets.
+  static String NodeText(TComponent* C);
 
   // Its components, bound by name when the stored form is read.
   TTreeView* TreeView1 = nullptr;
@@ -49,7 +59,11 @@ class TKivEditDlg : public TForm {
   void SetComponentProp(const String& PropName, const String& Value);
 
  private:
+  static constexpr int32_t CellPadding = 8;  // the grid's text inset on both sides, and a gap
+  void CheckStoredForm();
+  void FitColumns();
   void AddObjectNodes(TTreeNode* Parent, TComponent* Obj);
   void ListUpPropsInner(TPersistent* Obj, const String& Indent, std::vector<const TObject*>& Path);
   void AddRow(const String& Name, const String& Type, const String& Value);
+  int32_t FStoredWidths[3] = {};
 };

@@ -10,6 +10,8 @@
 
 using namespace designtest;
 
+extern const std::string_view KivEditDlgFormText;
+
 namespace {
 
 using TRows = std::vector<std::vector<String>>;
@@ -144,14 +146,15 @@ TEST(KivEditDlg, WithoutRootTheTreeIsEmptyAndNothingIsSelected) {
   EXPECT_EQ(D->SelectedObject, nullptr);
 }
 
-TEST(KivEditDlg, TheTreeShowsEveryObjectByIdentifierInOwnershipOrderWithFixedOnesMarked) {
+TEST(KivEditDlg, TheTreeShowsEveryObjectByNameAndIdentifierInOwnershipOrderWithFixedOnesMarked) {
   TDesignedModule M;
   TDataObject* Ledger = M.Book()->FindFirstData<TFiscLedger>();
   Ledger->SetFixed(true);
   TDialog D;
   D.Show(M.Book(), nullptr);
 
-  // Node by node in tree order: the objects depth first, each node its object's identifier.
+  // Node by node in tree order: the objects depth first, each node what a person knows its object
+  // by (its name, else its class) and what identifies it (its identifier, else its place).
   std::vector<TComponent*> Expected{M.Book()};
   std::function<void(TComponent*)> Walk = [&](TComponent* C) {
     for (int I = 0; I < C->GetComponentCount(); ++I) {
@@ -166,9 +169,18 @@ TEST(KivEditDlg, TheTreeShowsEveryObjectByIdentifierInOwnershipOrderWithFixedOne
     auto* Obj = static_cast<TDataObject*>(Expected[size_t(I)]);
     SCOPED_TRACE(Obj->ClassName() + " " + Obj->GetOID());
     EXPECT_EQ(Items->Item(I)->Data(), Obj);
-    EXPECT_EQ(Items->Item(I)->Text(), (Obj->Fixed() ? "*" : "") + Obj->GetOID());
+    String Known = Obj->DataName().empty() ? String(Obj->ClassName()) : Obj->DataName();
+    String Id = !Obj->GetOID().empty() ? Obj->GetOID() : "#" + IntToStr(Obj->GetComponentIndex() + 1);
+    EXPECT_EQ(Items->Item(I)->Text(), (Obj->Fixed() ? "*" : "") + Known + "  " + Id);
   }
-  EXPECT_EQ(D.NodeOf(Ledger)->Text(), "*" + Ledger->GetOID());
+  EXPECT_EQ(D.NodeOf(Ledger)->Text(), "*" + Ledger->DataName() + "  " + Ledger->GetOID());
+  // A journal line has neither name nor identifier; an account has both.
+  TDataObject* Line = FindData(M.Book(), [](TDataObject* D) { return D->Is<TAllotNote>(); });
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(D.NodeOf(Line)->Text(), "TAllotNote  #" + IntToStr(Line->GetComponentIndex() + 1));
+  TDataObject* Group = M.Book()->FindFirstData<TFiscLedger>()->GetFiscProperty();
+  EXPECT_EQ(D.NodeOf(Group)->Text(), Group->DataName() + "  FiscProperty");
+  EXPECT_FALSE(Group->DataName().empty());
   EXPECT_EQ(Items->RootCount(), 1);
   EXPECT_TRUE(Items->GetFirstNode()->Expanded());
   EXPECT_FALSE(D.NodeOf(Ledger)->Expanded()) << "the root is expanded by one level";
@@ -408,6 +420,88 @@ TEST(DataObjectProperty, AParentWithoutObjectGivesAnEmptyTreeAndOkSetsNothing) {
   ASSERT_NE(Seen, nullptr);
   EXPECT_EQ(Child->Data(), nullptr);
   EXPECT_EQ(M.Designer.ModifiedCount(), 1);
+}
+
+// Each column of the list is as wide as its widest cell (never narrower than stored), and the
+// captions over it keep apart, for every object of the book.
+TEST(KivEditDlg, ColumnsFitWhatTheyShowAndTheCaptionsKeepApart) {
+  TDesignedModule M;
+  TDialog D;
+  D.Show(M.Book(), nullptr);
+  TStringGrid* G = D->StringGrid1;
+  TCanvas* Canvas = G->Canvas();
+  const int32_t Stored[] = {150, 136, 173};
+  int Shown = 0;
+  std::function<void(TComponent*)> Walk = [&](TComponent* C) {
+    for (int I = 0; I < C->GetComponentCount(); ++I) Walk(C->ComponentAt(I));
+    TTreeNode* Node = D.NodeOf(C);
+    if (!Node || !DynCast<TDataObject>(C)) return;
+    D->TreeView1->SetSelected(Node);
+    ++Shown;
+    Canvas->Font()->Assign(G->Font());
+    for (int Col = 0; Col < 3; ++Col) {
+      EXPECT_GE(G->ColWidths(Col), Stored[Col]);
+      for (int32_t Row = 0; Row < G->RowCount(); ++Row)
+        EXPECT_LE(Canvas->TextWidth(G->Cells(Col, Row)) + 4, G->ColWidths(Col)) << G->Cells(Col, Row);
+    }
+    Canvas->Font()->Assign(D->Label2->Font());
+    EXPECT_LE(D->Label2->Left() + Canvas->TextWidth(D->Label2->Caption()) + 4, D->Label3->Left())
+        << D->Label2->Caption();
+  };
+  Walk(M.Book());
+  EXPECT_GT(Shown, 10);
+  Canvas->Font()->Assign(D->Label1->Font());
+  EXPECT_LE(D->Label1->Left() + Canvas->TextWidth(D->Label1->Caption()) + 4, D->Label2->Left());
+  for (TLabel* L : {D->Label1, D->Label3, D->Label4}) {
+    Canvas->Font()->Assign(L->Font());
+    EXPECT_LE(Canvas->TextWidth(L->Caption()), L->Width()) << L->Caption();
+  }
+}
+
+// A stored form without a part the dialog reaches, or with a grid of too few columns, is told by
+// name when the dialog is made, and nothing is left of it.
+TEST(KivEditDlg, AStoredFormThatLacksAPartIsToldByName) {
+  const String Stored(KivEditDlgFormText);
+  auto Without = [&](const String& From, const String& To) {
+    String Text = Stored;
+    size_t A = Text.find(From), B = Text.find(To, A);
+    EXPECT_TRUE(A != String::npos && B != String::npos) << From;
+    return Text.substr(0, A) + Text.substr(B);
+  };
+  auto Replaced = [&](const String& From, const String& To) {
+    String Text = Stored;
+    size_t A = Text.find(From);
+    EXPECT_NE(A, String::npos) << From;
+    return Text.replace(A, From.size(), To);
+  };
+  struct TCase {
+    const char* What;
+    String Text, Message;
+  } Cases[] = {
+      {"no Label2", Without("      object Label2: TLabel", "      object Label3: TLabel"),
+       "KivEditDlg.txt: Label2 がありません"},
+      {"no grid", Without("    object StringGrid1: TStringGrid", "    object Panel3: TPanel"),
+       "KivEditDlg.txt: StringGrid1 がありません"},
+      {"one column", Replaced("ColCount = 3", "ColCount = 1"),
+       "KivEditDlg.txt: StringGrid1 の列が 3 つ必要です (1 列)"},
+  };
+  const int Before = Application->GetComponentCount();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    RegisterFormText(TKivEditDlg::StaticClass(), C.Text);
+    String Message;
+    try {
+      TKivEditDlg::Create(Application)->Free();
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message.substr(Message.size() - std::min(Message.size(), C.Message.size())), C.Message)
+        << Message;
+    EXPECT_EQ(Application->GetComponentCount(), Before);
+  }
+  RegisterFormText(TKivEditDlg::StaticClass(), Stored);
+  TDialog D;
+  EXPECT_NE(D->Label2, nullptr);
 }
 
 // A picture of the dialog on the sample book with a depreciable asset chosen, for a person.
