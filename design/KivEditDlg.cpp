@@ -49,15 +49,7 @@ TKivEditDlg* TKivEditDlg::Create(TComponent* AOwner) {
 }
 
 void TKivEditDlg::CheckStoredForm() {
-  // What the dialog's code reaches without asking: a stored form that lacks it is told of here,
-  // by name, rather than found missing by a later click.
-  const std::pair<const char*, TComponent*> Parts[] = {
-      {"TreeView1", TreeView1},     {"Splitter1", Splitter1}, {"Panel1", Panel1},
-      {"StringGrid1", StringGrid1}, {"Panel3", Panel3},       {"Label1", Label1},
-      {"Label2", Label2},           {"OKBtn", OKBtn},         {"BuCancelBtn", BuCancelBtn},
-      {"Label3", Label3},           {"Label4", Label4}};
-  for (const auto& [Name, Part] : Parts)
-    if (!Part) throw EReadError(Format(KivEditDlgMsg::Missing, String(Name)));
+  // Every component is there (the reader checks the fields); the list needs its three columns.
   if (StringGrid1->ColCount() < 3)
     throw EReadError(Format(KivEditDlgMsg::TooFewColumns, IntToStr(StringGrid1->ColCount())));
   for (int C = 0; C < 3; ++C) FStoredWidths[C] = StringGrid1->ColWidths(C);
@@ -192,7 +184,7 @@ void TKivEditDlg::SetComponentProp(const String& PropName, const String& Value) 
 
 namespace KivReg {
 void Initialize() {
-  RegisterFormText(TKivEditDlg::StaticClass(), String(KivEditDlgFormText));
+  RegisterFormText(TKivEditDlg::StaticClass(), String(KivEditDlgFormText), false, "KivEditDlg.txt");
 }
 void Finalize() {
   UnregisterFormText(TKivEditDlg::StaticClass());

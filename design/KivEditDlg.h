@@ -12,7 +12,6 @@
 #include "platform/ui/TreeView.h"
 
 namespace KivEditDlgMsg {
-inline constexpr const char* Missing = "KivEditDlg.txt: %s がありません";
 inline constexpr const char* TooFewColumns = "KivEditDlg.txt: StringGrid1 の列が 3 つ必要です (%s 列)";
 }  // namespace KivEditDlgMsg
 
@@ -22,7 +21,7 @@ class TKivEditDlg : public TForm {
   explicit TKivEditDlg(TComponent* AOwner);
   // A dialog read from its stored form, owned by AOwner (FormCreate has run). A stored form that
   // lacks one of the components below, or whose grid has fewer than 3 columns, raises EReadError
-  // naming it.
+  // that says so.
   static TKivEditDlg* Create(TComponent* AOwner);
   // A node's text: the object's name (else its class) and its identifier (else its place among
   // its owner's objects), "*" before a fixed one; a component that is no data object in brackets.

@@ -46,8 +46,8 @@ String WarningsText() {
 
 void StartLedgerBrowser(const String& Book) {
   Application->Initialize();
-  RegisterFormText(TForm1::StaticClass(), String(Unit1FormText));
-  RegisterFormText(TForm2::StaticClass(), String(Unit2FormText));
+  RegisterFormText(TForm1::StaticClass(), String(Unit1FormText), false, "Unit1.txt");
+  RegisterFormText(TForm2::StaticClass(), String(Unit2FormText), false, "Unit2.txt");
   // The module is read here rather than by CreateForm: the book is set while it is read.
   auto* Module = new TDataModule3(Application);
   DataModule3 = Module;

@@ -194,6 +194,7 @@ String ReadDataModule3(TDataModule3* Module, std::string_view FormText, const St
     Value = !Found ? String() : Found->Owner() ? Found->Owner()->Name() + "." + Found->Name() : Found->Name();
   };
   Reader.ReadRootComponent(Module);
+  CheckFieldsFilled(Module, FormFile);
 
   // Nothing more to say of a book that is not there or did not load: its own box said why.
   if (!Root || !Root->Data()) return "";

@@ -185,6 +185,23 @@ void UpdateFieldReference(TComponent* Root, TComponent* Component, const String&
   if (New) New->Set(Root, Component);
 }
 
+String EmptyField(TComponent* Root, TComponent*& Stray) {
+  Stray = nullptr;
+  TClass Class = Root->ClassType();
+  String Empty;
+  for (TClass C = Class; C && Empty.empty(); C = C->Parent)
+    for (const auto& F : C->OwnFields)
+      if (!F->Get(Root)) {
+        Empty = F->Name;
+        break;
+      }
+  if (Empty.empty()) return Empty;
+  for (int I = 0; I < Root->GetComponentCount() && !Stray; ++I)
+    if (TComponent* C = Root->ComponentAt(I); !C->Name().empty() && !Class->FieldAddress(C->Name()))
+      Stray = C;
+  return Empty;
+}
+
 TPropInfo& ClassBuilderLastProperty(TClassInfo& Info) {
   if (Info.OwnProps.empty()) throw EComponentError(Info.ClassName + ": no property to modify");
   return *Info.OwnProps.back();

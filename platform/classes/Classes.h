@@ -243,6 +243,10 @@ class TPersistent : public TObject {
 // data modules) call it when a component they own is named, renamed, inserted or removed.
 void UpdateFieldReference(TComponent* Root, TComponent* Component, const String& OldName,
                           const String& NewName);
+// A published field of Root's class that no component of Root fills once a stored form is read
+// (a component misspelt or renamed, or missing): its name, "" when every field is filled. Stray
+// is then the first component Root owns whose name no field bears, if there is one.
+String EmptyField(TComponent* Root, TComponent*& Stray);
 
 // --- TComponent ------------------------------------------------------------------------------
 enum TComponentStateFlag {

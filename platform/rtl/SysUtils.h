@@ -76,6 +76,10 @@ inline constexpr const char* ListIndexError = "ﾘｽﾄのｲﾝﾃﾞｯｸｽ
 inline constexpr const char* DuplicateName = "ｺﾝﾎﾟｰﾈﾝﾄ名 %s はすでに使われています";
 inline constexpr const char* InvalidName = "'%s' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません";
 inline constexpr const char* OwnerLoop = "ｺﾝﾎﾟｰﾈﾝﾄ %s を自身の下に置くことはできません";
+// A field of a form's class that its stored form leaves empty; then the component that may have
+// been meant for it (a misspelt name), or none.
+inline constexpr const char* EmptyField = "ｸﾗｽ %s のﾌｨｰﾙﾄﾞ %s に入るｺﾝﾎﾟｰﾈﾝﾄがありません";
+inline constexpr const char* StrayComponent = " (%s はどのﾌｨｰﾙﾄﾞの名前でもありません)";
 inline constexpr const char* FieldTypeMismatch = "ﾌｨｰﾙﾄﾞ %s にｸﾗｽ %s のｺﾝﾎﾟｰﾈﾝﾄは入りません (%s が必要です)";
 inline constexpr const char* ClassNotFound = "ｸﾗｽ %s が見つかりません";
 inline constexpr const char* DuplicateClass = "ｸﾗｽ %s はすでに登録されています";

@@ -485,6 +485,17 @@ String ReadErrorText(const TReadErrorPlace& Where, const String& Message) {
   return Line + Message;
 }
 
+void CheckFieldsFilled(TComponent* Root, const String& Source) {
+  TComponent* Stray = nullptr;
+  String Field = EmptyField(Root, Stray);
+  if (Field.empty()) return;
+  String Message = Format(RtlMsg::EmptyField, Root->ClassName(), Field);
+  if (Stray) Message += Format(RtlMsg::StrayComponent, Stray->Name());
+  throw EReadError(ReadErrorText(
+      {Source, Stray ? String(Stray->ClassName()) : String(), Stray ? Stray->Name() : String(), "", ""},
+      Message));
+}
+
 bool TReader::ReportAt(uint32_t ObjIndex, std::string_view Property, const String& Message) {
   TRestore<std::string_view> SaveProperty(FPlaceProperty);
   TRestore<uint32_t> SaveObject(FPlaceObject);

@@ -228,6 +228,9 @@ struct TReadErrorPlace {
 // An error with where it arose, as a compiler says it: "Unit1.txt: object TButton Button1:
 // property OnClick: method Button1Clik: " and the message.
 String ReadErrorText(const TReadErrorPlace& Where, const String& Message);
+// After a stored form is read into Root: EReadError when a field of Root's class is left empty
+// (see EmptyField), said at the component that may have been meant for it, in the file Source.
+void CheckFieldsFilled(TComponent* Root, const String& Source);
 
 class TReader {
  public:

@@ -726,14 +726,18 @@ void TApplication::FreeReleased() {
 
 // --- Stored forms -----------------------------------------------------------------------------
 namespace {
-std::map<TClass, std::string>& FormTexts() {
-  static std::map<TClass, std::string> Texts;
+struct TFormText {
+  std::string Bytes;  // CP932
+  String SourceName;
+};
+std::map<TClass, TFormText>& FormTexts() {
+  static std::map<TClass, TFormText> Texts;
   return Texts;
 }
 }  // namespace
 
-void RegisterFormText(TClass Class, const String& Text, bool Cp932) {
-  FormTexts()[Class] = Cp932 ? std::string(Text) : Cp932Encode(Text);
+void RegisterFormText(TClass Class, const String& Text, bool Cp932, const String& SourceName) {
+  FormTexts()[Class] = {Cp932 ? std::string(Text) : Cp932Encode(Text), SourceName};
 }
 void UnregisterFormText(TClass Class) {
   FormTexts().erase(Class);
@@ -742,19 +746,25 @@ bool HasFormText(TClass Class) {
   return FormTexts().count(Class) != 0;
 }
 
-void ReadComponentText(TComponent* Root, const String& Text, bool Cp932) {
+void ReadComponentText(TComponent* Root, const String& Text, bool Cp932, const String& SourceName) {
+  const String Source = SourceName.empty() ? String(Root->ClassName()) : SourceName;
   TMemoryStream In(Cp932 ? std::string_view(Text) : std::string_view(Cp932Encode(Text)));
   TMemoryStream Binary;
   ObjectTextToBinary(In, Binary);
   Binary.SetPosition(0);
+  Binary.SetSourceName(Source);
   TReader Reader(Binary);
+  Reader.OnError = [](TReader* R, const String& Message, bool&) {
+    throw EReadError(ReadErrorText(R->ErrorPlace(), Message));
+  };
   Reader.ReadRootComponent(Root);
+  if (!Root->InState(csDesigning)) CheckFieldsFilled(Root, Source);
 }
 
 void InitComponentFromText(TComponent* Root) {
   auto It = FormTexts().find(Root->ClassType());
   if (It == FormTexts().end()) throw EReadError(Format(UiMsg::NoFormText, Root->ClassName()));
-  ReadComponentText(Root, It->second, true);
+  ReadComponentText(Root, It->second.Bytes, true, It->second.SourceName);
 }
 
 String WriteComponentText(TComponent* Root) {

@@ -241,14 +241,19 @@ void CallGuarded(TObject* Sender, const std::function<void()>& Fn);
 // --- Stored forms -----------------------------------------------------------------------------
 // The stored text form of a class, in UTF-8 (the repository's form) or CP932 bytes (the stored
 // form on disk; Cp932 true). CreateForm reads the text registered for the class.
-void RegisterFormText(TClass Class, const String& Text, bool Cp932 = false);
+// SourceName is what errors in it name (the stored form's file; none: the class).
+void RegisterFormText(TClass Class, const String& Text, bool Cp932 = false, const String& SourceName = "");
 void UnregisterFormText(TClass Class);
 bool HasFormText(TClass Class);
 // Reads a text form into Root: components are created, named and parented, properties set,
 // fields bound, event names bound to Root's published methods, and references into other live
 // roots resolved through the global lookup. A root that is designing (SetDesigning before the
 // read) makes everything it reads designing too.
-void ReadComponentText(TComponent* Root, const String& Text, bool Cp932 = false);
+// An error says where in the text it arose (SourceName, the object, the property, the handler
+// an event names); a component whose name no field of Root's class bears is an error too, unless
+// Root is designing.
+void ReadComponentText(TComponent* Root, const String& Text, bool Cp932 = false,
+                       const String& SourceName = "");
 // Reads the text registered for Root's class (EResNotFound-like EReadError when there is none).
 void InitComponentFromText(TComponent* Root);
 // A root written back as a text form in UTF-8.

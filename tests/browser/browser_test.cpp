@@ -378,4 +378,44 @@ TEST_F(Browser, ABookWithoutTheAssetGroupIsToldInOneBox) {
   EXPECT_TRUE(Form1->Visible());
 }
 
+// A stored form that names a handler the form has not, or a component that fills no field, is
+// an error that says where: the file, the component, the property and the handler, with the
+// system's message kept. Nothing of the form is left.
+TEST_F(Browser, AStoredFormsErrorSaysWhere) {
+  Start();
+  Form1->Destroy();
+  Form1 = nullptr;
+  auto Replaced = [](const String& From, const String& To) {
+    String Text(Unit1FormText);
+    size_t At = Text.find(From);
+    EXPECT_NE(At, String::npos) << From;
+    return Text.replace(At, From.size(), To);
+  };
+  struct TCase {
+    String Text, Message;
+  } Cases[] = {
+      {Replaced("OnClick = Button1Click", "OnClick = Button1Clik"),
+       "Unit1.txt: object TButton Button1: property OnClick: method Button1Clik: 不正なﾌﾟﾛﾊﾟﾃｨの値です"},
+      {Replaced("object KivEdit1: TKivEdit", "object KivEdit2: TKivEdit"),
+       "Unit1.txt: object TKivEdit KivEdit2: ｸﾗｽ TForm1 のﾌｨｰﾙﾄﾞ KivEdit1 に入るｺﾝﾎﾟｰﾈﾝﾄがありません "
+       "(KivEdit2 "
+       "はどのﾌｨｰﾙﾄﾞの名前でもありません)"},
+  };
+  const int Before = Application->GetComponentCount();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    RegisterFormText(TForm1::StaticClass(), C.Text, false, "Unit1.txt");
+    String Message;
+    try {
+      Application->CreateForm(Form1);
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, C.Message);
+    EXPECT_EQ(Form1, nullptr);
+    EXPECT_EQ(Application->GetComponentCount(), Before);
+  }
+  RegisterFormText(TForm1::StaticClass(), String(Unit1FormText), false, "Unit1.txt");
+}
+
 }  // namespace

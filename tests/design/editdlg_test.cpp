@@ -479,16 +479,16 @@ TEST(KivEditDlg, AStoredFormThatLacksAPartIsToldByName) {
     String Text, Message;
   } Cases[] = {
       {"no Label2", Without("      object Label2: TLabel", "      object Label3: TLabel"),
-       "KivEditDlg.txt: Label2 がありません"},
+       "KivEditDlg.txt: ｸﾗｽ TKivEditDlg のﾌｨｰﾙﾄﾞ Label2 に入るｺﾝﾎﾟｰﾈﾝﾄがありません"},
       {"no grid", Without("    object StringGrid1: TStringGrid", "    object Panel3: TPanel"),
-       "KivEditDlg.txt: StringGrid1 がありません"},
+       "KivEditDlg.txt: ｸﾗｽ TKivEditDlg のﾌｨｰﾙﾄﾞ StringGrid1 に入るｺﾝﾎﾟｰﾈﾝﾄがありません"},
       {"one column", Replaced("ColCount = 3", "ColCount = 1"),
        "KivEditDlg.txt: StringGrid1 の列が 3 つ必要です (1 列)"},
   };
   const int Before = Application->GetComponentCount();
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
-    RegisterFormText(TKivEditDlg::StaticClass(), C.Text);
+    RegisterFormText(TKivEditDlg::StaticClass(), C.Text, false, "KivEditDlg.txt");
     String Message;
     try {
       TKivEditDlg::Create(Application)->Free();
@@ -499,7 +499,7 @@ TEST(KivEditDlg, AStoredFormThatLacksAPartIsToldByName) {
         << Message;
     EXPECT_EQ(Application->GetComponentCount(), Before);
   }
-  RegisterFormText(TKivEditDlg::StaticClass(), Stored);
+  RegisterFormText(TKivEditDlg::StaticClass(), Stored, false, "KivEditDlg.txt");
   TDialog D;
   EXPECT_NE(D->Label2, nullptr);
 }

@@ -76,6 +76,25 @@ class SessionTest : public UiTestBase {
   fs::path Dir;
 };
 
+// A form that cannot be read is told in one box that names its file; nothing opens.
+TEST_F(SessionTest, AFormThatCannotBeReadIsToldWithItsFile) {
+  struct TCase {
+    const char* Name;
+    const char* Text;
+  } Cases[] = {
+      {"Broken.txt", "object Form8: TForm8\n  Width = \n"},
+      {"Unknown.txt", "object Form8: TForm8\n  object X: TNoSuchControl\n  end\nend\n"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Boxes.clear();
+    fs::path P = Write(C.Name, C.Text);
+    EXPECT_EQ(W->OpenModule(P.string()), nullptr);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text.rfind(P.string() + ": ", 0), 0u) << Boxes[0].Text;
+  }
+}
+
 TEST_F(SessionTest, PlaceSelectMoveSizeDeleteWithUniqueNames) {
   TFormDesigner* D = W->OpenModule(SmallFormFile().string());
   ASSERT_TRUE(D);

@@ -327,6 +327,40 @@ TEST_F(DataModule, ADataFileThatIsNoFileSaysWhatItIs) {
   }
 }
 
+// The module's stored form naming a filter the module has not, or a component that fills no
+// field: the error says where, and nothing of the module is left.
+TEST_F(DataModule, AStoredErrorSaysWhere) {
+  auto Replaced = [](const String& From, const String& To) {
+    String Text(Unit3FormText);
+    size_t At = Text.find(From);
+    EXPECT_NE(At, String::npos) << From;
+    return Text.replace(At, From.size(), To);
+  };
+  struct TCase {
+    String Text, Message;
+  } Cases[] = {
+      {Replaced("OnFilterItem = DataSelector2FilterItem", "OnFilterItem = DataSelector2Filter"),
+       "Unit3.txt: object TDataSelector DataSelector2: property OnFilterItem: method DataSelector2Filter: "
+       "不正なﾌﾟﾛﾊﾟﾃｨの値です"},
+      {Replaced("object DataSelector2: TDataSelector", "object DataSelectorB: TDataSelector"),
+       "Unit3.txt: object TDataSelector DataSelectorB: ｸﾗｽ TDataModule3 のﾌｨｰﾙﾄﾞ DataSelector2 に入るｺﾝﾎﾟｰﾈﾝﾄ"
+       "がありません (DataSelectorB はどのﾌｨｰﾙﾄﾞの名前でもありません)"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    auto* M = new TDataModule3(nullptr);
+    String Message;
+    try {
+      ReadDataModule3(M, C.Text, SampleBook);
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, C.Message);
+    M->Destroy();
+    EXPECT_EQ(AcBook, nullptr);
+  }
+}
+
 // The program's own copy of its book, in share/kiv beside its folder, comes before the stored
 // name; without one the stored name stands. The build puts the copy beside this test's folder.
 TEST(DataFileLocation, TheProgramsOwnCopyComesFirst) {
