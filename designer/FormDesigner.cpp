@@ -511,14 +511,18 @@ void TFormDesigner::Notification(TPersistent* AComponent, TOperation Operation) 
 }
 
 void TFormDesigner::Modified() {
-  // An auto-sized control (a label, an edit's height) measures itself again on reading: one sized
-  // by hand takes its measured size back now, so that what is saved is what reads back.
-  for (TControl* C : SelectedControls())
-    if (PPropInfo P = GetPropInfo(C, "AutoSize");
-        P && P->PropType->Kind == tkEnumeration && GetOrdProp(C, P)) {
-      SetOrdProp(C, P, 0);
-      SetOrdProp(C, P, 1);
+  // An auto-sized control (a label, the height of an edit or a combo box) measures itself again on
+  // reading: one sized by hand takes its measured size back now, so that what is saved is what
+  // reads back.
+  for (TControl* C : SelectedControls()) {
+    if (auto* L = DynCast<TCustomLabel>(C); L && L->AutoSize()) {
+      L->SetAutoSize(false);
+      L->SetAutoSize(true);
+    } else if (auto* E = DynCast<TCustomEdit>(C); E && E->AutoSize()) {
+      E->SetAutoSize(false);
+      E->SetAutoSize(true);
     }
+  }
   TModuleDesigner::Modified();
   ShowMarks();
 }

@@ -34,7 +34,7 @@ TCustomBarChart::TCustomBarChart(TComponent* AOwner) : TCustomControl(AOwner) {
   FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque, csReplicatable};
   FWidth = 400;
   FHeight = 240;
-  SetParentColor(false);
+  OwnColorByDefault();
   FColor = clWindow;
 }
 

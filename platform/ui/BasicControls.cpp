@@ -260,8 +260,8 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = {csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   FWidth = 121;
   FHeight = 25;
-  SetTabStop(true);
-  SetParentColor(false);
+  TabStopByDefault();
+  OwnColorByDefault();
   FColor = clWindow;
 }
 
@@ -451,7 +451,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = {csSetCaption, csDoubleClicks};
   FWidth = 75;
   FHeight = 25;
-  SetTabStop(true);
+  TabStopByDefault();
 }
 
 void TButton::SetDefault(bool Value) {
@@ -535,7 +535,7 @@ TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
                    csOpaque,          csDoubleClicks, csReplicatable};
   FWidth = 185;
   FHeight = 41;
-  SetParentColor(false);
+  OwnColorByDefault();
   FColor = clBtnFace;
 }
 

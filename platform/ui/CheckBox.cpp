@@ -62,7 +62,7 @@ TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = {csSetCaption, csDoubleClicks};
   FWidth = 97;
   FHeight = 17;
-  SetTabStop(true);
+  TabStopByDefault();
 }
 
 void TCustomCheckBox::SetAlignment(TAlignment Value) {

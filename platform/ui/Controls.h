@@ -246,6 +246,12 @@ class TControl : public TComponent {
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  // For a constructor: a new control of the class has a colour of its own, so that a form stores
+  // ParentColor when it is set back to true.
+  void OwnColorByDefault() {
+    SetParentColor(false);
+    FParentColorByDefault = false;
+  }
 
   virtual void TextChanged();
   // Input hooks: each raises its event; a class overrides to add its own behaviour.
@@ -298,6 +304,8 @@ class TControl : public TComponent {
   friend struct TUiImpl;
   void FontOnChange(TObject*);
   bool IsColorStored() const { return !FParentColor; }
+  // Stored when it differs from what the class starts with, and whenever false as forms have it.
+  bool IsParentColorStored() const { return !FParentColor || !FParentColorByDefault; }
   bool IsFontStored() const { return !FParentFont; }
   bool IsShowHintStored() const { return !FParentShowHint; }
 
@@ -309,6 +317,7 @@ class TControl : public TComponent {
   TAlign FAlign = alNone;
   TDragMode FDragMode = dmManual;
   bool FParentColor = true;
+  bool FParentColorByDefault = true;
   bool FParentFont = true;
   bool FShowHint = false;
   bool FParentShowHint = true;
@@ -369,6 +378,14 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyUp;
 
  protected:
+  // For a constructor: a new control of the class takes the tab key, so that a form stores
+  // TabStop when it is set to false.
+  void TabStopByDefault() {
+    SetTabStop(true);
+    FTabStopByDefault = true;
+  }
+  // Stored whenever true, as forms have it, and when it differs from what the class starts with.
+  bool IsTabStopStored() const { return FTabStop || FTabStopByDefault; }
   // Lays out the aligned controls in Rect (the client area less what AdjustClientRect takes).
   virtual void AlignControls(TControl* AControl, TRect& Rect);
   virtual void AdjustClientRect(TRect& Rect) const;
@@ -406,6 +423,7 @@ class TWinControl : public TControl {
   bool FCtl3D = true;
   bool FParentCtl3D = true;
   bool FTabStop = false;
+  bool FTabStopByDefault = false;
   TImeMode FImeMode = imDontCare;
 };
 

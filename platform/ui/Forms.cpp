@@ -255,7 +255,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   FHeight = 240;
   FVisible = false;
   FColor = clBtnFace;
-  SetParentColor(false);
+  OwnColorByDefault();
   SetParentFont(false);
   SetParentShowHint(false);
   RegisterRootComponent(this);

@@ -83,8 +83,8 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner), FColWidth
   FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks, csOpaque};
   FWidth = 320;
   FHeight = 120;
-  SetTabStop(true);
-  SetParentColor(false);
+  TabStopByDefault();
+  OwnColorByDefault();
   FColor = clWindow;
 }
 

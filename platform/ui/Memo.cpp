@@ -114,8 +114,8 @@ TCustomMemo::TCustomMemo(TComponent* AOwner) : TWinControl(AOwner) {
   FControlStyle = {csCaptureMouse, csClickEvents, csDoubleClicks};
   FWidth = 185;
   FHeight = 89;
-  SetTabStop(true);
-  SetParentColor(false);
+  TabStopByDefault();
+  OwnColorByDefault();
   FColor = clWindow;
 }
 

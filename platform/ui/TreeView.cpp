@@ -458,8 +458,8 @@ TClass TTreeView::StaticClass() {
 TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner), FItems(new TTreeNodes(this)) {
   FWidth = 121;
   FHeight = 97;
-  SetTabStop(true);
-  SetParentColor(false);
+  TabStopByDefault();
+  OwnColorByDefault();
   FColor = clWindow;
 }
 
