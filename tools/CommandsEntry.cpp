@@ -2,8 +2,13 @@
 // chart, add enters a slip (from the command line, as JSON, or by asking), edit and delete
 // correct slips by number and lines by position. Every command that writes takes the file's lock and replaces
 // the file only once the new content is whole, as set does.
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 
 #include "accounting/StandardChart.h"
 #include "platform/rtl/Cp932.h"
@@ -263,7 +268,8 @@ const TCommand& AddCommand() {
       "(an \"amount\" may stand for debit or credit, signed; amounts as numbers or texts).\n"
       "Without lines, add asks for the date, the summary and the lines on the terminal, offers the\n"
       "earlier slip most like the summary as the defaults, and completes an account from the\n"
-      "beginning of its name. Saves as set does: locked, and the file replaced only when whole.\n",
+      "beginning of its name (at a terminal with Tab). Saves as set does: locked, and the file\n"
+      "replaced only when whole.\n",
       1,
       1000000,
       {{"--dry-run", nullptr, "print the slip and save nothing"},
@@ -391,19 +397,20 @@ namespace {
 // Questions go to stderr, so stdout carries only the slip's number, as without asking.
 class TAsker {
  public:
-  // The answer, trimmed; the default for an empty one. The end of the input abandons the slip.
-  String Ask(const String& Question, const String& Default = String()) {
+  // Completions of what was typed so far: the account names it begins.
+  using TCompleter = std::function<std::vector<String>(const String&)>;
+
+  TAsker() : FTerminal(isatty(STDIN_FILENO) && isatty(STDERR_FILENO)) {}
+
+  // The answer, trimmed; the default for an empty one. The end of the input abandons the slip. At
+  // a terminal, Tab completes with Complete.
+  String Ask(const String& Question, const String& Default = String(), const TCompleter& Complete = nullptr) {
     String Prompt = Question;
     if (!Default.empty()) Prompt += " [" + SafeText(Default) + "]";
     Prompt += ": ";
-    std::fputs(Prompt.c_str(), stderr);
-    std::fflush(stderr);
     String Line;
-    int C;
-    while ((C = std::fgetc(stdin)) != EOF && C != '\n') {
-      if (Line.size() < 4096) Line += char(C);
-    }
-    if (C == EOF && Line.empty()) {
+    bool Ended = FTerminal ? !ReadAtTerminal(Prompt, Line, Complete) : !ReadPiped(Prompt, Line);
+    if (Ended && Line.empty()) {
       std::fputs("\n", stderr);
       throw Exception("the input ended: nothing saved");
     }
@@ -416,6 +423,108 @@ class TAsker {
     std::fputs(T.c_str(), stderr);
     std::fflush(stderr);
   }
+
+ private:
+  static constexpr size_t MaxLine = 4096;
+
+  // Whether Text ends with a whole UTF-8 character (or a byte that begins none).
+  static bool EndsWhole(const String& Text) {
+    size_t Lead = Text.size();
+    while (Lead > 0 && Text.size() - Lead < 4 && (static_cast<unsigned char>(Text[Lead - 1]) & 0xC0) == 0x80)
+      --Lead;
+    if (Lead == 0) return true;
+    unsigned char B = static_cast<unsigned char>(Text[Lead - 1]);
+    size_t Want = B >= 0xF0 ? 4 : B >= 0xE0 ? 3 : B >= 0xC0 ? 2 : 1;
+    return Text.size() - (Lead - 1) >= Want;
+  }
+
+  // A line from a pipe; false at the end of the input.
+  static bool ReadPiped(const String& Prompt, String& Line) {
+    std::fputs(Prompt.c_str(), stderr);
+    std::fflush(stderr);
+    int C;
+    while ((C = std::fgetc(stdin)) != EOF && C != '\n')
+      if (Line.size() < MaxLine) Line += char(C);
+    return C != EOF;
+  }
+
+  // A line typed at the terminal, read key by key: the terminal's own echo and line editing are
+  // off while it is read, so that Tab can complete; backspace, Ctrl-U and Ctrl-D work as usual.
+  bool ReadAtTerminal(const String& Prompt, String& Line, const TCompleter& Complete) {
+    termios Saved{};
+    if (tcgetattr(STDIN_FILENO, &Saved) != 0) return ReadPiped(Prompt, Line);
+    termios Raw = Saved;
+    // Ctrl-C read as a key, not a signal, so that the terminal's settings are always given back.
+    Raw.c_lflag &= tcflag_t(~(ICANON | ECHO | ISIG));
+    Raw.c_cc[VMIN] = 1;
+    Raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &Raw);
+    struct TRestore {
+      termios& T;
+      ~TRestore() { tcsetattr(STDIN_FILENO, TCSANOW, &T); }
+    } Restore{Saved};
+    // Asked only now, so that nothing typed reaches the terminal's own line editing.
+    std::fputs(Prompt.c_str(), stderr);
+    std::fflush(stderr);
+    auto Redraw = [&] {
+      String Text = "\r" + Prompt + SafeText(Line) + "\x1B[K";
+      std::fputs(Text.c_str(), stderr);
+      std::fflush(stderr);
+    };
+    while (true) {
+      unsigned char C;
+      ssize_t N = ::read(STDIN_FILENO, &C, 1);
+      if (N < 0 && errno == EINTR) continue;
+      if (N <= 0) return false;
+      if (C == '\r' || C == '\n') {
+        std::fputs("\n", stderr);  // the terminal's output settings make it CR LF
+        std::fflush(stderr);
+        return true;
+      }
+      if (C == 4 && Line.empty()) return false;  // Ctrl-D
+      if (C == 3) {                              // Ctrl-C
+        std::fputs("^C\n", stderr);
+        throw Exception("interrupted: nothing saved");
+      }
+      if (C == 0x7F || C == 8) {  // backspace: the last character, not its last byte
+        while (!Line.empty() && (static_cast<unsigned char>(Line.back()) & 0xC0) == 0x80) Line.pop_back();
+        if (!Line.empty()) Line.pop_back();
+        Redraw();
+      } else if (C == 0x15) {  // Ctrl-U
+        Line.clear();
+        Redraw();
+      } else if (C == '\t' && Complete) {
+        std::vector<String> Found = Complete(Line);
+        if (Found.empty()) continue;
+        // As far as every completion agrees, on a whole character.
+        String Common = Found.front();
+        for (const String& F : Found) {
+          size_t K = 0;
+          while (K < Common.size() && K < F.size() && Common[K] == F[K]) ++K;
+          Common.resize(K);
+        }
+        while (!Common.empty() && !EndsWhole(Common)) Common.pop_back();
+        if (Common.size() > Line.size()) {
+          Line = Common;
+        } else if (Found.size() > 1) {
+          String List = "\n";
+          for (size_t I = 0; I < Found.size() && I < 30; ++I) List += (I ? "  " : "") + SafeText(Found[I]);
+          std::fputs((List + "\n").c_str(), stderr);
+        }
+        Redraw();
+      } else if (C == 0x1B) {  // an escape sequence (arrow keys): passed over
+        unsigned char Next;
+        if (::read(STDIN_FILENO, &Next, 1) == 1 && (Next == '[' || Next == 'O'))
+          while (::read(STDIN_FILENO, &Next, 1) == 1 && !(Next >= 0x40 && Next <= 0x7E)) {
+          }
+      } else if (C >= 0x20 && Line.size() < MaxLine) {
+        Line += char(C);
+        if (EndsWhole(Line)) Redraw();  // not in the middle of a character
+      }
+    }
+  }
+
+  bool FTerminal;
 };
 
 // The length of the longest run of bytes the two texts share: how alike two summaries are.
@@ -506,7 +615,13 @@ TNewSlip AskSlip(TAccountBook* Book) {
     bool Balanced = Spec.Lines.size() >= 2 && Sum == Currency();
     String DefaultAccount =
         LikeLine && !Balanced ? static_cast<TFiscSubject*>(LikeLine->Owner())->DataName() : String();
-    String Typed = Asker.Ask("Account " + IntToStr(Index), DefaultAccount);
+    String Typed = Asker.Ask("Account " + IntToStr(Index), DefaultAccount, [&](const String& Begun) {
+      std::vector<String> Names;
+      for (TFiscSubject* S : FindAccountsByPrefix(Book, Begun))
+        if (!S->Is<TFiscIncome>() && std::find(Names.begin(), Names.end(), S->DataName()) == Names.end())
+          Names.push_back(S->DataName().compare(0, Begun.size(), Begun) == 0 ? S->DataName() : S->Code());
+      return Names;
+    });
     if (Typed.empty()) {
       if (Balanced) break;
       Asker.Say(Spec.Lines.size() < 2

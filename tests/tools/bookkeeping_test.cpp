@@ -459,7 +459,7 @@ TEST_F(EntryTest, AddAsksWhenGivenNoLines) {
   EXPECT_EQ(T.Out, "4\n");
   // The like slip's lines come in the ledger's order, 現金 first.
   EXPECT_NE(T.Err.find("Account 1 [現金]: \r\nAmount 1 [-300]: "), std::string::npos) << T.Err;
-  EXPECT_NE(T.Err.find("Save this slip? (y/n) [y]: y\r\n"), std::string::npos) << T.Err;
+  EXPECT_NE(T.Err.find("Save this slip? (y/n) [y]: y\x1B[K\r\n"), std::string::npos) << T.Err;
   EXPECT_EQ(Run({"get", File, "旅費交通費", "Value"}).Out, "600\n");
 }
 
@@ -904,5 +904,29 @@ TEST_F(BookkeepingTest, CheckFindingsAsCsvAndTsv) {
   TRun Good = Run({"check", Path("none.kiv"), "--csv"});
   EXPECT_EQ(Good.Code, 1);
   EXPECT_EQ(Run({"check", Broken, "--csv", "--tsv"}).Code, 2);
+}
+}  // namespace
+
+namespace {
+TEST_F(EntryTest, AtATerminalTabCompletesAccounts) {
+  // 地代 and Tab: the one account; 雑 and Tab: two, listed, then typed on; 普通 and Tab.
+  TRun T =
+      KivtoolTyping({"add", File}, "2024-02-25\n家賃\n地代\t\n80000\n雑\t収入\n-5\n普通\t\n\n\ny\n", Dir);
+  ASSERT_EQ(T.Code, 0) << T.Err;
+  EXPECT_EQ(T.Out, "1\n");
+  EXPECT_NE(T.Err.find("\rAccount 1: 地代家賃\x1B[K\r\n"), std::string::npos) << T.Err;
+  EXPECT_NE(T.Err.find("\r\n雑費  雑収入\r\n"), std::string::npos) << T.Err;
+  EXPECT_NE(T.Err.find("\rAccount 3: 普通預金\x1B[K\r\n"), std::string::npos) << T.Err;
+  EXPECT_EQ(Journal(),
+            "1,1,2024-02-25,家賃,普通預金,dcCreditor,79995\n"
+            "1,2,2024-02-25,家賃,地代家賃,dcDebtor,80000\n"
+            "1,3,2024-02-25,家賃,雑収入,dcCreditor,5\n");
+  // Ctrl-C stops without saving, and the terminal is given back as it was: a second run asks alike.
+  TRun Stop = KivtoolTyping({"add", File}, "\n家賃\n\x03", Dir);
+  EXPECT_EQ(Stop.Code, 1);
+  EXPECT_NE(Stop.Err.find("kivtool: interrupted: nothing saved"), std::string::npos) << Stop.Err;
+  TRun Again = KivtoolTyping({"add", File}, "\n家賃\n" + std::string(7, '\n') + "n\n", Dir);
+  EXPECT_EQ(Again.Code, 1);
+  EXPECT_NE(Again.Err.find("Account 1 [普通預金]: "), std::string::npos) << Again.Err;
 }
 }  // namespace
