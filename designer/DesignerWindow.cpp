@@ -124,9 +124,11 @@ TDesignerWindow::TDesignerWindow(TComponent* AOwner) : TForm(AOwner) {
   FStructure->SetBounds(0, 0, 340, 220);
   FStructure->SetAlign(alTop);
   FRightSplitter = new TSplitter(this);
-  FRightSplitter->SetParent(FRight);
-  FRightSplitter->SetBounds(0, 220, 340, 4);
+  // A splitter starts aligned left, stretched to the parent's height: it turns before it goes in.
   FRightSplitter->SetAlign(alTop);
+  FRightSplitter->SetCursor(crVSplit);
+  FRightSplitter->SetBounds(0, 220, 340, 4);
+  FRightSplitter->SetParent(FRight);
   FInspector = new TObjectInspector(this);
   FInspector->SetParent(FRight);
   FInspector->SetAlign(alClient);
@@ -157,6 +159,7 @@ TDesignerWindow::TDesignerWindow(TComponent* AOwner) : TForm(AOwner) {
 void TDesignerWindow::Destroy() {
   FMenu->CloseMenu();
   FPreview.reset();
+  FPreviewKept.clear();
   SetDesigner(nullptr);
   // The modules go before the window: their forms stand inside its area.
   for (auto& O : FModules) {
@@ -716,22 +719,43 @@ void TDesignerWindow::Paste() {
 TPreview* TDesignerWindow::PreviewCurrent() {
   ClosePreview();
   if (!FCurrent || !FCurrent->Module()->Form()) return nullptr;
-  std::vector<const TDesignModule*> Data;
+  // What the data modules store now, to be put back: the preview's tree and grid move their
+  // selectors, which the modules store.
+  FPreviewKept.clear();
   for (auto& O : FModules)
-    if (!O.Module->Form()) Data.push_back(O.Module.get());
+    if (!O.Module->Form()) FPreviewKept.push_back({O.Designer.get(), O.Module->Text(), O.Module->Modified()});
   try {
-    FPreview = std::make_unique<TPreview>(*FCurrent->Module(), Data);
+    FPreview = std::make_unique<TPreview>(*FCurrent->Module());
   } catch (const Exception& E) {
     ShowModuleError(ModuleFile(FCurrent), E);
+    RestoreAfterPreview();
     return nullptr;
   }
-  // Closed by the person: the copies are gone already, what is left goes once that event is over.
-  FPreview->OnClosed = [this] { FStatus->SetCaption("プレビューを閉じました"); };
+  FPreview->OnClosed = [this] { RestoreAfterPreview(); };
   return FPreview.get();
 }
 
+void TDesignerWindow::RestoreAfterPreview() {
+  std::vector<TPreviewKept> Kept = std::move(FPreviewKept);
+  FPreviewKept.clear();
+  for (auto& K : Kept) {
+    auto It = std::find_if(FModules.begin(), FModules.end(),
+                           [&](const TOpen& O) { return O.Designer.get() == K.Designer; });
+    if (It == FModules.end() || It->Module->Text() == K.Text) continue;
+    TFormDesigner* D = K.Designer;
+    Reread(D, [&](std::vector<String>& Warnings) {
+      D->Module()->Reload(K.Text, Warnings);
+      return true;
+    });
+    D->Module()->SetModified(K.Modified);
+    ModuleChanged(D);
+  }
+}
+
 void TDesignerWindow::ClosePreview() {
+  if (!FPreview) return;
   FPreview.reset();
+  RestoreAfterPreview();
 }
 
 bool TDesignerWindow::CloseModule(TFormDesigner* D) {

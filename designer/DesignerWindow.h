@@ -128,6 +128,13 @@ class TDesignerWindow : public TForm {
   std::vector<TButton*> FTrayButtons;
   std::vector<String> FRecent;
   std::unique_ptr<TPreview> FPreview;
+  struct TPreviewKept {
+    TFormDesigner* Designer;
+    String Text;
+    bool Modified;
+  };
+  std::vector<TPreviewKept> FPreviewKept;  // the data modules as they were when the preview began
+  void RestoreAfterPreview();
 };
 
 // Where the designer keeps the files opened lately: a line each in the user's configuration

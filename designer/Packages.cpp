@@ -3,14 +3,24 @@
 
 #include <filesystem>
 
+#include "platform/ui/BarChart.h"
 #include "platform/ui/BasicControls.h"
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Grids.h"
+#include "platform/ui/Memo.h"
+#include "platform/ui/TreeView.h"
 
 void RegisterStandardPalette() {
   static bool Done = false;
   if (Done) return;
   Done = true;
-  RegisterComponents("Standard", {TLabel::StaticClass(), TEdit::StaticClass(), TButton::StaticClass(),
-                                  TPanel::StaticClass(), TSplitter::StaticClass()});
+  RegisterComponents(
+      "Standard", {TLabel::StaticClass(), TEdit::StaticClass(), TButton::StaticClass(), TPanel::StaticClass(),
+                   TSplitter::StaticClass(), TCheckBox::StaticClass(), TComboBox::StaticClass(),
+                   TMemo::StaticClass(), TDateEdit::StaticClass(), TTreeView::StaticClass(),
+                   TStringGrid::StaticClass(), TBarChart::StaticClass()});
 }
 
 std::vector<String> PackageCandidates(const String& ProgramFile, const String& Name) {

@@ -1,7 +1,10 @@
 // The palette's pages and pictures.
 #include "designer/Palette.h"
 
+#include "platform/ui/CheckBox.h"
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Grids.h"
+#include "platform/ui/Memo.h"
 #include "platform/ui/TreeView.h"
 
 namespace {
@@ -9,16 +12,32 @@ constexpr int32_t ItemHeight = 28;
 constexpr int32_t HeadHeight = 24;
 
 // The kind of control a class is, for the picture drawn when its package gave none.
-enum TKind : uint8_t { kLabel, kEdit, kButton, kPanel, kSplitter, kTree, kGrid, kControl, kComponent };
+enum TKind : uint8_t {
+  kLabel,
+  kEdit,
+  kButton,
+  kPanel,
+  kSplitter,
+  kTree,
+  kGrid,
+  kCheck,
+  kCombo,
+  kMemo,
+  kControl,
+  kComponent
+};
 
 TKind KindOf(TClass C) {
   if (C->InheritsFrom(TCustomLabel::StaticClass())) return kLabel;
+  if (C->InheritsFrom(TCustomComboBox::StaticClass())) return kCombo;
   if (C->InheritsFrom(TCustomEdit::StaticClass())) return kEdit;
   if (C->InheritsFrom(TButton::StaticClass())) return kButton;
   if (C->InheritsFrom(TSplitter::StaticClass())) return kSplitter;
   if (C->InheritsFrom(TCustomTreeView::StaticClass())) return kTree;
   if (C->InheritsFrom(TCustomGrid::StaticClass())) return kGrid;
   if (C->InheritsFrom(TCustomPanel::StaticClass())) return kPanel;
+  if (C->InheritsFrom(TCustomCheckBox::StaticClass())) return kCheck;
+  if (C->InheritsFrom(TCustomMemo::StaticClass())) return kMemo;
   if (C->InheritsFrom(TControl::StaticClass())) return kControl;
   return kComponent;
 }
@@ -85,6 +104,25 @@ void DrawKind(TCanvas* C, TKind K, int32_t X, int32_t Y) {
       C->Brush()->SetColor(TColor(0x00D0D0D0));
       C->FillRect(Bounds(X + 2, Y + 4, 20, 5));
       break;
+    case kCheck:
+      Box(C, Bounds(X + 2, Y + 6, 12, 12), White, Ink);
+      C->Brush()->SetColor(Ink);
+      for (int I = 0; I < 4; ++I) C->FillRect(Bounds(X + 4 + I, Y + 11 + I, 2, 2));
+      for (int I = 0; I < 5; ++I) C->FillRect(Bounds(X + 8 + I, Y + 13 - I * 1, 2, 2));
+      C->FillRect(Bounds(X + 16, Y + 11, 7, 2));
+      break;
+    case kCombo:
+      Box(C, Bounds(X + 1, Y + 7, 22, 11), White, Ink);
+      C->Brush()->SetColor(clBtnFace);
+      C->FillRect(Bounds(X + 15, Y + 8, 7, 9));
+      C->Brush()->SetColor(Ink);
+      for (int I = 0; I < 3; ++I) C->FillRect(Bounds(X + 16 + I, Y + 11 + I, 5 - 2 * I, 1));
+      break;
+    case kMemo:
+      Box(C, Bounds(X + 2, Y + 2, 20, 20), White, Ink);
+      C->Brush()->SetColor(Ink);
+      for (int I = 0; I < 4; ++I) C->FillRect(Bounds(X + 5, Y + 6 + I * 4, I == 3 ? 8 : 14, 1));
+      break;
     case kControl:
       Box(C, Bounds(X + 1, Y + 3, 22, 18), White, Ink);
       C->Brush()->SetColor(Blue);
@@ -104,6 +142,8 @@ TPaletteButton::TPaletteButton(TComponent* AOwner, const TPaletteItem& Item, con
     : TCustomControl(AOwner), FItem(Item) {
   FHasImage = FindPaletteBitmap(Item, FImage);
   SetHint(Item.Class->ClassName + " (" + Page + ")");
+  SetParentFont(false);
+  Font()->SetHeight(-13);
   SetShowHint(true);
   SetBounds(0, 0, 160, ItemHeight);
   FControlStyle.Include(csClickEvents);
@@ -134,6 +174,7 @@ void TPaletteButton::Paint() {
     DrawKind(C, KindOf(FItem.Class), X0, Y0);
   }
   C->Brush()->SetColor(FPicked ? clHighlight : clBtnFace);
+  C->SetFont(Font());
   C->Font()->SetColor(FPicked ? clHighlightText : clBtnText);
   TRect R = ClientRect();
   R.Left = 34;

@@ -8,30 +8,6 @@ inline constexpr const char* Caption = "%s (プレビュー)";
 }
 
 namespace {
-// The copies' names win over the designed modules' while the preview is read, so that the form's
-// references land in the copies.
-std::vector<TComponent*>* Reading = nullptr;
-TFindGlobalComponent Before = nullptr;
-
-TComponent* FindInPreview(const String& Name) {
-  if (Reading)
-    for (TComponent* C : *Reading)
-      if (SameText(C->Name(), Name)) return C;
-  return Before ? Before(Name) : nullptr;
-}
-
-struct TLookupScope {
-  explicit TLookupScope(std::vector<TComponent*>& Roots) {
-    Reading = &Roots;
-    Before = FindGlobalComponent;
-    FindGlobalComponent = FindInPreview;
-  }
-  ~TLookupScope() {
-    FindGlobalComponent = Before;
-    Reading = nullptr;
-  }
-};
-
 // The preview's form: its closing ends the preview.
 class TPreviewForm : public TForm {
  public:
@@ -65,33 +41,19 @@ String WithoutHandlers(const String& Utf8Text) {
   return Out;
 }
 
-TPreview::TPreview(const TDesignModule& Form, const std::vector<const TDesignModule*>& DataModules) {
+TPreview::TPreview(const TDesignModule& Form) {
+  auto* F = new TPreviewForm(FForm);
+  FForm = F;
   try {
-    for (const TDesignModule* M : DataModules) {
-      auto* D = new TDataModule(nullptr);
-      FData.push_back(D);
-      TLookupScope Scope(FData);
-      ReadComponentText(D, WithoutHandlers(M->Text()));
-    }
-    auto* F = new TPreviewForm(FForm);
-    FForm = F;
-    {
-      TLookupScope Scope(FData);
-      ReadComponentText(F, WithoutHandlers(Form.Text()));
-    }
+    ReadComponentText(F, WithoutHandlers(Form.Text()));
     F->SetCaption(Format(DesignerPreviewMsg::Caption, F->Caption()));
     F->OnClose = [](TObject*, TCloseAction& Action) { Action = caFree; };
     F->OnGone = [this] {
-      FreeData();
       if (OnClosed) OnClosed();
     };
     F->Show();
   } catch (...) {
-    if (auto* F = static_cast<TPreviewForm*>(FForm)) {
-      F->OnGone = nullptr;
-      F->Destroy();
-    }
-    FreeData();
+    F->Destroy();
     throw;
   }
 }
@@ -102,12 +64,4 @@ TPreview::~TPreview() {
     F->OnGone = nullptr;
     F->Destroy();
   }
-  FreeData();
-}
-
-void TPreview::FreeData() {
-  // After the form: it points into the data modules.
-  std::vector<TComponent*> Data = std::move(FData);
-  FData.clear();
-  for (auto It = Data.rbegin(); It != Data.rend(); ++It) (*It)->Destroy();
 }

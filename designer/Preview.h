@@ -1,34 +1,29 @@
 // The preview: the form as the application would run it, not designing, read from its text form
-// now, beside copies of the open data modules (each loading its book as at the program's start),
-// its handlers not bound as their code is not here. Closing the preview frees the copies and
-// leaves the modules being designed as they were.
+// now, its handlers not bound as their code is not here. Its references land in the data modules
+// open beside it, which hold the book (one book lives at a time, so it is theirs that the preview
+// shows). Closing it ends the preview; the window then puts back what the preview changed in them.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "designer/Module.h"
 
 class TPreview {
  public:
-  // Shows Form's preview; DataModules are the open data modules its references may name.
-  TPreview(const TDesignModule& Form, const std::vector<const TDesignModule*>& DataModules);
+  explicit TPreview(const TDesignModule& Form);
   ~TPreview();
   TPreview(const TPreview&) = delete;
   TPreview& operator=(const TPreview&) = delete;
 
   TCustomForm* Form() const { return FForm; }
-  const std::vector<TComponent*>& DataModules() const { return FData; }
   // The form was closed by the person (its window's close button): the preview is over.
   bool Closed() const { return FForm == nullptr; }
-  // After the person closed it and the copies went.
+  // After the person closed it.
   std::function<void()> OnClosed;
 
  private:
-  void FreeData();
   TCustomForm* FForm = nullptr;
-  std::vector<TComponent*> FData;
 };
 
 // A text form without its handler names, as a preview reads it.
