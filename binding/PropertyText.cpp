@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "binding/DataHistory.h"
 #include "binding/Kiv.h"
 
 namespace {
@@ -244,7 +245,11 @@ void SetPropertyText(TPersistent* Obj, const String& Path, const String& Text) {
   Obj = WalkPath(Obj, Path, Name);
   if (!Obj) return;
   PPropInfo Prop = GetPropInfo(Obj, Name);
-  if (Prop) StrToPropValue(Obj, Prop, Text);
+  if (!Prop) return;
+  TDataHistory* History = DataHistory;
+  if (History) History->PropertyChanging(Obj, Prop);
+  StrToPropValue(Obj, Prop, Text);
+  if (History && History == DataHistory) History->PropertyChanged(Obj, Prop);
 }
 
 // --- TObjectProperty ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "binding/FileLock.h"
 #include "platform/classes/TypInfo.h"
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
@@ -311,21 +312,6 @@ class TLoadedFile {
 int ReadingWarningCount();
 // The option of the commands that write a tree read with errors all the same.
 inline constexpr const char* IgnoreReadErrors = "--ignore-read-errors";
-
-// An advisory lock on the file at Path, held for a read-modify-write: a second writer of the same
-// file waits, then reads what the first one saved. Taken on the file that is at Path once the
-// lock is held, since a writer replaces the file by renaming a new one over it. Nothing when the
-// file cannot be opened (the read reports that).
-class TFileLock {
- public:
-  explicit TFileLock(const String& Path);
-  ~TFileLock();
-  TFileLock(const TFileLock&) = delete;
-  TFileLock& operator=(const TFileLock&) = delete;
-
- private:
-  int FFd = -1;
-};
 
 // A read-modify-write of a data file, as every command that changes a file does it: holds the
 // file's lock (TFileLock) throughout, loads FileName, refuses a read with warnings (unless

@@ -13,6 +13,7 @@
 #include "platform/streams/Streams.h"
 #include "platform/ui/BasicControls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/UiPrivate.h"
 
 TApplication* Application = nullptr;
@@ -568,9 +569,10 @@ void TCustomForm::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TWinControl::GetChildren(Proc, Root);
   if (Root != this) return;
-  // The components that are not controls (controls are stored inside their parents).
+  // The components that are not controls (controls are stored inside their parents, menu items
+  // inside their menus).
   for (int I = 0; I < GetComponentCount(); ++I)
-    if (TComponent* C = ComponentAt(I); !DynCast<TControl>(C)) Proc(C);
+    if (TComponent* C = ComponentAt(I); !DynCast<TControl>(C) && !DynCast<TMenuItem>(C)) Proc(C);
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grids.h"
 #include "platform/ui/Memo.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/UiPrivate.h"
 
@@ -18,7 +19,8 @@ std::vector<TClass> UiClasses() {
           TPopupMenu::StaticClass(), TOpenDialog::StaticClass(), TTreeView::StaticClass(),
           TImageList::StaticClass(), TDrawGrid::StaticClass(),   TStringGrid::StaticClass(),
           TCheckBox::StaticClass(),  TMemo::StaticClass(),       TComboBox::StaticClass(),
-          TDateEdit::StaticClass(),  TBarChart::StaticClass()};
+          TDateEdit::StaticClass(),  TBarChart::StaticClass(),   TMainMenu::StaticClass(),
+          TMenuItem::StaticClass(),  TSaveDialog::StaticClass()};
 }
 }  // namespace
 
