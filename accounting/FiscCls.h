@@ -46,6 +46,7 @@ inline constexpr const char* NameInUse = "は既に使われています";
 inline constexpr const char* NameNotFound = " が見つかりません";
 inline constexpr const char* DoubleRegistration = "の二重登録";
 inline constexpr const char* BookExists = "AcBookは既に生成されています";
+inline constexpr const char* Unbalanced = "貸借不一致";
 inline constexpr const char* NoteExplain = "仕訳データ（科目ではありません）";
 // Conditions the model leaves to the implementation.
 inline constexpr const char* NoBook = "AcBookが生成されていません";
@@ -322,6 +323,11 @@ class TSlip : public TDataObject {
   int32_t GetCrNoteCount() const;
   // The position of Note among the lines, or -1.
   int32_t IndexOfNote(const TAllotNote* Note) const;
+  // What a journal shows of a slip: the debit and credit amounts, and "貸借不一致" while they
+  // differ (the empty text for a balanced slip). Read-only, computed on every read.
+  Currency DrTotal() const;
+  Currency CrTotal() const;
+  String BalanceMark() const;
 
   const String& Summary() const { return FSummary; }
   void SetSummary(const String& Value) { FSummary = Value; }

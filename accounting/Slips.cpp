@@ -140,8 +140,29 @@ TClass TSlip::StaticClass() {
                                      .ReadOnly("NoteCount", &TSlip::GetNoteCount)
                                      .ReadOnly("DrNoteCount", &TSlip::GetDrNoteCount)
                                      .ReadOnly("CrNoteCount", &TSlip::GetCrNoteCount)
+                                     .ReadOnly("DrTotal", &TSlip::DrTotal)
+                                     .ReadOnly("CrTotal", &TSlip::CrTotal)
+                                     .ReadOnly("BalanceMark", &TSlip::BalanceMark)
                                      .Build();
   return &Info;
+}
+
+Currency TSlip::DrTotal() const {
+  Currency Total;
+  for (int32_t I = 0, N = GetNoteCount(); I < N; ++I)
+    if (TAllotNote* Note = GetNotes(I); Note->GetDrCr() == dcDebtor) Total += Note->GetValue();
+  return Total;
+}
+
+Currency TSlip::CrTotal() const {
+  Currency Total;
+  for (int32_t I = 0, N = GetNoteCount(); I < N; ++I)
+    if (TAllotNote* Note = GetNotes(I); Note->GetDrCr() == dcCreditor) Total += Note->GetValue();
+  return Total;
+}
+
+String TSlip::BalanceMark() const {
+  return Sum() == Currency() ? String() : String(FiscMsg::Unbalanced);
 }
 
 // A constructor must not raise once the data object exists, so a book year without a

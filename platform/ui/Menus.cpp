@@ -78,6 +78,8 @@ TClass TMenuItem::StaticClass() {
           .Default(1)
           .Property("ShortCut", &TMenuItem::ShortCutValue, &TMenuItem::SetShortCutValue)
           .Default(0)
+          .Property("SecondaryShortCut", &TMenuItem::SecondaryShortCut, &TMenuItem::SetSecondaryShortCut)
+          .Default(0)
           .Property("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible)
           .Default(1)
           .Property("OnClick", &TMenuItem::OnClick)
@@ -164,7 +166,7 @@ void TMenuItem::Click() {
 
 TMenuItem* TMenuItem::FindShortCut(TShortCut Value) {
   if (!FEnabled || !FVisible) return nullptr;
-  if (FShortCut == Value && FItems.empty()) return this;
+  if (Value != scNone && (FShortCut == Value || FSecondaryShortCut == Value) && FItems.empty()) return this;
   for (TMenuItem* I : FItems)
     if (TMenuItem* Found = I->FindShortCut(Value)) return Found;
   return nullptr;

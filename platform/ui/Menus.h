@@ -27,6 +27,9 @@ class TMenuItem : public TComponent {
   void SetShortCut(TShortCut Value);
   int32_t ShortCutValue() const { return FShortCut; }  // as the stored form holds it
   void SetShortCutValue(int32_t Value) { SetShortCut(TShortCut(Value)); }
+  // A second key for the same item (Ctrl+Shift+Z beside Ctrl+Y); not shown in the menu.
+  int32_t SecondaryShortCut() const { return FSecondaryShortCut; }
+  void SetSecondaryShortCut(int32_t Value) { FSecondaryShortCut = TShortCut(Value); }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
   bool Checked() const { return FChecked; }
@@ -65,6 +68,7 @@ class TMenuItem : public TComponent {
   TMenuItem* FParent = nullptr;
   TMainMenu* FMenu = nullptr;  // when a top-level item of a bar
   TShortCut FShortCut = scNone;
+  TShortCut FSecondaryShortCut = scNone;
   bool FEnabled = true;
   bool FChecked = false;
   bool FVisible = true;

@@ -1,0 +1,38 @@
+// A report of the book in a grid, exported as CSV or printed to PDF.
+#pragma once
+
+#include <string_view>
+
+#include "books/Reports.h"
+#include "platform/ui/BasicControls.h"
+#include "platform/ui/Grids.h"
+
+class TReportForm : public TForm {
+  KIV_CLASS(TReportForm, TForm)
+ public:
+  explicit TReportForm(TComponent* AOwner) : TForm(AOwner) {}
+  void Destroy() override;
+
+  TStringGrid* ReportGrid = nullptr;
+  TPanel* ReportBar = nullptr;
+  TButton *CsvButton = nullptr, *PdfButton = nullptr, *CloseButton = nullptr;
+
+  void CsvButtonClick(TObject* Sender);
+  void PdfButtonClick(TObject* Sender);
+  void CloseButtonClick(TObject* Sender);
+
+  // Makes the report of the open book afresh and shows it.
+  void ShowReport(TReportKind Kind);
+  const TReportTable& Table() const { return FTable; }
+  void ExportCsv(const String& FileName);
+  void PrintPdf(const String& FileName);
+
+ private:
+  TReportTable FTable;
+};
+
+// Prints Table to a PDF file: its title, the column titles on every page, the rows.
+void PrintReportTable(const TReportTable& Table, const String& FileName);
+
+extern TReportForm* ReportForm;
+extern const std::string_view ReportFormFormText;
