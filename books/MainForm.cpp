@@ -49,14 +49,14 @@ TClass TBooksMainForm::StaticClass() {
       .Field("JournalBar", &TBooksMainForm::JournalBar)
       .Field("NameEdit", &TBooksMainForm::NameEdit)
       .Field("CodeEdit", &TBooksMainForm::CodeEdit)
-      .Field("CarriedEdit", &TBooksMainForm::CarriedEdit)
-      .Field("AcquiredEdit", &TBooksMainForm::AcquiredEdit)
-      .Field("AcValueEdit", &TBooksMainForm::AcValueEdit)
       .Field("DurableEdit", &TBooksMainForm::DurableEdit)
       .Field("OccEdit", &TBooksMainForm::OccEdit)
+      .Field("CarriedEdit", &TBooksMainForm::CarriedEdit)
+      .Field("AcValueEdit", &TBooksMainForm::AcValueEdit)
       .Field("BalanceText", &TBooksMainForm::BalanceText)
       .Field("ExplainText", &TBooksMainForm::ExplainText)
       .Field("DeprecText", &TBooksMainForm::DeprecText)
+      .Field("AcquiredText", &TBooksMainForm::AcquiredText)
       .Field("LedgerGrid", &TBooksMainForm::LedgerGrid)
       .Field("JournalGrid", &TBooksMainForm::JournalGrid)
       .Field("MonthEdit", &TBooksMainForm::MonthEdit)
@@ -87,7 +87,6 @@ TClass TBooksMainForm::StaticClass() {
       .Build();
   return &Info;
 }
-
 
 namespace {
 const char* BookFilter = "帳簿ファイル (*.kiv;*.txt)|*.kiv;*.txt|すべてのファイル (*)|*";
@@ -146,7 +145,8 @@ void TBooksMainForm::UpdateState() {
   for (TMenuItem* I : {FindSlipItem, TrialBalanceItem, ProfitLossItem, BalanceSheetItem, DepreciationItem})
     I->SetEnabled(HasBook);
   for (TButton* B : {NewSlipButton, EditSlipButton, DeleteSlipButton}) B->SetEnabled(Editable);
-  for (TKivEdit* E : {NameEdit, CodeEdit, CarriedEdit, AcquiredEdit, AcValueEdit, DurableEdit, OccEdit})
+  for (TKivEdit* E : {NameEdit, CodeEdit, static_cast<TKivEdit*>(CarriedEdit), static_cast<TKivEdit*>(AcValueEdit),
+                      DurableEdit, OccEdit})
     E->SetReadOnly(!Editable);
   // The depreciation of an asset shows only for a depreciable asset.
   TDataObject* Account = BooksData->AccountSelector->Data();

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "accounting/FiscCls.h"
+#include "controls/KivAmountEdit.h"
 #include "controls/KivCtrls.h"
 #include "controls/KivGrid.h"
 #include "platform/ui/BasicControls.h"
@@ -28,9 +29,9 @@ class TBooksMainForm : public TForm {
   TKivTreeView* AccountTree = nullptr;
   TPanel *RightPanel = nullptr, *AccountPanel = nullptr, *DeprecPanel = nullptr, *JournalPanel = nullptr,
          *JournalBar = nullptr;
-  TKivEdit *NameEdit = nullptr, *CodeEdit = nullptr, *CarriedEdit = nullptr;
-  TKivEdit *AcquiredEdit = nullptr, *AcValueEdit = nullptr, *DurableEdit = nullptr, *OccEdit = nullptr;
-  TKivText *BalanceText = nullptr, *ExplainText = nullptr, *DeprecText = nullptr;
+  TKivEdit *NameEdit = nullptr, *CodeEdit = nullptr, *DurableEdit = nullptr, *OccEdit = nullptr;
+  TKivAmountEdit *CarriedEdit = nullptr, *AcValueEdit = nullptr;
+  TKivText *BalanceText = nullptr, *ExplainText = nullptr, *DeprecText = nullptr, *AcquiredText = nullptr;
   TKivGrid *LedgerGrid = nullptr, *JournalGrid = nullptr;
   TEdit *MonthEdit = nullptr, *FindEdit = nullptr;
   TButton *NewSlipButton = nullptr, *EditSlipButton = nullptr, *DeleteSlipButton = nullptr;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "controls/ControlsInternal.h"
+#include "controls/KivAmountEdit.h"
 
 using namespace KivControlsImpl;
 
@@ -420,7 +421,8 @@ void TKivTreeView::Change(TTreeNode* Node) {
 namespace KivCtrls {
 namespace {
 std::vector<TClass> Classes() {
-  return {TKivText::StaticClass(), TKivEdit::StaticClass(), TKivTreeView::StaticClass()};
+  return {TKivText::StaticClass(), TKivEdit::StaticClass(), TKivTreeView::StaticClass(),
+          TKivAmountEdit::StaticClass()};
 }
 }  // namespace
 void Initialize() {

@@ -1,0 +1,32 @@
+// The bound amount edit.
+#include "controls/KivAmountEdit.h"
+
+#include "platform/ui/Forms.h"
+
+TClass TKivAmountEdit::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TKivAmountEdit>().Build();
+  return &Info;
+}
+
+String PlainAmountText(const String& Text) {
+  String Plain;
+  size_t From = Text.rfind("¥", 0) == 0 ? String("¥").size() : Text.rfind("\\", 0) == 0 ? 1 : 0;
+  for (size_t I = From; I < Text.size(); ++I)
+    if (Text[I] != ',' && Text[I] != ' ') Plain += Text[I];
+  return Plain;
+}
+
+void TKivAmountEdit::Change() {
+  // The edit's own OnChange, without the plain edit's write of the text as it stands.
+  TCustomEdit::Change();
+  TPropertyDataViewLink* Link = DataLink();
+  if (!Link || !Link->Selector() || InState(csLoading) || InState(csDestroying) || InState(csDesigning)) return;
+  bool HasObject = false;
+  String Shown = Link->GetDisplayText(HasObject);
+  if (!HasObject || Shown == Text()) return;
+  try {
+    Link->SetDisplayText(PlainAmountText(Text()));
+  } catch (const Exception&) {
+    Application->HandleException(this);
+  }
+}
