@@ -98,7 +98,7 @@ struct TDataHistory::TAction {
   TKind Kind;
   TPersistent* Obj = nullptr;  // the written object, or the data object inserted or removed
   PPropInfo Prop = nullptr;
-  TValue Value;                   // the value the undo (or the redo) writes
+  TValue Value;                 // the value the undo (or the redo) writes
   TComponent* Owner = nullptr;  // where an inserted or removed object stands in the tree
   int Index = 0;
 
@@ -178,8 +178,8 @@ void TDataHistory::PropertyChanged(TPersistent* Obj, PPropInfo Prop) {
   // Typing into one field: every keystroke writes, and the step keeps the value before the first.
   if (FMergeable && !FUndo.empty()) {
     TStep& Last = *FUndo.back();
-    if (Last.Actions.size() == 1 && Last.Actions[0].Kind == TAction::akProperty && Last.Actions[0].Obj == Obj &&
-        Last.Actions[0].Prop == Prop) {
+    if (Last.Actions.size() == 1 && Last.Actions[0].Kind == TAction::akProperty &&
+        Last.Actions[0].Obj == Obj && Last.Actions[0].Prop == Prop) {
       Last.Serial = ++FSerial;
       Recorded();
       return;

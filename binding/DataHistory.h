@@ -77,7 +77,7 @@ class TDataHistory {
   static void Forget(std::unique_ptr<TStep>& Step, bool Applied);
 
   std::vector<std::unique_ptr<TStep>> FUndo, FRedo;
-  std::unique_ptr<TStep> FOpen;  // the step being recorded
+  std::unique_ptr<TStep> FOpen;       // the step being recorded
   std::unique_ptr<TAction> FPending;  // a write begun, its value before
   int FDepth = 0;
   uint64_t FSerial = 0;

@@ -10,15 +10,16 @@
 TBooksData* BooksData = nullptr;
 
 TClass TBooksData::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBooksData>()
-                                     .Field("RootSelector1", &TBooksData::RootSelector1)
-                                     .Field("LedgerSelector", &TBooksData::LedgerSelector)
-                                     .Field("AccountSelector", &TBooksData::AccountSelector)
-                                     .Field("FolderSelector", &TBooksData::FolderSelector)
-                                     .Method("LedgerSelectorFilterItem", &TBooksData::LedgerSelectorFilterItem)
-                                     .Method("AccountSelectorFilterItem", &TBooksData::AccountSelectorFilterItem)
-                                     .Method("FolderSelectorFilterItem", &TBooksData::FolderSelectorFilterItem)
-                                     .Build();
+  static const TClassInfo Info =
+      TClassBuilder<TBooksData>()
+          .Field("RootSelector1", &TBooksData::RootSelector1)
+          .Field("LedgerSelector", &TBooksData::LedgerSelector)
+          .Field("AccountSelector", &TBooksData::AccountSelector)
+          .Field("FolderSelector", &TBooksData::FolderSelector)
+          .Method("LedgerSelectorFilterItem", &TBooksData::LedgerSelectorFilterItem)
+          .Method("AccountSelectorFilterItem", &TBooksData::AccountSelectorFilterItem)
+          .Method("FolderSelectorFilterItem", &TBooksData::FolderSelectorFilterItem)
+          .Build();
   return &Info;
 }
 
@@ -324,7 +325,8 @@ TSlip* TBooksData::CopySlip(TSlip* Slip, TDateTime Date) {
 }
 
 // --- Accounts ---------------------------------------------------------------------------------
-TFiscSubject* TBooksData::AddAccount(TFiscSubject* Parent, TClass Kind, const String& Name, const String& Code) {
+TFiscSubject* TBooksData::AddAccount(TFiscSubject* Parent, TClass Kind, const String& Name,
+                                     const String& Code) {
   RequireEditable();
   if (!Parent) throw EFiscError(BooksMsg::NoAccountSelected);
   if (Name.empty()) throw EFiscError(BooksMsg::NoAccountName);
@@ -365,8 +367,9 @@ void TBooksData::DeleteAccount(TFiscSubject* Account) {
   for (int32_t I = 0; I < Account->GetReferrerCount(); ++I) {
     TDataObject* Referrer = Account->GetReferrer(I);
     if (Referrer->ConstraintsTo(Account) & (1u << ctDenyDelete))
-      throw EDataObjectError(Account->ClassName() + ":" + Account->GetOID() + "は\r\n" + Referrer->ClassName() +
-                             ":" + Referrer->GetOID() + "\r\n" + DataObjMsg::CannotFree);
+      throw EDataObjectError(Account->ClassName() + ":" + Account->GetOID() + "は\r\n" +
+                             Referrer->ClassName() + ":" + Referrer->GetOID() + "\r\n" +
+                             DataObjMsg::CannotFree);
   }
   {
     TStepScope Step(FHistory, BooksMsg::StepDeleteAccount);

@@ -19,7 +19,8 @@ inline constexpr const char* ReadOnlyMark = "（読み取り専用）";
 inline constexpr const char* AskSave = "は変更されています。保存しますか？";
 inline constexpr const char* ReadWarnings = "件の読み込みエラーがありました。";
 inline constexpr const char* AskEditAnyway =
-    "このまま編集すると読み飛ばした値は保存されません。編集を続けますか？\n（［いいえ］で読み取り専用で開きます）";
+    "このまま編集すると読み飛ばした値は保存されません。編集を続けますか？\n（［いいえ］で読み取り専用で開きま"
+    "す）";
 inline constexpr const char* ReadOnlyBook = "この帳簿は読み取り専用で開かれています";
 inline constexpr const char* NoBook = "帳簿が開かれていません";
 inline constexpr const char* NotABook = "は帳簿のファイルではありません";
@@ -97,7 +98,8 @@ class TBooksData : public TDataModule {
   // --- Changes, each one step of the history ---
   // Posts a new slip (Editing null) or replaces Editing's date, summary and lines. Refused
   // (EFiscError with the difference) while the lines do not balance.
-  TSlip* PostSlip(TSlip* Editing, TDateTime Date, const String& Summary, const std::vector<TEntryLine>& Lines);
+  TSlip* PostSlip(TSlip* Editing, TDateTime Date, const String& Summary,
+                  const std::vector<TEntryLine>& Lines);
   void DeleteSlip(TSlip* Slip);
   // A copy of Slip on Date, numbered after the last.
   TSlip* CopySlip(TSlip* Slip, TDateTime Date);
@@ -118,7 +120,8 @@ class TBooksData : public TDataModule {
   std::vector<TSlip*> SuggestSlips(const String& Text, size_t Max) const;
   // The journal shows the slips of Month (1 to 12; 0 all) that contain Text in their summary, an
   // amount or a date (yyyy/mm/dd), and those between From and To when they are not 0.
-  void SetJournalFilter(int32_t Month, const String& Text, TDateTime From = TDateTime(), TDateTime To = TDateTime());
+  void SetJournalFilter(int32_t Month, const String& Text, TDateTime From = TDateTime(),
+                        TDateTime To = TDateTime());
   int32_t JournalMonth() const { return FMonth; }
   bool SlipShown(TSlip* Slip) const;
 

@@ -9,26 +9,25 @@ TAccountForm* AccountForm = nullptr;
 
 TClass TNewBookForm::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TNewBookForm>()
-      .Field("YearEdit", &TNewBookForm::YearEdit)
-      .Field("OwnerEdit", &TNewBookForm::OwnerEdit)
-      .Field("OkButton", &TNewBookForm::OkButton)
-      .Field("CancelButton", &TNewBookForm::CancelButton)
-      .Build();
+                                     .Field("YearEdit", &TNewBookForm::YearEdit)
+                                     .Field("OwnerEdit", &TNewBookForm::OwnerEdit)
+                                     .Field("OkButton", &TNewBookForm::OkButton)
+                                     .Field("CancelButton", &TNewBookForm::CancelButton)
+                                     .Build();
   return &Info;
 }
 
 TClass TAccountForm::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TAccountForm>()
-      .Field("ParentText", &TAccountForm::ParentText)
-      .Field("KindGrid", &TAccountForm::KindGrid)
-      .Field("AccNameEdit", &TAccountForm::AccNameEdit)
-      .Field("AccCodeEdit", &TAccountForm::AccCodeEdit)
-      .Field("OkButton", &TAccountForm::OkButton)
-      .Field("CancelButton", &TAccountForm::CancelButton)
-      .Build();
+                                     .Field("ParentText", &TAccountForm::ParentText)
+                                     .Field("KindGrid", &TAccountForm::KindGrid)
+                                     .Field("AccNameEdit", &TAccountForm::AccNameEdit)
+                                     .Field("AccCodeEdit", &TAccountForm::AccCodeEdit)
+                                     .Field("OkButton", &TAccountForm::OkButton)
+                                     .Field("CancelButton", &TAccountForm::CancelButton)
+                                     .Build();
   return &Info;
 }
-
 
 void TNewBookForm::Destroy() {
   if (NewBookForm == this) NewBookForm = nullptr;
@@ -66,7 +65,8 @@ std::vector<TClass> TAccountForm::KindsFor(TFiscSubject* Parent) {
   if (!Group || !SubjectClassList) return Kinds;
   for (int I = 0; I < SubjectClassList->Count(); ++I) {
     TClass C = (*SubjectClassList)[I];
-    if (C->CreateComponent && IsClassInherits(C, Group->ClassType()) && !IsClassInherits(C, TAllotNote::StaticClass()))
+    if (C->CreateComponent && IsClassInherits(C, Group->ClassType()) &&
+        !IsClassInherits(C, TAllotNote::StaticClass()))
       Kinds.push_back(C);
   }
   return Kinds;

@@ -15,76 +15,77 @@
 TBooksMainForm* BooksMainForm = nullptr;
 
 TClass TBooksMainForm::StaticClass() {
-  static const TClassInfo Info = TClassBuilder<TBooksMainForm>()
-      .Field("MainMenu1", &TBooksMainForm::MainMenu1)
-      .Field("FileMenu", &TBooksMainForm::FileMenu)
-      .Field("NewItem", &TBooksMainForm::NewItem)
-      .Field("OpenItem", &TBooksMainForm::OpenItem)
-      .Field("RecentItem", &TBooksMainForm::RecentItem)
-      .Field("SaveItem", &TBooksMainForm::SaveItem)
-      .Field("SaveAsItem", &TBooksMainForm::SaveAsItem)
-      .Field("ExitItem", &TBooksMainForm::ExitItem)
-      .Field("EditMenu", &TBooksMainForm::EditMenu)
-      .Field("UndoItem", &TBooksMainForm::UndoItem)
-      .Field("RedoItem", &TBooksMainForm::RedoItem)
-      .Field("SlipMenu", &TBooksMainForm::SlipMenu)
-      .Field("NewSlipItem", &TBooksMainForm::NewSlipItem)
-      .Field("EditSlipItem", &TBooksMainForm::EditSlipItem)
-      .Field("CopySlipItem", &TBooksMainForm::CopySlipItem)
-      .Field("DeleteSlipItem", &TBooksMainForm::DeleteSlipItem)
-      .Field("FindSlipItem", &TBooksMainForm::FindSlipItem)
-      .Field("AccountMenu", &TBooksMainForm::AccountMenu)
-      .Field("AddAccountItem", &TBooksMainForm::AddAccountItem)
-      .Field("DeleteAccountItem", &TBooksMainForm::DeleteAccountItem)
-      .Field("ReportMenu", &TBooksMainForm::ReportMenu)
-      .Field("TrialBalanceItem", &TBooksMainForm::TrialBalanceItem)
-      .Field("ProfitLossItem", &TBooksMainForm::ProfitLossItem)
-      .Field("BalanceSheetItem", &TBooksMainForm::BalanceSheetItem)
-      .Field("DepreciationItem", &TBooksMainForm::DepreciationItem)
-      .Field("AccountTree", &TBooksMainForm::AccountTree)
-      .Field("RightPanel", &TBooksMainForm::RightPanel)
-      .Field("AccountPanel", &TBooksMainForm::AccountPanel)
-      .Field("DeprecPanel", &TBooksMainForm::DeprecPanel)
-      .Field("JournalPanel", &TBooksMainForm::JournalPanel)
-      .Field("JournalBar", &TBooksMainForm::JournalBar)
-      .Field("NameEdit", &TBooksMainForm::NameEdit)
-      .Field("CodeEdit", &TBooksMainForm::CodeEdit)
-      .Field("DurableEdit", &TBooksMainForm::DurableEdit)
-      .Field("OccEdit", &TBooksMainForm::OccEdit)
-      .Field("CarriedEdit", &TBooksMainForm::CarriedEdit)
-      .Field("AcValueEdit", &TBooksMainForm::AcValueEdit)
-      .Field("BalanceText", &TBooksMainForm::BalanceText)
-      .Field("ExplainText", &TBooksMainForm::ExplainText)
-      .Field("DeprecText", &TBooksMainForm::DeprecText)
-      .Field("AcquiredText", &TBooksMainForm::AcquiredText)
-      .Field("LedgerGrid", &TBooksMainForm::LedgerGrid)
-      .Field("JournalGrid", &TBooksMainForm::JournalGrid)
-      .Field("MonthEdit", &TBooksMainForm::MonthEdit)
-      .Field("FindEdit", &TBooksMainForm::FindEdit)
-      .Field("NewSlipButton", &TBooksMainForm::NewSlipButton)
-      .Field("EditSlipButton", &TBooksMainForm::EditSlipButton)
-      .Field("DeleteSlipButton", &TBooksMainForm::DeleteSlipButton)
-      .Method("NewItemClick", &TBooksMainForm::NewItemClick)
-      .Method("OpenItemClick", &TBooksMainForm::OpenItemClick)
-      .Method("SaveItemClick", &TBooksMainForm::SaveItemClick)
-      .Method("SaveAsItemClick", &TBooksMainForm::SaveAsItemClick)
-      .Method("ExitItemClick", &TBooksMainForm::ExitItemClick)
-      .Method("UndoItemClick", &TBooksMainForm::UndoItemClick)
-      .Method("RedoItemClick", &TBooksMainForm::RedoItemClick)
-      .Method("NewSlipItemClick", &TBooksMainForm::NewSlipItemClick)
-      .Method("EditSlipItemClick", &TBooksMainForm::EditSlipItemClick)
-      .Method("CopySlipItemClick", &TBooksMainForm::CopySlipItemClick)
-      .Method("DeleteSlipItemClick", &TBooksMainForm::DeleteSlipItemClick)
-      .Method("FindSlipItemClick", &TBooksMainForm::FindSlipItemClick)
-      .Method("AddAccountItemClick", &TBooksMainForm::AddAccountItemClick)
-      .Method("DeleteAccountItemClick", &TBooksMainForm::DeleteAccountItemClick)
-      .Method("ReportItemClick", &TBooksMainForm::ReportItemClick)
-      .Method("FilterChange", &TBooksMainForm::FilterChange)
-      .Method("FormCloseQuery", &TBooksMainForm::FormCloseQuery)
-      .Method("HistoryChanged", &TBooksMainForm::HistoryChanged)
-      .Method("RecentClick", &TBooksMainForm::RecentClick)
-      .Method("AccountChanged", &TBooksMainForm::AccountChanged)
-      .Build();
+  static const TClassInfo Info =
+      TClassBuilder<TBooksMainForm>()
+          .Field("MainMenu1", &TBooksMainForm::MainMenu1)
+          .Field("FileMenu", &TBooksMainForm::FileMenu)
+          .Field("NewItem", &TBooksMainForm::NewItem)
+          .Field("OpenItem", &TBooksMainForm::OpenItem)
+          .Field("RecentItem", &TBooksMainForm::RecentItem)
+          .Field("SaveItem", &TBooksMainForm::SaveItem)
+          .Field("SaveAsItem", &TBooksMainForm::SaveAsItem)
+          .Field("ExitItem", &TBooksMainForm::ExitItem)
+          .Field("EditMenu", &TBooksMainForm::EditMenu)
+          .Field("UndoItem", &TBooksMainForm::UndoItem)
+          .Field("RedoItem", &TBooksMainForm::RedoItem)
+          .Field("SlipMenu", &TBooksMainForm::SlipMenu)
+          .Field("NewSlipItem", &TBooksMainForm::NewSlipItem)
+          .Field("EditSlipItem", &TBooksMainForm::EditSlipItem)
+          .Field("CopySlipItem", &TBooksMainForm::CopySlipItem)
+          .Field("DeleteSlipItem", &TBooksMainForm::DeleteSlipItem)
+          .Field("FindSlipItem", &TBooksMainForm::FindSlipItem)
+          .Field("AccountMenu", &TBooksMainForm::AccountMenu)
+          .Field("AddAccountItem", &TBooksMainForm::AddAccountItem)
+          .Field("DeleteAccountItem", &TBooksMainForm::DeleteAccountItem)
+          .Field("ReportMenu", &TBooksMainForm::ReportMenu)
+          .Field("TrialBalanceItem", &TBooksMainForm::TrialBalanceItem)
+          .Field("ProfitLossItem", &TBooksMainForm::ProfitLossItem)
+          .Field("BalanceSheetItem", &TBooksMainForm::BalanceSheetItem)
+          .Field("DepreciationItem", &TBooksMainForm::DepreciationItem)
+          .Field("AccountTree", &TBooksMainForm::AccountTree)
+          .Field("RightPanel", &TBooksMainForm::RightPanel)
+          .Field("AccountPanel", &TBooksMainForm::AccountPanel)
+          .Field("DeprecPanel", &TBooksMainForm::DeprecPanel)
+          .Field("JournalPanel", &TBooksMainForm::JournalPanel)
+          .Field("JournalBar", &TBooksMainForm::JournalBar)
+          .Field("NameEdit", &TBooksMainForm::NameEdit)
+          .Field("CodeEdit", &TBooksMainForm::CodeEdit)
+          .Field("DurableEdit", &TBooksMainForm::DurableEdit)
+          .Field("OccEdit", &TBooksMainForm::OccEdit)
+          .Field("CarriedEdit", &TBooksMainForm::CarriedEdit)
+          .Field("AcValueEdit", &TBooksMainForm::AcValueEdit)
+          .Field("BalanceText", &TBooksMainForm::BalanceText)
+          .Field("ExplainText", &TBooksMainForm::ExplainText)
+          .Field("DeprecText", &TBooksMainForm::DeprecText)
+          .Field("AcquiredText", &TBooksMainForm::AcquiredText)
+          .Field("LedgerGrid", &TBooksMainForm::LedgerGrid)
+          .Field("JournalGrid", &TBooksMainForm::JournalGrid)
+          .Field("MonthEdit", &TBooksMainForm::MonthEdit)
+          .Field("FindEdit", &TBooksMainForm::FindEdit)
+          .Field("NewSlipButton", &TBooksMainForm::NewSlipButton)
+          .Field("EditSlipButton", &TBooksMainForm::EditSlipButton)
+          .Field("DeleteSlipButton", &TBooksMainForm::DeleteSlipButton)
+          .Method("NewItemClick", &TBooksMainForm::NewItemClick)
+          .Method("OpenItemClick", &TBooksMainForm::OpenItemClick)
+          .Method("SaveItemClick", &TBooksMainForm::SaveItemClick)
+          .Method("SaveAsItemClick", &TBooksMainForm::SaveAsItemClick)
+          .Method("ExitItemClick", &TBooksMainForm::ExitItemClick)
+          .Method("UndoItemClick", &TBooksMainForm::UndoItemClick)
+          .Method("RedoItemClick", &TBooksMainForm::RedoItemClick)
+          .Method("NewSlipItemClick", &TBooksMainForm::NewSlipItemClick)
+          .Method("EditSlipItemClick", &TBooksMainForm::EditSlipItemClick)
+          .Method("CopySlipItemClick", &TBooksMainForm::CopySlipItemClick)
+          .Method("DeleteSlipItemClick", &TBooksMainForm::DeleteSlipItemClick)
+          .Method("FindSlipItemClick", &TBooksMainForm::FindSlipItemClick)
+          .Method("AddAccountItemClick", &TBooksMainForm::AddAccountItemClick)
+          .Method("DeleteAccountItemClick", &TBooksMainForm::DeleteAccountItemClick)
+          .Method("ReportItemClick", &TBooksMainForm::ReportItemClick)
+          .Method("FilterChange", &TBooksMainForm::FilterChange)
+          .Method("FormCloseQuery", &TBooksMainForm::FormCloseQuery)
+          .Method("HistoryChanged", &TBooksMainForm::HistoryChanged)
+          .Method("RecentClick", &TBooksMainForm::RecentClick)
+          .Method("AccountChanged", &TBooksMainForm::AccountChanged)
+          .Build();
   return &Info;
 }
 
@@ -107,7 +108,8 @@ String RecentFile() {
 }  // namespace
 
 void TBooksMainForm::Destroy() {
-  if (BooksData && BooksData->History().OnChange.Data() == this) BooksData->History().OnChange = TNotifyEvent();
+  if (BooksData && BooksData->History().OnChange.Data() == this)
+    BooksData->History().OnChange = TNotifyEvent();
   if (BooksMainForm == this) BooksMainForm = nullptr;
   TForm::Destroy();
 }
@@ -131,7 +133,8 @@ void TBooksMainForm::AccountChanged(TObject*, TTreeNode*) {
 void TBooksMainForm::UpdateState() {
   bool HasBook = BooksData->Book() != nullptr;
   bool Editable = HasBook && !BooksData->ReadOnly();
-  String Name = BooksData->FileName().empty() ? String(BooksMsg::Untitled) : ExtractFileName(BooksData->FileName());
+  String Name =
+      BooksData->FileName().empty() ? String(BooksMsg::Untitled) : ExtractFileName(BooksData->FileName());
   String Title = HasBook ? (BooksData->Modified() ? "*" : "") + Name : String();
   if (HasBook && BooksData->ReadOnly()) Title += BooksMsg::ReadOnlyMark;
   SetCaption(Title.empty() ? String(BooksMsg::Title) : Title + " - " + BooksMsg::Title);
@@ -140,13 +143,14 @@ void TBooksMainForm::UpdateState() {
   RedoItem->SetEnabled(Editable && H.CanRedo());
   SaveItem->SetEnabled(Editable);
   SaveAsItem->SetEnabled(HasBook);
-  for (TMenuItem* I : {NewSlipItem, EditSlipItem, CopySlipItem, DeleteSlipItem, AddAccountItem, DeleteAccountItem})
+  for (TMenuItem* I :
+       {NewSlipItem, EditSlipItem, CopySlipItem, DeleteSlipItem, AddAccountItem, DeleteAccountItem})
     I->SetEnabled(Editable);
   for (TMenuItem* I : {FindSlipItem, TrialBalanceItem, ProfitLossItem, BalanceSheetItem, DepreciationItem})
     I->SetEnabled(HasBook);
   for (TButton* B : {NewSlipButton, EditSlipButton, DeleteSlipButton}) B->SetEnabled(Editable);
-  for (TKivEdit* E : {NameEdit, CodeEdit, static_cast<TKivEdit*>(CarriedEdit), static_cast<TKivEdit*>(AcValueEdit),
-                      DurableEdit, OccEdit})
+  for (TKivEdit* E : {NameEdit, CodeEdit, static_cast<TKivEdit*>(CarriedEdit),
+                      static_cast<TKivEdit*>(AcValueEdit), DurableEdit, OccEdit})
     E->SetReadOnly(!Editable);
   // The depreciation of an asset shows only for a depreciable asset.
   TDataObject* Account = BooksData->AccountSelector->Data();
@@ -156,7 +160,8 @@ void TBooksMainForm::UpdateState() {
 // --- Files ------------------------------------------------------------------------------------
 bool TBooksMainForm::ConfirmDiscard() {
   if (!BooksData->Book() || !BooksData->Modified()) return true;
-  String Name = BooksData->FileName().empty() ? String(BooksMsg::Untitled) : ExtractFileName(BooksData->FileName());
+  String Name =
+      BooksData->FileName().empty() ? String(BooksMsg::Untitled) : ExtractFileName(BooksData->FileName());
   switch (MessageDlg(Name + BooksMsg::AskSave, mtConfirmation, {mbYes, mbNo, mbCancel})) {
     case mrYes:
       if (BooksData->FileName().empty() || BooksData->ReadOnly()) {
@@ -212,7 +217,8 @@ bool TBooksMainForm::OpenFile(const String& FileName) {
   }
   const std::vector<String>& Warnings = BooksData->ReadWarnings();
   if (!Warnings.empty()) {
-    String Text = ExtractFileName(FileName) + ": " + IntToStr(int64_t(Warnings.size())) + BooksMsg::ReadWarnings + "\n";
+    String Text =
+        ExtractFileName(FileName) + ": " + IntToStr(int64_t(Warnings.size())) + BooksMsg::ReadWarnings + "\n";
     for (size_t I = 0; I < Warnings.size() && I < 5; ++I) Text += "\n" + Warnings[I];
     if (Warnings.size() > 5) Text += "\n…";
     Text += String("\n\n") + BooksMsg::AskEditAnyway;
@@ -419,8 +425,8 @@ void TBooksMainForm::DeleteAccountItemClick(TObject*) {
     MessageDlg(BooksMsg::NoAccountSelected, mtInformation, {mbOK});
     return;
   }
-  if (MessageDlg("科目「" + Account->DataName() + "」" + BooksMsg::AskDeleteAccount, mtConfirmation, {mbYes, mbNo}) !=
-      mrYes)
+  if (MessageDlg("科目「" + Account->DataName() + "」" + BooksMsg::AskDeleteAccount, mtConfirmation,
+                 {mbYes, mbNo}) != mrYes)
     return;
   try {
     BooksData->DeleteAccount(Account);

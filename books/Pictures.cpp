@@ -26,7 +26,8 @@ TFiscSubject* Account(const char* Code) {
 void Post(const char* Date, const char* Summary, std::vector<std::pair<const char*, int64_t>> Lines) {
   std::vector<TEntryLine> L;
   for (auto [Code, Amount] : Lines)
-    L.push_back({Account(Code), Amount > 0 ? dcDebtor : dcCreditor, Currency::FromUnits(Amount > 0 ? Amount : -Amount)});
+    L.push_back({Account(Code), Amount > 0 ? dcDebtor : dcCreditor,
+                 Currency::FromUnits(Amount > 0 ? Amount : -Amount)});
   BooksData->PostSlip(nullptr, BooksData->ParseDate(Date), Summary, L);
 }
 }  // namespace
@@ -47,10 +48,12 @@ int main(int argc, char** argv) {
     Post("2026/01/15", "売上（現金）", {{"101", 88000}, {"601", -88000}});
     Post("2026/01/20", "電気代", {{"513", 12300}, {"111", -12300}});
     Post("2026/02/02", "パソコン購入", {{"164", 240000}, {"111", -240000}});
-    Post("2026/02/10", "売上（掛け）と送料", {{"130", 150000}, {"512", 1200}, {"601", -150000}, {"101", -1200}});
+    Post("2026/02/10", "売上（掛け）と送料",
+         {{"130", 150000}, {"512", 1200}, {"601", -150000}, {"101", -1200}});
     Post("2026/02/25", "家賃", {{"526", 80000}, {"111", -80000}});
     TFiscSubject* Pc = Account("164");
-    SetPropertyText(Pc, "Deprec.AcquisitionDate", IntToStr(int64_t(BooksData->ParseDate("2026/02/02").Value)));
+    SetPropertyText(Pc, "Deprec.AcquisitionDate",
+                    IntToStr(int64_t(BooksData->ParseDate("2026/02/02").Value)));
     SetPropertyText(Pc, "Deprec.AcValue", "240000");
     SetPropertyText(Pc, "Deprec.Durable", "4");
     SetPropertyText(Pc, "Deprec.OccRatio", "80");

@@ -11,18 +11,17 @@ TReportForm* ReportForm = nullptr;
 
 TClass TReportForm::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TReportForm>()
-      .Field("ReportGrid", &TReportForm::ReportGrid)
-      .Field("ReportBar", &TReportForm::ReportBar)
-      .Field("CsvButton", &TReportForm::CsvButton)
-      .Field("PdfButton", &TReportForm::PdfButton)
-      .Field("CloseButton", &TReportForm::CloseButton)
-      .Method("CsvButtonClick", &TReportForm::CsvButtonClick)
-      .Method("PdfButtonClick", &TReportForm::PdfButtonClick)
-      .Method("CloseButtonClick", &TReportForm::CloseButtonClick)
-      .Build();
+                                     .Field("ReportGrid", &TReportForm::ReportGrid)
+                                     .Field("ReportBar", &TReportForm::ReportBar)
+                                     .Field("CsvButton", &TReportForm::CsvButton)
+                                     .Field("PdfButton", &TReportForm::PdfButton)
+                                     .Field("CloseButton", &TReportForm::CloseButton)
+                                     .Method("CsvButtonClick", &TReportForm::CsvButtonClick)
+                                     .Method("PdfButtonClick", &TReportForm::PdfButtonClick)
+                                     .Method("CloseButtonClick", &TReportForm::CloseButtonClick)
+                                     .Build();
   return &Info;
 }
-
 
 void TReportForm::Destroy() {
   if (ReportForm == this) ReportForm = nullptr;

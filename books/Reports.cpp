@@ -30,7 +30,8 @@ void ForEachAccount(TFiscSubject* Root, int Depth, F&& Fn) {
   Fn(Root, Depth);
   for (int I = 0, N = Root->GetComponentCount(); I < N; ++I) {
     TComponent* C = Root->ComponentAt(I);
-    if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>()) ForEachAccount(static_cast<TFiscSubject*>(C), Depth + 1, Fn);
+    if (C->Is<TFiscSubject>() && !C->Is<TAllotNote>())
+      ForEachAccount(static_cast<TFiscSubject*>(C), Depth + 1, Fn);
   }
 }
 
@@ -91,8 +92,9 @@ Currency GroupRows(TBuilder& B, TFiscSubject* Group, const String& TotalCaption)
   for (int I = 0, N = Group->GetComponentCount(); I < N; ++I) {
     TComponent* C = Group->ComponentAt(I);
     if (!C->Is<TFiscSubject>() || C->Is<TAllotNote>()) continue;
-    ForEachAccount(static_cast<TFiscSubject*>(C), 1,
-                   [&](TFiscSubject* S, int Depth) { B.Text(Indented(S, Depth - 1)).Amount(S->GetValue()).End(); });
+    ForEachAccount(static_cast<TFiscSubject*>(C), 1, [&](TFiscSubject* S, int Depth) {
+      B.Text(Indented(S, Depth - 1)).Amount(S->GetValue()).End();
+    });
   }
   Currency Total = Group->GetValue();
   B.Text(TotalCaption).Amount(Total).End();
@@ -157,7 +159,8 @@ void Depreciation(TAccountBook* Book, TReportTable& T) {
       {"未償却残高", "Deprec.CarringValue", true},
   };
   T.AddColumn("科目", TReportTable::alLeft);
-  for (const TColumn& C : Columns) T.AddColumn(C.Title, C.Amount ? TReportTable::alRight : TReportTable::alLeft);
+  for (const TColumn& C : Columns)
+    T.AddColumn(C.Title, C.Amount ? TReportTable::alRight : TReportTable::alLeft);
   TBuilder B(T);
   TFiscLedger* L = Book->GetLedger();
   if (!L) return;

@@ -9,36 +9,35 @@ TSlipForm* SlipForm = nullptr;
 
 TClass TSlipForm::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TSlipForm>()
-      .Field("SlipMenu", &TSlipForm::SlipMenu)
-      .Field("SlipTop", &TSlipForm::SlipTop)
-      .Field("PostItem", &TSlipForm::PostItem)
-      .Field("AddLineItem", &TSlipForm::AddLineItem)
-      .Field("DeleteLineItem", &TSlipForm::DeleteLineItem)
-      .Field("CloseItem", &TSlipForm::CloseItem)
-      .Field("DateEdit", &TSlipForm::DateEdit)
-      .Field("SummaryEdit", &TSlipForm::SummaryEdit)
-      .Field("NoText", &TSlipForm::NoText)
-      .Field("DifferenceText", &TSlipForm::DifferenceText)
-      .Field("AccountHint", &TSlipForm::AccountHint)
-      .Field("LinesGrid", &TSlipForm::LinesGrid)
-      .Field("SuggestGrid", &TSlipForm::SuggestGrid)
-      .Field("PostButton", &TSlipForm::PostButton)
-      .Field("AddLineButton", &TSlipForm::AddLineButton)
-      .Field("CloseButton", &TSlipForm::CloseButton)
-      .Field("FEditing", &TSlipForm::FEditing)
-      .Method("PostItemClick", &TSlipForm::PostItemClick)
-      .Method("AddLineItemClick", &TSlipForm::AddLineItemClick)
-      .Method("DeleteLineItemClick", &TSlipForm::DeleteLineItemClick)
-      .Method("CloseItemClick", &TSlipForm::CloseItemClick)
-      .Method("SummaryEditChange", &TSlipForm::SummaryEditChange)
-      .Method("SuggestGridDblClick", &TSlipForm::SuggestGridDblClick)
-      .Method("SuggestGridKeyDown", &TSlipForm::SuggestGridKeyDown)
-      .Method("LinesGridKeyDown", &TSlipForm::LinesGridKeyDown)
-      .Method("LinesGridSetEditText", &TSlipForm::LinesGridSetEditText)
-      .Build();
+                                     .Field("SlipMenu", &TSlipForm::SlipMenu)
+                                     .Field("SlipTop", &TSlipForm::SlipTop)
+                                     .Field("PostItem", &TSlipForm::PostItem)
+                                     .Field("AddLineItem", &TSlipForm::AddLineItem)
+                                     .Field("DeleteLineItem", &TSlipForm::DeleteLineItem)
+                                     .Field("CloseItem", &TSlipForm::CloseItem)
+                                     .Field("DateEdit", &TSlipForm::DateEdit)
+                                     .Field("SummaryEdit", &TSlipForm::SummaryEdit)
+                                     .Field("NoText", &TSlipForm::NoText)
+                                     .Field("DifferenceText", &TSlipForm::DifferenceText)
+                                     .Field("AccountHint", &TSlipForm::AccountHint)
+                                     .Field("LinesGrid", &TSlipForm::LinesGrid)
+                                     .Field("SuggestGrid", &TSlipForm::SuggestGrid)
+                                     .Field("PostButton", &TSlipForm::PostButton)
+                                     .Field("AddLineButton", &TSlipForm::AddLineButton)
+                                     .Field("CloseButton", &TSlipForm::CloseButton)
+                                     .Field("FEditing", &TSlipForm::FEditing)
+                                     .Method("PostItemClick", &TSlipForm::PostItemClick)
+                                     .Method("AddLineItemClick", &TSlipForm::AddLineItemClick)
+                                     .Method("DeleteLineItemClick", &TSlipForm::DeleteLineItemClick)
+                                     .Method("CloseItemClick", &TSlipForm::CloseItemClick)
+                                     .Method("SummaryEditChange", &TSlipForm::SummaryEditChange)
+                                     .Method("SuggestGridDblClick", &TSlipForm::SuggestGridDblClick)
+                                     .Method("SuggestGridKeyDown", &TSlipForm::SuggestGridKeyDown)
+                                     .Method("LinesGridKeyDown", &TSlipForm::LinesGridKeyDown)
+                                     .Method("LinesGridSetEditText", &TSlipForm::LinesGridSetEditText)
+                                     .Build();
   return &Info;
 }
-
 
 namespace {
 constexpr int32_t ColAccount = 0, ColDebit = 1, ColCredit = 2;
@@ -110,7 +109,8 @@ void TSlipForm::FillLines(TSlip* Slip) {
   for (int32_t I = 0; I < N; ++I) {
     TAllotNote* Note = Slip->GetNotes(I);
     LinesGrid->SetCells(ColAccount, I + 1, AccountText(Note->GetSubject()));
-    LinesGrid->SetCells(Note->GetDrCr() == dcDebtor ? ColDebit : ColCredit, I + 1, ShownAmount(Note->GetValue()));
+    LinesGrid->SetCells(Note->GetDrCr() == dcDebtor ? ColDebit : ColCredit, I + 1,
+                        ShownAmount(Note->GetValue()));
   }
   UpdateDifference();
 }
@@ -202,7 +202,8 @@ void TSlipForm::UpdateDifference() {
     String Typed = Trimmed(LinesGrid->Cells(ColAccount, LinesGrid->Row()));
     if (!Typed.empty()) {
       TFiscSubject* S = ReadAccount(Typed);
-      Hint = S ? "科目: " + AccountText(S) + "（" + S->GetExplain() + "）" : String(BooksMsg::UnknownAccount) + Typed;
+      Hint = S ? "科目: " + AccountText(S) + "（" + S->GetExplain() + "）"
+               : String(BooksMsg::UnknownAccount) + Typed;
     }
   }
   AccountHint->SetCaption(Hint);

@@ -20,7 +20,8 @@ void TKivAmountEdit::Change() {
   // The edit's own OnChange, without the plain edit's write of the text as it stands.
   TCustomEdit::Change();
   TPropertyDataViewLink* Link = DataLink();
-  if (!Link || !Link->Selector() || InState(csLoading) || InState(csDestroying) || InState(csDesigning)) return;
+  if (!Link || !Link->Selector() || InState(csLoading) || InState(csDestroying) || InState(csDesigning))
+    return;
   bool HasObject = false;
   String Shown = Link->GetDisplayText(HasObject);
   if (!HasObject || Shown == Text()) return;

@@ -262,8 +262,9 @@ class TShortCutFilter : public QObject {
 
 // --- TMainMenu --------------------------------------------------------------------------------
 TClass TMainMenu::StaticClass() {
-  static const TClassInfo Info =
-      TClassBuilder<TMainMenu>().Publish({"Align", "Color", "Enabled", "Font", "ParentFont", "Visible"}).Build();
+  static const TClassInfo Info = TClassBuilder<TMainMenu>()
+                                     .Publish({"Align", "Color", "Enabled", "Font", "ParentFont", "Visible"})
+                                     .Build();
   return &Info;
 }
 

@@ -58,7 +58,8 @@ TEST_F(BooksModulesTest, KivbooksModulesSaveBackUnchangedByteForByte) {
     if (After != Before) {
       // What the designer wrote, to compare with the stored form.
       fs::create_directories(fs::path(KIV_BINARY_DIR) / "books-forms");
-      fs::copy_file(P, fs::path(KIV_BINARY_DIR) / "books-forms" / P.filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(P, fs::path(KIV_BINARY_DIR) / "books-forms" / P.filename(),
+                    fs::copy_options::overwrite_existing);
     }
   }
   EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
