@@ -383,14 +383,14 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
   ReportForm->ShowReport(rkProfitLoss);
   for (const auto& R : ReportForm->Table().Plain) {
     String Name = Stripped(R[0]);
-    if (Name == "収入合計")
-      EXPECT_EQ(Amount(R[1]), Amount(ByAccount.at("収益").at("Value")));
-    else if (Name == "経費合計")
-      EXPECT_EQ(Amount(R[1]), Amount(ByAccount.at("経費").at("Value")));
-    else if (Name == "所得金額")
-      EXPECT_EQ(Amount(R[1]), Amount(ByAccount.at("所得").at("Value")));
-    else if (ByAccount.count(Name))
-      EXPECT_EQ(Amount(R[1]), Amount(ByAccount.at(Name).at("Value"))) << Name;
+    // A total is its group's balance; the income is the income account's.
+    std::string Key = Name == "収入合計"   ? "収益"
+                      : Name == "経費合計" ? "経費"
+                      : Name == "所得金額" ? "所得"
+                                           : std::string(Name);
+    if (ByAccount.count(Key)) {
+      EXPECT_EQ(Amount(R[1]), Amount(ByAccount.at(Key).at("Value"))) << Key;
+    }
   }
   ReportForm->ShowReport(rkBalanceSheet);
   int Checked = 0;
@@ -436,8 +436,9 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
         EXPECT_EQ(D.Plain[I][C + 1], String(Deprec[I].at(Names[C]))) << Names[C];
       }
     }
-    if (Deprec[I].at("DataName") == "工具器具備品")
+    if (Deprec[I].at("DataName") == "工具器具備品") {
       EXPECT_EQ(Amount(Deprec[I].at("AcValue")), Currency::FromUnits(240000));
+    }
   }
 
   // The journal: each slip's number, date and debit total as the journal window shows them.
