@@ -1,0 +1,237 @@
+// kivbooks' data module without a window, and the undo history under it: every change one step,
+// undone and redone exactly (the book's text form is the witness), objects taken out of the tree
+// kept alive until the history forgets them, and the refusals that keep a book sound.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "books/BooksData.h"
+#include "books/Reports.h"
+#include "platform/streams/Streams.h"
+#include "tests/support/ScratchFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+Currency Yen(int64_t V) {
+  return Currency::FromUnits(V);
+}
+}  // namespace
+
+class BooksDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("kivbooks-data-" + std::to_string(getpid()));
+    fs::create_directories(Dir);
+    D->NewBook(2026, "山田");
+  }
+  void TearDown() override {
+    D->Destroy();
+    fs::remove_all(Dir);
+  }
+  // The data module read from its stored form, as the program makes it.
+  TBooksData* Make() {
+    auto* M = new TBooksData(nullptr);
+    TMemoryStream Text, Binary;
+    Text.WriteBuffer(BooksDataFormText.data(), int64_t(BooksDataFormText.size()));
+    Text.SetPosition(0);
+    ObjectTextToBinary(Text, Binary);
+    Binary.SetPosition(0);
+    Binary.ReadComponent(M);
+    return M;
+  }
+  String Text() {
+    fs::path P = Dir / "now.txt";
+    D->RootSelector1->SaveToFile(P.string());
+    return scratch::Slurp(P);
+  }
+  TFiscSubject* A(const char* CodeOrName) { return D->FindAccount(CodeOrName); }
+  TSlip* Post(const char* Date, const char* Summary, std::vector<TEntryLine> Lines) {
+    return D->PostSlip(nullptr, D->ParseDate(Date), Summary, Lines);
+  }
+  std::vector<TEntryLine> Pair(const char* Dr, const char* Cr, int64_t V) {
+    return {{A(Dr), dcDebtor, Yen(V)}, {A(Cr), dcCreditor, Yen(V)}};
+  }
+
+  fs::path Dir;
+  TBooksData* D = Make();
+};
+
+TEST_F(BooksDataTest, EveryChangeUndoesAndRedoesToTheSameBook) {
+  const String New = Text();
+  EXPECT_FALSE(D->Modified());
+  Post("2026/01/05", "売上", Pair("101", "601", 1000));
+  TSlip* Compound = Post(
+      "2026/01/06", "仕入と送料",
+      {{A("501"), dcDebtor, Yen(3000)}, {A("512"), dcDebtor, Yen(500)}, {A("101"), dcCreditor, Yen(3500)}});
+  const String TwoSlips = Text();
+  // A correction replaces the slip whole but keeps its number and place.
+  TSlip* Edited = D->PostSlip(Compound, D->ParseDate("2026/01/07"), "仕入", Pair("501", "101", 2000));
+  EXPECT_EQ(Edited->SlipNo(), 2);
+  EXPECT_EQ(Edited->GetComponentIndex(), 1);
+  EXPECT_EQ(A("512")->GetValue(), Currency());
+  D->DeleteSlip(D->Folder()->GetSlip(0));
+  TFiscSubject* Water = D->AddAccount(A("513"), A("513")->ClassType(), "水道代", "5131");
+  D->History().SetProperty(Water, "DataName", "上下水道代");
+  D->History().SetProperty(A("101"), "CarriedValue", "50000");
+  EXPECT_TRUE(D->Modified());
+  EXPECT_EQ(D->Folder()->LastSlipNo(), 2);
+
+  const String End = Text();
+  int Steps = D->History().UndoCount();
+  EXPECT_EQ(Steps, 7);
+  for (int I = 0; I < 5; ++I) D->Undo();
+  EXPECT_EQ(Text(), TwoSlips) << "the slip, the account and the edits are back as they were";
+  while (D->History().CanUndo()) D->Undo();
+  EXPECT_EQ(Text(), New);
+  EXPECT_FALSE(D->Modified());
+  EXPECT_EQ(D->Folder()->LastSlipNo(), 0);
+  while (D->History().CanRedo()) D->Redo();
+  EXPECT_EQ(Text(), End);
+}
+
+TEST_F(BooksDataTest, TypingIsOneStepAndAWriteThatChangesNothingIsNone) {
+  TFiscSubject* Cash = A("101");
+  DataHistory = &D->History();
+  for (const char* T : {"現", "現金", "現金出納"}) SetPropertyText(Cash, "DataName", T);
+  SetPropertyText(Cash, "DataName", "現金出納");  // a pass showing the value writes it again
+  EXPECT_EQ(D->History().UndoCount(), 1);
+  D->Undo();
+  EXPECT_EQ(Cash->DataName(), "現金");
+  D->Redo();
+  EXPECT_EQ(Cash->DataName(), "現金出納");
+  // Another field, or a step between, starts a step of its own.
+  SetPropertyText(Cash, "Code", "1010");
+  SetPropertyText(Cash, "DataName", "現金");
+  EXPECT_EQ(D->History().UndoCount(), 3);
+  // A text that does not convert changes nothing and records nothing.
+  EXPECT_THROW(SetPropertyText(Cash, "CarriedValue", "abc"), EConvertError);
+  EXPECT_EQ(D->History().UndoCount(), 3);
+}
+
+TEST_F(BooksDataTest, ASaveKeepsTheStepsAndTellsTheStateSaved) {
+  Post("2026/02/01", "売上", Pair("101", "601", 100));
+  fs::path P = Dir / "b.kiv";
+  D->SaveBook(P.string());
+  EXPECT_FALSE(D->Modified());
+  EXPECT_TRUE(D->History().CanUndo());
+  D->Undo();
+  EXPECT_TRUE(D->Modified());
+  D->Redo();
+  EXPECT_FALSE(D->Modified());
+  // A new step after an undo forgets the undone ones (their slip goes for good).
+  D->Undo();
+  Post("2026/02/02", "別の売上", Pair("101", "601", 200));
+  EXPECT_FALSE(D->History().CanRedo());
+  EXPECT_EQ(D->Folder()->GetSlipCount(), 1);
+  D->OpenBook(P.string());
+  EXPECT_EQ(D->Folder()->GetSlipCount(), 1);
+  EXPECT_EQ(D->Folder()->GetSlip(0)->Summary(), "売上");
+  EXPECT_FALSE(D->History().CanUndo());
+}
+
+TEST_F(BooksDataTest, RefusalsLeaveTheBookAsItWas) {
+  Post("2026/03/01", "売上", Pair("101", "601", 500));
+  const String Before = Text();
+  int Steps = D->History().UndoCount();
+  struct TCase {
+    const char* What;
+    std::function<void()> Do;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {"unbalanced",
+       [&] {
+         Post("2026/03/02", "x", {{A("101"), dcDebtor, Yen(10)}, {A("601"), dcCreditor, Yen(9)}});
+       },
+       "貸借が一致しません。差額: 1"},
+      {"no lines", [&] { Post("2026/03/02", "x", {}); }, "仕訳がありません"},
+      {"no account",
+       [&] {
+         Post("2026/03/02", "x", {{nullptr, dcDebtor, Yen(1)}});
+       },
+       "科目が見つかりません"},
+      {"account with lines", [&] { D->DeleteAccount(A("101")); }, "現金には仕訳があるため削除できません"},
+      {"group", [&] { D->DeleteAccount(A("資産")); }, "科目グループは削除できません"},
+      {"nameless account", [&] { D->AddAccount(A("101"), A("101")->ClassType(), "", ""); },
+       "科目名がありません"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    try {
+      C.Do();
+      ADD_FAILURE() << "not refused";
+    } catch (const Exception& E) {
+      EXPECT_NE(E.Message().find(C.Message), String::npos) << E.Message();
+    }
+    EXPECT_EQ(D->History().UndoCount(), Steps);
+    EXPECT_EQ(Text(), Before);
+  }
+  // Read-only: nothing changes.
+  D->SetReadOnly(true);
+  EXPECT_THROW(Post("2026/03/02", "x", Pair("101", "601", 1)), EFiscError);
+  D->Undo();
+  EXPECT_EQ(Text(), Before);
+}
+
+TEST_F(BooksDataTest, FindingAccountsSlipsAndTheJournalFilter) {
+  // By code, by name, by any part of either; the first in ledger order.
+  EXPECT_EQ(A("101")->DataName(), "現金");
+  EXPECT_EQ(A("普通預金")->Code(), "111");
+  EXPECT_EQ(A("預金")->DataName(), "当座預金");
+  EXPECT_EQ(A("59")->Code(), "599") << "a part of a code";
+  EXPECT_EQ(D->FindAccount("存在しない"), nullptr);
+  EXPECT_EQ(D->FindAccount(""), nullptr);
+  EXPECT_EQ(D->MatchAccounts("預金").size(), 3u);
+
+  TSlip* S1 = Post("2026/01/10", "電気代 1月", Pair("513", "111", 12000));
+  Post("2026/02/10", "家賃", Pair("526", "111", 80000));
+  TSlip* S3 = Post("2026/02/12", "電気代 2月", Pair("513", "111", 11000));
+  EXPECT_EQ(D->SuggestSlips("電気", 8), (std::vector<TSlip*>{S3, S1})) << "the most recent first";
+  EXPECT_EQ(D->SuggestSlips("電気", 1), (std::vector<TSlip*>{S3}));
+  EXPECT_TRUE(D->SuggestSlips("", 8).empty());
+
+  struct TCase {
+    int32_t Month;
+    const char* Text;
+    int Shown;
+  };
+  for (TCase C :
+       {TCase{0, "", 3}, TCase{2, "", 2}, TCase{1, "", 1}, TCase{0, "電気", 2}, TCase{0, "80,000", 1},
+        TCase{0, "80000", 1}, TCase{0, "2026/02", 2}, TCase{2, "電気", 1}, TCase{12, "", 0}}) {
+    SCOPED_TRACE(std::string(C.Text) + " month " + std::to_string(C.Month));
+    D->SetJournalFilter(C.Month, C.Text);
+    int Shown = 0;
+    for (int I = 0; I < D->Folder()->GetSlipCount(); ++I) Shown += D->SlipShown(D->Folder()->GetSlip(I));
+    EXPECT_EQ(Shown, C.Shown);
+  }
+  // Dates typed without a year or in another year are the book's.
+  EXPECT_EQ(D->ParseDate("3/4"), D->ParseDate("2026/03/04"));
+  EXPECT_EQ(D->ParseDate("2019/03/04"), D->ParseDate("2026/03/04"));
+  EXPECT_THROW(D->ParseDate("2026/02/30"), EConvertError);
+}
+
+TEST_F(BooksDataTest, ReportsAddUp) {
+  D->History().SetProperty(A("111"), "CarriedValue", "100000");
+  D->History().SetProperty(A("401"), "CarriedValue", "100000");
+  Post("2026/04/01", "売上", Pair("101", "601", 30000));
+  Post("2026/04/02", "仕入", Pair("501", "101", 12000));
+  TReportTable PL = MakeReport(D->Book(), rkProfitLoss);
+  ASSERT_FALSE(PL.Plain.empty());
+  EXPECT_EQ(PL.Plain.back()[0], "所得金額");
+  EXPECT_EQ(StrToCurr(PL.Plain.back()[1]), Yen(18000));
+  TReportTable BS = MakeReport(D->Book(), rkBalanceSheet);
+  Currency Assets, Rest;
+  for (const auto& R : BS.Plain) {
+    if (R[0] == "資産合計") Assets = StrToCurr(R[2]);
+    if (R[0] == "負債合計" || R[0] == "資本合計" || R[0] == "所得") Rest += StrToCurr(R[2]);
+  }
+  EXPECT_EQ(Assets, Yen(118000));
+  EXPECT_EQ(Assets, Rest) << "assets are liabilities, capital and income";
+  // CSV: a header, names without the tree's indentation, plain amounts, quoted where needed.
+  D->History().SetProperty(A("101"), "DataName", "現金, \"手元\"");
+  String Csv = ReportCsv(MakeReport(D->Book(), rkTrialBalance));
+  EXPECT_EQ(Csv.substr(0, Csv.find("\r\n")), "科目,コード,貸借,前期繰越,借方合計,貸方合計,残高");
+  EXPECT_NE(Csv.find("\r\n\"現金, \"\"手元\"\"\",101,借方,0,30000,12000,18000\r\n"), String::npos) << Csv;
+}
