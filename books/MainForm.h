@@ -24,6 +24,7 @@ class TBooksMainForm : public TForm {
   TMenuItem *SlipMenu = nullptr, *NewSlipItem = nullptr, *EditSlipItem = nullptr, *CopySlipItem = nullptr,
             *DeleteSlipItem = nullptr, *FindSlipItem = nullptr;
   TMenuItem *AccountMenu = nullptr, *AddAccountItem = nullptr, *DeleteAccountItem = nullptr;
+  TMenuItem *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;  // separators
   TMenuItem *ReportMenu = nullptr, *TrialBalanceItem = nullptr, *ProfitLossItem = nullptr,
             *BalanceSheetItem = nullptr, *DepreciationItem = nullptr;
   TKivTreeView* AccountTree = nullptr;

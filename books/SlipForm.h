@@ -21,6 +21,7 @@ class TSlipForm : public TForm {
   TMainMenu* SlipMenu = nullptr;
   TMenuItem *SlipTop = nullptr, *PostItem = nullptr, *AddLineItem = nullptr, *DeleteLineItem = nullptr,
             *CloseItem = nullptr;
+  TMenuItem* N1 = nullptr;  // a separator
   TEdit *DateEdit = nullptr, *SummaryEdit = nullptr;
   TLabel *NoText = nullptr, *DifferenceText = nullptr, *AccountHint = nullptr;
   TStringGrid *LinesGrid = nullptr, *SuggestGrid = nullptr;
