@@ -49,13 +49,22 @@ void Glyph(TCanvas* C, TNavigateBtn B, const TRect& R) {
     case nbDelete:
       C->FillRect(Rect(X - S, Y - 1, X + S + 1, Y + 1));
       break;
-    case nbRefresh:
-      // A ring with an arrow head: the data read again.
-      C->Brush()->SetStyle(bsClear);
-      C->Rectangle(Rect(X - S, Y - S, X + S + 1, Y + S + 1));
-      C->Brush()->SetStyle(bsSolid);
-      C->FillRect(Rect(X + 1, Y - S - 2, X + S + 3, Y - S + 2));
+    case nbRefresh: {
+      // A ring open at the top right with an arrow head there: the data read again.
+      const int32_t R = S;
+      const TPoint Ring[] = {{X + R / 2, Y - R}, {X - R / 2, Y - R}, {X - R, Y - R / 2}, {X - R, Y + R / 2},
+                             {X - R / 2, Y + R}, {X + R / 2, Y + R}, {X + R, Y + R / 2}, {X + R, Y - R / 4}};
+      for (int Pass = 0; Pass < 2; ++Pass) {  // two pixels wide
+        C->MoveTo(Ring[0].X, Ring[0].Y + Pass);
+        for (const TPoint& P : Ring)
+          C->LineTo(P.X + (P.X < X ? Pass : -Pass), P.Y + (P.Y < Y ? Pass : -Pass));
+      }
+      for (int32_t I = 0; I < 4; ++I) {
+        C->MoveTo(X + R - 3 + I, Y - R / 4 - 3 + I);
+        C->LineTo(X + R + 4 - I, Y - R / 4 - 3 + I);
+      }
       break;
+    }
   }
 }
 }  // namespace

@@ -201,3 +201,47 @@ TEST_F(EditGridTest, TheNewRowAsksTheApplicationForTheObjectThenWritesIntoIt) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(EditGridTest, RowsAnEventGivesAreWatchedAndEditedAsAnyOther) {
+  // The other slip's lines, in reverse, as an application might order them.
+  Grid->SetRowSource(rsEvent);
+  Grid->OnGetRows = [this](TObject*, TDataObject*, std::vector<TDataObject*>& Rows) {
+    Rows = {SlipB->GetNotes(1), SlipB->GetNotes(0)};
+  };
+  SlipSel->NotifyUpdate();
+  ASSERT_EQ(Grid->RowCountOfObjects(), 2);
+  EXPECT_EQ(Grid->CellText(0, 1), "現金");
+  EXPECT_EQ(Grid->CellText(0, 2), "預金");
+  TypeInto(1, 1, "310");
+  EXPECT_EQ(SlipB->GetNotes(1)->V(), Currency(310));
+  // A row freed without a pass is known at once (each row is watched), and edits nothing.
+  TAllotNote* Gone = SlipB->GetNotes(0);
+  Gone->Destroy();
+  EXPECT_EQ(Grid->EditRowObject(1), nullptr);
+  EXPECT_EQ(Grid->CellText(1, 2), "");
+  Grid->Repaint();
+  TypeInto(1, 2, "5");
+  EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(EditGridTest, ADayPickedInTheBoundDateEditsCalendarIsWrittenAsTheDate) {
+  auto* Date = Make<TKivDateEdit>("KivDateEdit1", SlipSel, "Date");
+  Date->SetBounds(0, 0, 130, 23);
+  UiTest::ProcessEvents();
+  EXPECT_EQ(Date->Text(), "2000/04/01");
+  Date->SetDroppedDown(true);
+  EXPECT_TRUE(Date->DroppedDown());
+  int Before = SlipPasses;
+  Date->PickDate(FiscTest::Day(2000, 4, 20));
+  EXPECT_FALSE(Date->DroppedDown());
+  EXPECT_EQ(SlipA->Date(), FiscTest::Day(2000, 4, 20));
+  EXPECT_EQ(SlipPasses, Before + 1);
+  EXPECT_EQ(Date->Text(), "2000/04/20");
+  // Emptied and entered: no date is no value to write, refused as any text that is none.
+  Date->SetText("");
+  EXPECT_THROW(Date->EnterText(), EConvertError);
+  EXPECT_EQ(SlipA->Date(), FiscTest::Day(2000, 4, 20));
+}
+}  // namespace
