@@ -143,28 +143,20 @@ int TTreeNode::Level() const {
   return L;
 }
 
-int TTreeNode::Index() const {
-  const auto& Siblings = FParent ? FParent->FChildren : FOwner->FRoots;
-  return int(std::find(Siblings.begin(), Siblings.end(), this) - Siblings.begin());
-}
-
 int TTreeNode::AbsoluteIndex() const {
-  int I = 0;
-  for (TTreeNode* N = FOwner->GetFirstNode(); N; N = N->GetNext(), ++I)
-    if (N == this) return I;
-  return -1;
+  FOwner->LayOut();
+  return FAbsolute;
 }
 
 TTreeNode* TTreeNode::GetNextSibling() const {
   const auto& Siblings = FParent ? FParent->FChildren : FOwner->FRoots;
-  size_t I = size_t(Index()) + 1;
+  size_t I = size_t(FIndex) + 1;
   return I < Siblings.size() ? Siblings[I] : nullptr;
 }
 
 TTreeNode* TTreeNode::GetPrevSibling() const {
   const auto& Siblings = FParent ? FParent->FChildren : FOwner->FRoots;
-  int I = Index();
-  return I > 0 ? Siblings[size_t(I - 1)] : nullptr;
+  return FIndex > 0 ? Siblings[size_t(FIndex - 1)] : nullptr;
 }
 
 TTreeNode* TTreeNode::GetNext() const {
@@ -282,9 +274,28 @@ void TTreeNodes::Destroy() {
 
 TTreeNode* TTreeNodes::Item(int AbsoluteIndex) const {
   if (AbsoluteIndex < 0 || AbsoluteIndex >= FCount) ListIndexError(AbsoluteIndex);
-  TTreeNode* N = GetFirstNode();
-  for (int I = 0; I < AbsoluteIndex; ++I) N = N->GetNext();
-  return N;
+  LayOut();
+  return FOrder[size_t(AbsoluteIndex)];
+}
+
+void TTreeNodes::LayOut() const {
+  if (!FOrderStale && FOrder.size() == size_t(FCount)) return;
+  FOrder.clear();
+  FOrder.reserve(size_t(FCount));
+  // Depth first without recursion: a deep tree cannot run out of stack.
+  std::vector<std::pair<const std::vector<TTreeNode*>*, size_t>> Stack{{&FRoots, 0}};
+  while (!Stack.empty()) {
+    auto& [List, At] = Stack.back();
+    if (At == List->size()) {
+      Stack.pop_back();
+      continue;
+    }
+    TTreeNode* N = (*List)[At++];
+    N->FAbsolute = int(FOrder.size());
+    FOrder.push_back(N);
+    if (!N->FChildren.empty()) Stack.emplace_back(&N->FChildren, 0);
+  }
+  FOrderStale = false;
 }
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* Parent, const String& S, TObject* Data) {
@@ -292,7 +303,22 @@ TTreeNode* TTreeNodes::Insert(TTreeNode* Parent, const String& S, TObject* Data)
   N->FParent = Parent;
   N->FText = S;
   N->FData = Data;
-  (Parent ? Parent->FChildren : FRoots).push_back(N);
+  auto& Siblings = Parent ? Parent->FChildren : FRoots;
+  N->FIndex = int(Siblings.size());
+  Siblings.push_back(N);
+  // A node that comes last in tree order (each of its parents the last of its siblings) keeps the
+  // layout as it is; one anywhere else has it laid out anew.
+  auto Last = [this](const TTreeNode* P) {
+    for (; P; P = P->FParent)
+      if (P != (P->FParent ? P->FParent->FChildren : FRoots).back()) return false;
+    return true;
+  };
+  if (!FOrderStale && FOrder.size() == size_t(FCount) && Last(Parent)) {
+    N->FAbsolute = FCount;
+    FOrder.push_back(N);
+  } else {
+    FOrderStale = true;
+  }
   ++FCount;
   FOwner->NodeAdded(N);
   return N;
@@ -318,7 +344,17 @@ bool TTreeNodes::Remove(TTreeNode* Node) {
   FOwner->NodeRemoving(Node);
   if (Tree.Gone()) return false;
   auto& Siblings = Node->FParent ? Node->FParent->FChildren : FRoots;
-  Siblings.erase(std::find(Siblings.begin(), Siblings.end(), Node));
+  // Taken from where it stands (the end, mostly, as nodes go last first): the ones after it move up.
+  size_t At = size_t(Node->FIndex);
+  if (At >= Siblings.size() || Siblings[At] != Node)
+    At = size_t(std::find(Siblings.begin(), Siblings.end(), Node) - Siblings.begin());
+  Siblings.erase(Siblings.begin() + std::ptrdiff_t(At));
+  for (size_t I = At; I < Siblings.size(); ++I) Siblings[I]->FIndex = int(I);
+  // The last in tree order leaves the layout as it is; any other is laid out anew.
+  if (!FOrderStale && !FOrder.empty() && FOrder.back() == Node)
+    FOrder.pop_back();
+  else
+    FOrderStale = true;
   --FCount;
   Node->Destroy();
   return true;

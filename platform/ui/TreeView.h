@@ -56,7 +56,9 @@ class TTreeNode : public TPersistent {
   bool HasChildren() const { return !FChildren.empty(); }
   int Level() const;
   // Place among its siblings, and in the whole tree in tree order (depth-first, parents first).
-  int Index() const;
+  // Each takes constant time (the tree order is laid out again after a change, once, when next
+  // asked for).
+  int Index() const { return FIndex; }
   int AbsoluteIndex() const;
   TTreeNode* GetFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front(); }
   TTreeNode* GetLastChild() const { return FChildren.empty() ? nullptr : FChildren.back(); }
@@ -93,7 +95,9 @@ class TTreeNode : public TPersistent {
   std::vector<TTreeNode*> FChildren;
   String FText;
   TObject* FData = nullptr;
-  void* FItem = nullptr;  // the widget's item for the node, while the tree has one
+  void* FItem = nullptr;       // the widget's item for the node, while the tree has one
+  int FIndex = 0;              // among its siblings
+  mutable int FAbsolute = -1;  // in tree order, while the nodes' order is laid out
   int32_t FImageIndex = 0;
   int32_t FSelectedIndex = 0;
   int32_t FStateIndex = -1;
@@ -136,8 +140,12 @@ class TTreeNodes : public TPersistent {
   // Removes Node and its children; false when a handler told of it (OnDeletion, OnChange) freed
   // the tree, whose teardown has then removed every node itself.
   bool Remove(TTreeNode* Node);
+  // The nodes in tree order, laid out again when asked for after a change.
+  void LayOut() const;
   TCustomTreeView* FOwner;
   std::vector<TTreeNode*> FRoots;
+  mutable std::vector<TTreeNode*> FOrder;
+  mutable bool FOrderStale = false;
   int FCount = 0;
   int FUpdateCount = 0;
 };

@@ -1,0 +1,106 @@
+// The designer on large books, offscreen: the ledger browser's three modules opened on a book of
+// 10^5 or 10^6 slips (the data module loads it while it is read, the main form's tree and grid
+// show every object) and the shown module switched Form1 -> Form2 -> Form1, which takes each form's
+// controls out of the window and puts them back; and the last of 64k sibling nodes selected in a
+// tree view. The book is made once per size with kivtool (KIVTOOL, default beside this program).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "designer/DesignerWindow.h"
+#include "designer/Packages.h"
+#include "platform/ui/TreeView.h"
+#include "platform/ui/testing/UiTesting.h"
+#include "sample/Unit1.h"
+#include "sample/Unit2.h"
+#include "sample/Unit3.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path Scratch() {
+  static fs::path Dir = fs::temp_directory_path() / ("kiv-designer-bench-" + std::to_string(getpid()));
+  fs::create_directories(Dir);
+  return Dir;
+}
+
+void Spit(const fs::path& P, std::string_view Bytes) {
+  std::ofstream(P, std::ios::binary) << Bytes;
+}
+
+// The sample book's objects with Slips slips (the same seed names the same accounts).
+fs::path Book(int64_t Slips) {
+  fs::path P = Scratch() / ("book-" + std::to_string(Slips) + ".kiv");
+  if (!fs::exists(P)) {
+    const char* Tool = std::getenv("KIVTOOL");
+    std::string Cmd = std::string(Tool ? Tool : KIVTOOL_PATH) + " sample " + P.string() + " --slips " +
+                      std::to_string(Slips) + " --seed 1";
+    if (std::system(Cmd.c_str()) != 0) std::abort();
+  }
+  return P;
+}
+
+void OpenAndSwitch(benchmark::State& State) {
+  fs::path B = Book(State.range(0));
+  fs::path U3 = Scratch() / "Unit3.txt", U1 = Scratch() / "Unit1.txt", U2 = Scratch() / "Unit2.txt";
+  Spit(U3, WithDataFile(Unit3FormText, B.string()));
+  Spit(U1, Unit1FormText);
+  Spit(U2, Unit2FormText);
+  for (auto _ : State) {
+    TDesignerWindow* W = nullptr;
+    Application->CreateForm(W);
+    UiTest::ShowForm(W);
+    TFormDesigner* Dm = W->OpenModule(U3.string());
+    TFormDesigner* F1 = W->OpenModule(U1.string());
+    TFormDesigner* F2 = W->OpenModule(U2.string());
+    if (!Dm || !F1 || !F2) State.SkipWithError("a module did not open");
+    W->ShowModule(F1);
+    W->ShowModule(F2);
+    W->ShowModule(F1);
+    UiTest::ProcessEvents();
+    W->Destroy();
+  }
+}
+BENCHMARK(OpenAndSwitch)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 64k nodes side by side under one root: the last one selected (the tree finds its place).
+void SelectLastOf64kSiblings(benchmark::State& State) {
+  auto* Form = new TForm(nullptr);
+  Form->SetBounds(0, 0, 300, 400);
+  auto* Tree = new TTreeView(Form);
+  Tree->SetParent(Form);
+  Tree->SetAlign(alClient);
+  TTreeNodes* Items = Tree->Items();
+  Items->BeginUpdate();
+  TTreeNode* Root = Items->Add(nullptr, "root");
+  TTreeNode* Last = nullptr;
+  for (int I = 0; I < 65536; ++I) Last = Items->AddChild(Root, "n" + IntToStr(I));
+  Items->EndUpdate();
+  UiTest::ShowForm(Form);
+  for (auto _ : State) {
+    Tree->SetSelected(Root);
+    Tree->SetSelected(Last);
+    benchmark::DoNotOptimize(Last->AbsoluteIndex());
+    benchmark::DoNotOptimize(Items->Item(Items->Count() - 1));
+  }
+  Form->Destroy();
+}
+BENCHMARK(SelectLastOf64kSiblings)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  Application->Initialize();
+  RegisterStandardPalette();
+  const char* Package = std::getenv("KIV_DESIGN_PACKAGE");
+  LoadDesignPackage(Package ? Package : KIV_DESIGN_PACKAGE);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  EndWindowSession();
+  fs::remove_all(Scratch());
+  return 0;
+}
