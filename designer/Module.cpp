@@ -222,7 +222,9 @@ std::unique_ptr<TDesignModule> TDesignModule::Open(const String& FileName, std::
     TMemoryStream In(Bytes), Text;
     ObjectResourceToText(In, Text);
     Utf8 = Cp932Decode(Text.Bytes());
-  } else if (IsUtf8Text(Bytes)) {
+  } else if (IsUtf8Text(Bytes) ||
+             std::all_of(Bytes.begin(), Bytes.end(), [](char C) { return uint8_t(C) < 0x80; })) {
+    // ASCII is UTF-8 as well: Japanese text it gets is saved as UTF-8, the stored forms' own way.
     M->FFormat = mfTextUtf8;
     Utf8 = Bytes;
   } else {
@@ -240,7 +242,7 @@ std::unique_ptr<TDesignModule> TDesignModule::Open(const String& FileName, std::
 std::unique_ptr<TDesignModule> TDesignModule::Create(const String& ClassName, const String& Name,
                                                      bool AsForm) {
   std::unique_ptr<TDesignModule> M(new TDesignModule);
-  M->FFormat = mfTextCp932;
+  M->FFormat = mfTextUtf8;
   M->MakeRoot(ClassName, AsForm);
   M->FRoot->SetName(Name);
   if (TCustomForm* F = M->Form()) F->SetCaption(Name);

@@ -12,7 +12,7 @@
 
 // How the module was stored.
 enum TModuleFormat : uint8_t {
-  mfTextUtf8,   // the text form in UTF-8 (the repository's form)
+  mfTextUtf8,   // the text form in UTF-8 (the repository's form; a new or ASCII module's too)
   mfTextCp932,  // the text form in CP932 (the stored form on disk)
   mfResource    // the binary component stream in its resource wrapper
 };

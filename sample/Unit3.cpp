@@ -157,7 +157,7 @@ String WhyUnresolved(TRootSelector* Book, const String& Text, bool ByName) {
 
 String ReadDataModule3(TDataModule3* Module, std::string_view FormText, const String& Book) {
   const String FormFile = "Unit3.txt";
-  TMemoryStream Text(Cp932Encode(String(FormText))), Binary;
+  TMemoryStream Text(StoredTextAsCp932(FormText)), Binary;
   Text.SetSourceName(FormFile);
   ObjectTextToBinary(Text, Binary);
   Binary.SetPosition(0);

@@ -236,3 +236,10 @@ String Cp932Decode(std::string_view Bytes) {
   }
   return Out;
 }
+
+std::string StoredTextAsCp932(std::string_view Text) {
+  std::string Out;
+  if (TryCp932Encode(Text, Out)) return Out;
+  if (IsCp932(Text)) return std::string(Text);
+  return Cp932Encode(Text);  // raises, naming what it cannot take
+}

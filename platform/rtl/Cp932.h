@@ -11,6 +11,9 @@
 // naming it as U+XXXX; invalid UTF-8 raises the same class.
 std::string Cp932Encode(std::string_view Utf8);
 bool TryCp932Encode(std::string_view Utf8, std::string& Out);
+// A stored form's text as CP932, whichever it is kept in: UTF-8 (ASCII too) is encoded, text that
+// is no UTF-8 but CP932 is taken as it is. Raises as Cp932Encode for anything else.
+std::string StoredTextAsCp932(std::string_view Text);
 // CP932 to UTF-8. A lead byte without its trail byte, or a code with no character, raises
 // EEncodingError (RtlMsg::CannotDecode).
 String Cp932Decode(std::string_view Bytes);

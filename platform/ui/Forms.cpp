@@ -739,7 +739,7 @@ std::map<TClass, TFormText>& FormTexts() {
 }  // namespace
 
 void RegisterFormText(TClass Class, const String& Text, bool Cp932, const String& SourceName) {
-  FormTexts()[Class] = {Cp932 ? std::string(Text) : Cp932Encode(Text), SourceName};
+  FormTexts()[Class] = {Cp932 ? std::string(Text) : StoredTextAsCp932(Text), SourceName};
 }
 void UnregisterFormText(TClass Class) {
   FormTexts().erase(Class);
@@ -750,7 +750,8 @@ bool HasFormText(TClass Class) {
 
 void ReadComponentText(TComponent* Root, const String& Text, bool Cp932, const String& SourceName) {
   const String Source = SourceName.empty() ? String(Root->ClassName()) : SourceName;
-  TMemoryStream In(Cp932 ? std::string_view(Text) : std::string_view(Cp932Encode(Text)));
+  std::string Bytes = Cp932 ? std::string(Text) : StoredTextAsCp932(Text);
+  TMemoryStream In(Bytes);
   TMemoryStream Binary;
   ObjectTextToBinary(In, Binary);
   Binary.SetPosition(0);

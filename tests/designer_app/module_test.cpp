@@ -90,7 +90,7 @@ TEST_F(ModuleTest, OpenedAndSavedUnchangedIsByteIdenticalInEachStoredForm) {
     TModuleFormat Format;
   };
   const TCase Cases[] = {
-      {"Unit3.txt", std::string(WithDataFile(Unit3FormText, Book)), mfTextCp932},  // ASCII
+      {"Unit3.txt", std::string(WithDataFile(Unit3FormText, Book)), mfTextUtf8},  // ASCII
       {"small-utf8.txt", Small, mfTextUtf8},
       {"small-cp932.txt", Cp932Encode(Small), mfTextCp932},
   };
@@ -106,6 +106,32 @@ TEST_F(ModuleTest, OpenedAndSavedUnchangedIsByteIdenticalInEachStoredForm) {
     M->Save(Out.string());
     EXPECT_EQ(Slurp(Out), C.Bytes);
   }
+}
+
+// A module in ASCII that gets Japanese text is saved in UTF-8, as the stored forms are kept (an
+// application that embeds it reads it so); one in CP932 stays CP932; a new one is UTF-8. The window
+// layer's reader of stored forms takes either.
+TEST_F(ModuleTest, AnAsciiOrNewModuleIsSavedAsUtf8AndACp932OneStaysSo) {
+  std::vector<String> W;
+  std::string Ascii = Canonical("object Form3: TForm3\n  Caption = 'Form3'\nend\n");
+  fs::path A = Dir / "ascii.txt", C = Dir / "cp932.txt";
+  Spit(A, Ascii);
+  Spit(C, Cp932Encode(Canonical("object Form4: TForm4\n  Caption = '画面'\nend\n")));
+  for (const auto& [File, Utf8] : {std::pair{A, true}, std::pair{C, false}}) {
+    SCOPED_TRACE(File.filename().string());
+    auto M = TDesignModule::Open(File.string(), W);
+    DynCast<TCustomForm>(M->Root())->SetCaption("勘定科目の一覧");
+    M->Save();
+    std::string Saved = Slurp(File);
+    EXPECT_EQ(Saved.find("勘定科目の一覧") != std::string::npos, Utf8);
+    EXPECT_EQ(Saved.find(Cp932Encode("勘定科目の一覧")) != std::string::npos, !Utf8);
+    // Read as the application reads its embedded forms, whichever the bytes are.
+    auto* F = new TForm(nullptr);
+    EXPECT_NO_THROW(ReadComponentText(F, Saved, false, File.filename().string()));
+    EXPECT_EQ(F->Caption(), "勘定科目の一覧");
+    F->Destroy();
+  }
+  EXPECT_EQ(TDesignModule::Create("TForm9", "Form9", true)->Format(), mfTextUtf8);
 }
 
 TEST_F(ModuleTest, ResourceFormOpensAndSavesAsTextOrResourceByName) {

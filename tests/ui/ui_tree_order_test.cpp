@@ -33,7 +33,8 @@ void ExpectConsistent(TTreeNodes* Items) {
     int Index = N->Index();
     ASSERT_EQ(P ? P->Item(Index) : Roots[size_t(Index)], N) << N->Text();
     int Siblings = P ? P->Count() : int(Roots.size());
-    ASSERT_EQ(N->GetNextSibling(), Index + 1 < Siblings ? (P ? P->Item(Index + 1) : Roots[size_t(Index + 1)]) : nullptr);
+    ASSERT_EQ(N->GetNextSibling(),
+              Index + 1 < Siblings ? (P ? P->Item(Index + 1) : Roots[size_t(Index + 1)]) : nullptr);
     ASSERT_EQ(N->GetPrevSibling(), Index > 0 ? (P ? P->Item(Index - 1) : Roots[size_t(Index - 1)]) : nullptr);
   }
 }
