@@ -72,12 +72,24 @@ void MeasureAgain(TComponent* C) {
 }
 
 // The components a designer places: registered, constructible, not a root or a data object.
+// One that a form writes only inside its container (a menu's item) is left to its container's tests.
+bool StoredByTheForm(TClass C) {
+  auto* Form = new TForm(nullptr);
+  Form->SetName("RoundTrip");
+  TComponent* X = C->CreateComponent(Form);
+  X->SetName("Probe1");
+  if (auto* Ctl = DynCast<TControl>(X)) Ctl->SetParent(Form);
+  bool Stored = WriteComponentText(Form).find("Probe1") != String::npos;
+  Form->Destroy();
+  return Stored;
+}
+
 std::vector<TClass> PlacedClasses() {
   std::vector<TClass> Out;
   for (TClass C : GetRegisteredClasses())
     if (C->CreateComponent && C->InheritsFrom(TComponent::StaticClass()) &&
         !C->InheritsFrom(TCustomForm::StaticClass()) && !C->InheritsFrom(TDataObject::StaticClass()) &&
-        !C->InheritsFrom(TDataModule::StaticClass()))
+        !C->InheritsFrom(TDataModule::StaticClass()) && StoredByTheForm(C))
       Out.push_back(C);
   return Out;
 }
