@@ -33,16 +33,6 @@ void ForEachBookAccount(TAccountBook* Book, F&& Fn) {
     if (IsAccount(Book->ComponentAt(I))) Fn(static_cast<TFiscSubject*>(Book->ComponentAt(I)), 0);
 }
 
-// The words export-ledger puts before an account's path, for each group kind.
-const char* GroupWord(const TFiscSubject* S) {
-  if (S->Is<TFiscProperty>()) return "Assets";
-  if (S->Is<TFiscLoss>()) return "Expenses";
-  if (S->Is<TFiscDebt>()) return "Liabilities";
-  if (S->Is<TFiscCapital>()) return "Equity";
-  if (S->Is<TFiscProfit>()) return "Income";
-  return "";
-}
-
 // The names from the top account (below the ledger or the book) down to S.
 std::vector<String> NameChain(TFiscSubject* S) {
   std::vector<String> Chain;
@@ -243,8 +233,7 @@ static int RunRegister(const TCommand&, const TArgs& Args) {
     return A.Position < B.Position;
   });
 
-  Currency Balance = Account->GetInitialCarryover() +
-                     Account->PeriodicalIncValue(TPeriod().Begin, TDateTime(Period.Begin.Value - 1));
+  Currency Balance = BalanceBefore(Account, Period);
   TOutput Out(stdout);
   TReport Report(Out, Form);
   Report.AddColumn("No.", "SlipNo", TTextTable::alRight);

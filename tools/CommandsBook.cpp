@@ -109,15 +109,15 @@ void AddAccountColumns(TReport& Report) {
   Report.AddColumn("", "DataName", TTextTable::alLeft);
 }
 
-// The balance of an account before the period: its carry-over and what was posted before --begin.
-Currency Opening(TFiscSubject* S, const TPeriod& Period) {
-  return S->GetInitialCarryover() + S->PeriodicalIncValue(TPeriod().Begin, TDateTime(Period.Begin.Value - 1));
-}
-
 const char* SideText(const String& DrCr) {
   return DrCr == "dcDebtor" ? "Dr" : DrCr == "dcCreditor" ? "Cr" : "";
 }
 }  // namespace
+
+Currency BalanceBefore(TFiscSubject* Account, const TPeriod& Period) {
+  return Account->GetInitialCarryover() +
+         Account->PeriodicalIncValue(TPeriod().Begin, TDateTime(Period.Begin.Value - 1));
+}
 
 // --- balance --------------------------------------------------------------------------------------------
 
@@ -191,9 +191,9 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
       // The income account's balance is revenue less expenses, in the period as in the year.
       auto* Income = DynCast<TFiscIncome>(S);
       auto Closing = [&](TFiscSubject* A) {
-        return Opening(A, Period) + A->PeriodicalIncValue(Period.Begin, Period.End);
+        return BalanceBefore(A, Period) + A->PeriodicalIncValue(Period.Begin, Period.End);
       };
-      Amount("InitialCarryOver", [&] { return Opening(S, Period); });
+      Amount("InitialCarryOver", [&] { return BalanceBefore(S, Period); });
       Amount("DrValue", [&] { return S->PeriodicalDrValue(Period.Begin, Period.End); });
       Amount("CrValue", [&] { return S->PeriodicalCrValue(Period.Begin, Period.End); });
       Amount("Value", [&] {

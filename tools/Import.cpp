@@ -32,7 +32,11 @@ bool StartsWith(std::string_view T, std::string_view P) {
 // An account met in the source, with what its declaration said of it.
 struct TDeclared {
   String Kind, Code;
-  std::vector<std::pair<String, String>> Deprec;  // setting, value
+  struct TSetting {
+    String Name, Value;
+    int Line;
+  };
+  std::vector<TSetting> Deprec;  // the depreciation settings of its comments
   int Line = 0;
 };
 
@@ -85,6 +89,14 @@ class TAccountMap {
  public:
   TAccountMap(TAccountBook* Book, bool Create) : FBook(Book), FCreate(Create) {}
   void Declare(const String& Name, TDeclared D) { FDeclared.emplace_back(Name, std::move(D)); }
+  // A depreciation setting of the declaration of Name read last.
+  void DeclareSetting(const String& Name, TDeclared::TSetting Setting) {
+    for (auto I = FDeclared.rbegin(); I != FDeclared.rend(); ++I)
+      if (I->first == Name) {
+        I->second.Deprec.push_back(std::move(Setting));
+        return;
+      }
+  }
   const TDeclared* DeclaredOf(const String& Name) const {
     for (const auto& [N, D] : FDeclared)
       if (N == Name) return &D;
@@ -105,8 +117,7 @@ class TAccountMap {
   template <class F>
   void ForEachDeclared(F&& Fn) const {
     for (const auto& [Name, D] : FDeclared)
-      if (Name.find('\x01') == String::npos)
-        if (TFiscSubject* A = Of(Name, "")) Fn(Name, A);
+      if (TFiscSubject* A = Of(Name, "")) Fn(Name, A);
   }
   void Resolve() {
     std::vector<const TUse*> Missing;
@@ -442,8 +453,8 @@ std::vector<TReadSlip> ReadJournal(const String& Text, const String& Source, int
             size_t Colon = C.find(':');
             if (Colon == String::npos) throw Exception("a depreciation setting without ':'");
             // Kept as a declaration of its own, under the account's name and the setting's.
-            Accounts.Declare(Declaring + "\x01" + C.substr(7, Colon - 7),
-                             {C.substr(Colon + 1), "", {}, LineNo});
+            Accounts.DeclareSetting(Declaring, {Trim(std::string_view(C).substr(7, Colon - 7)),
+                                                Trim(std::string_view(C).substr(Colon + 1)), LineNo});
           } else if (Open && StartsWith(C, "kind:")) {
             Open->Class = Trim(std::string_view(C).substr(5));
           }
@@ -591,22 +602,29 @@ String ReadSource(const String& Name) {
 // Sets the depreciation settings declared for an account that can depreciate.
 void ApplyDeprec(TFiscSubject* Account, const String& Name, const TAccountMap& Accounts,
                  const String& Source) {
-  if (!GetPropInfo(Account, "Deprec")) return;
-  for (const char* Setting : {"AcquisitionDate", "AcValue", "UserBaseValue", "Mode", "Durable", "DeprecTerm",
-                              "SpecialDeprecValue", "OccRatio", "Volume", "Summary"}) {
-    const TDeclared* D = Accounts.DeclaredOf(Name + "\x01" + Setting);
-    if (!D) continue;
-    String Value = Trim(D->Kind);
+  const TDeclared* D = Accounts.DeclaredOf(Name);
+  if (!D || D->Deprec.empty()) return;
+  if (!GetPropInfo(Account, "Deprec"))
+    Fault(Source, D->Deprec.front().Line, "'" + Name + "' is no depreciable asset in the book");
+  auto Settings = DeprecSettings();
+  for (const TDeclared::TSetting& S : D->Deprec) {
+    if (std::find_if(Settings.begin(), Settings.end(), [&](const char* N) { return S.Name == N; }) ==
+        Settings.end())
+      Fault(Source, S.Line, "no depreciation setting '" + S.Name + "'");
+    String Value = S.Value;
     TDateTime Day;
-    String Path = String("Deprec.") + Setting;
+    String Path = "Deprec." + S.Name;
     TPathTarget T = ResolvePath(Account, Path);
     if (T.Object && PropKind(T.Prop) == tkFloat && T.Prop->PropType->Name() == "TDateTime" &&
         TryParseDate(Value, Day))
       Value = FloatToStrGeneralInvariant(Day.Value, 15);
+    // An identifier that the enumeration lacks would leave an invalid value behind.
+    if (T.Object && PropKind(T.Prop) == tkEnumeration && GetEnumValue(T.Prop->PropType, Value) < 0)
+      Fault(Source, S.Line, Path + ": '" + Value + "' is not a value of " + T.Prop->PropType->Name());
     try {
       SetPropertyText(Account, Path, Value);
     } catch (const Exception& E) {
-      Fault(Source, D->Line, Path + ": " + E.Message());
+      Fault(Source, S.Line, Path + ": " + E.Message());
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -331,6 +332,13 @@ void SaveTree(TDataObject* Root, const String& FileName);
 TComponent* ResolveRef(TDataObject* Root, const String& Ref);
 
 class TFiscSubject;
+// The word plain-text accounting journals know an account's group by: "Assets", "Expenses",
+// "Liabilities", "Equity", "Income" (and "Ledger" for the ledger, "Other" for anything else).
+const char* GroupWord(const TComponent* Account);
+// The stored settings of an asset's depreciation that export-ledger writes and import reads back.
+std::span<const char* const> DeprecSettings();
+// The balance of an account before Period: its carry-over and what was posted before the begin.
+Currency BalanceBefore(TFiscSubject* Account, const TPeriod& Period);
 // The path of names that names an account from its group down: "資産:預金:普通預金".
 String AccountPath(TFiscSubject* Account);
 // The accounts of Book that Key names: by DataName, by Code, or by a path of names from the group

@@ -8,10 +8,6 @@
 #include "binding/Kiv.h"
 #include "tools/KivTool.h"
 
-namespace {
-const char* Commodity = "JPY";
-
-// The top-level account word of each group kind, the names such tools know the groups by.
 const char* GroupWord(const TComponent* Account) {
   if (Account->Is<TFiscProperty>()) return "Assets";
   if (Account->Is<TFiscLoss>()) return "Expenses";
@@ -21,6 +17,16 @@ const char* GroupWord(const TComponent* Account) {
   if (Account->Is<TFiscLedger>()) return "Ledger";
   return "Other";
 }
+
+std::span<const char* const> DeprecSettings() {
+  static const char* const Names[] = {"AcquisitionDate", "AcValue",    "UserBaseValue",      "Mode",
+                                      "Durable",         "DeprecTerm", "SpecialDeprecValue", "OccRatio",
+                                      "Volume",          "Summary"};
+  return Names;
+}
+
+namespace {
+const char* Commodity = "JPY";
 
 // One segment of an account name: ":" separates segments, two spaces end the name and ";" starts a
 // comment in the journal syntax, so those become full-width or single characters.
@@ -106,12 +112,8 @@ String TagValue(const String& Text) {
   return S;
 }
 
-// The stored depreciation settings, each a comment line below the account's declaration, so that
-// import gives a new book the same depreciation figures.
-const char* DeprecSettings[] = {"AcquisitionDate", "AcValue",    "UserBaseValue",      "Mode",
-                                "Durable",         "DeprecTerm", "SpecialDeprecValue", "OccRatio",
-                                "Volume",          "Summary"};
-
+// An account's declaration: its kind and code as tags, and a depreciable asset's stored settings
+// each on a comment line below it, so that import gives a new book the same depreciation figures.
 void AppendDeclaration(String& Out, TFiscSubject* S, const String& Name) {
   Out += "account " + Name + "  ; kind: " + S->ClassName();
   if (!S->Code().empty()) Out += ", code: " + TagValue(S->Code());
@@ -119,7 +121,7 @@ void AppendDeclaration(String& Out, TFiscSubject* S, const String& Name) {
   auto* Deprec =
       DynCast<TPersistent>(GetPropInfo(S, "Deprec") ? GetObjectProp(S, GetPropInfo(S, "Deprec")) : nullptr);
   if (!Deprec) return;
-  for (const char* Setting : DeprecSettings) {
+  for (const char* Setting : DeprecSettings()) {
     PPropInfo P = GetPropInfo(Deprec, Setting);
     if (!P) continue;
     String Value;

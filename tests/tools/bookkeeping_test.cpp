@@ -930,3 +930,38 @@ TEST_F(EntryTest, AtATerminalTabCompletesAccounts) {
   EXPECT_NE(Again.Err.find("Account 1 [普通預金]: "), std::string::npos) << Again.Err;
 }
 }  // namespace
+
+namespace {
+TEST_F(ImportTest, DepreciationSettingsOfADeclaration) {
+  const std::string Declared = "account Assets:車両運搬具  ; kind: TDeprecProperty, code: 163\n";
+  struct TCase {
+    std::string Source;
+    int Code;
+    std::string Out;  // the asset's AcValue and Mode, or a part of the error line
+  };
+  const TCase Cases[] = {
+      {Declared + "    ; deprec.AcValue: 1200000\n    ; deprec.Mode: dmExp\n    ; deprec.AcquisitionDate: "
+                  "2023-04-01\n",
+       0, "1,200,000 dmExp 2023/04/01"},
+      {Declared + "    ; deprec.Mode: sideways\n", 1, "src.journal:2: Deprec.Mode"},
+      {Declared + "    ; deprec.Colour: red\n", 1, "src.journal:2: no depreciation setting 'Colour'"},
+      {"account Assets:現金\n    ; deprec.AcValue: 5\n", 1,
+       "src.journal:2: 'Assets:現金' is no depreciable asset"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Source);
+    std::filesystem::remove(File);
+    ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+    TRun R = Import(C.Source, "src.journal");
+    EXPECT_EQ(R.Code, C.Code) << R.Err;
+    if (C.Code) {
+      EXPECT_NE(R.Err.find(C.Out), std::string::npos) << R.Err;
+      continue;
+    }
+    std::string Got;
+    for (const char* P : {"Deprec.AcValue", "Deprec.Mode", "Deprec.AcquisitionDate"})
+      Got += (Got.empty() ? "" : " ") + Lines(Run({"get", File, "車両運搬具", P}).Out).at(0);
+    EXPECT_EQ(Got, C.Out);
+  }
+}
+}  // namespace
