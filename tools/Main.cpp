@@ -16,8 +16,10 @@ bool GFastExit = false;
 const char* ProgramHelp =
     "usage: kivtool COMMAND [ARGS...]\n"
     "\n"
-    "Opens, inspects, converts, reports on and checks data files of books. A file whose name ends\n"
-    "in \".txt\" is the text form; any other name is the resource form.\n"
+    "Starts and keeps books (slips entered, corrected and imported), and opens, inspects,\n"
+    "converts, reports on and checks their data files. A file whose name ends in \".txt\" is the\n"
+    "text form; any other name is the resource form. An account is named by its name, its code\n"
+    "or its path from the group (資産:現金); a date as yyyy/mm/dd, yyyy-mm-dd, today or yesterday.\n"
     "\n"
     "Commands:\n";
 }  // namespace
@@ -30,10 +32,11 @@ const std::vector<const TCommand*>& Commands() {
   // In the order of the help's command list. Each command's description, options and handler
   // are defined together, in the file of its handler.
   static const std::vector<const TCommand*> List = {
-      &ConvertCommand(), &TreeCommand(),         &GetCommand(),      &SetCommand(),    &BalanceCommand(),
-      &JournalCommand(), &DepreciationCommand(), &CheckCommand(),    &SampleCommand(), &ExportLedgerCommand(),
-      &NewCommand(),     &AccountsCommand(),     &RegisterCommand(), &AddCommand(),    &EditCommand(),
-      &DeleteCommand(),  &ImportCommand(),
+      &NewCommand(),     &AddCommand(),          &EditCommand(),     &DeleteCommand(),
+      &ImportCommand(),  &AccountsCommand(),     &RegisterCommand(), &BalanceCommand(),
+      &JournalCommand(), &DepreciationCommand(), &CheckCommand(),    &ExportLedgerCommand(),
+      &TreeCommand(),    &GetCommand(),          &SetCommand(),      &ConvertCommand(),
+      &SampleCommand(),
   };
   return List;
 }

@@ -9,8 +9,9 @@
 using namespace tooltest;
 
 namespace {
-const char* const AllCommands[] = {"convert", "tree",  "get",    "set",          "balance",
-                                   "journal", "check", "sample", "depreciation", "export-ledger"};
+const char* const AllCommands[] = {"convert", "tree",   "get",          "set",           "balance", "journal",
+                                   "check",   "sample", "depreciation", "export-ledger", "new",     "add",
+                                   "edit",    "delete", "import",       "accounts",      "register"};
 
 void ExpectOneErrorLine(const TRun& R, const std::string& Context) {
   EXPECT_EQ(R.Out, "") << Context;
