@@ -965,3 +965,45 @@ TEST_F(ImportTest, DepreciationSettingsOfADeclaration) {
   }
 }
 }  // namespace
+
+namespace {
+// Adds, edits and imports of one file at once take turns as sets do: none is lost, and each slip
+// gets a number of its own.
+TEST_F(EntryTest, ChangesOfOneFileAtOnceKeepEveryChange) {
+  std::string Program = KIVTOOL_PATH;
+  std::string Source = Path("one.journal");
+  WriteFile(Source, "2024-03-01 取込\n    Assets:現金  7\n    Income:雑収入\n");
+  std::vector<std::vector<std::string>> Runs;
+  for (int I = 1; I <= 6; ++I)
+    Runs.push_back({Program, "add", File, "2024/02/0" + std::to_string(I), "s" + std::to_string(I),
+                    "現金=" + std::to_string(I), "売上高"});
+  Runs.push_back({Program, "import", File, Source});
+  std::vector<pid_t> Pids;
+  posix_spawn_file_actions_t Quiet;
+  posix_spawn_file_actions_init(&Quiet);
+  posix_spawn_file_actions_addopen(&Quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Quiet, 2, "/dev/null", O_WRONLY, 0);
+  for (auto& Args : Runs) {
+    std::vector<char*> Argv;
+    for (auto& A : Args) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    pid_t Pid = 0;
+    ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Quiet, nullptr, Argv.data(), environ), 0);
+    Pids.push_back(Pid);
+  }
+  posix_spawn_file_actions_destroy(&Quiet);
+  for (pid_t Pid : Pids) {
+    int Status = 0;
+    ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+  }
+  std::set<std::string> Numbers, Summaries;
+  for (const auto& Row : Lines(Journal())) {
+    Numbers.insert(Row.substr(0, Row.find(',')));
+    Summaries.insert(Row.substr(Row.find(',', Row.find(',', Row.find(',') + 1) + 1) + 1, 2));
+  }
+  EXPECT_EQ(Numbers, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+  EXPECT_EQ(Summaries.size(), 7u);
+  EXPECT_EQ(Run({"get", File, "現金", "Value"}).Out, "28\n");  // 1 + 2 + ... + 6, and 7
+}
+}  // namespace
