@@ -51,6 +51,8 @@ void TDataFileProperty::Edit() {
   TFreeAtEnd<TOpenDialog> Dialog{new TOpenDialog(Application)};
   Dialog.Object->SetFilter(KivRegMsg::DataFileFilter);
   Dialog.Object->SetFileName(GetStrValue());
+  // The entry that lists the file it starts on, so that the file shows.
+  Dialog.Object->SetFilterIndex(std::max(1, FilterIndexOf(KivRegMsg::DataFileFilter, GetStrValue())));
   if (!Dialog.Object->Execute()) return;
   String FileName = Dialog.Object->FileName();
   auto* Selector = As<TRootSelector>(GetComponent(0));

@@ -12,7 +12,9 @@
 namespace KivRegMsg {
 inline constexpr const char* PageName = "KivCmpo";
 inline constexpr const char* NoParent = "Parentを設定して下さい";
-inline constexpr const char* DataFileFilter = "Data object files|*.KIV1;*.DFM";
+// The stored form's entry first; then the project's own books in either form, and all files.
+inline constexpr const char* DataFileFilter =
+    "Data object files|*.KIV1;*.DFM|Books (resource form)|*.kiv|Text form|*.txt|All files|*";
 }  // namespace KivRegMsg
 
 // The root selector's DataFile: typed by hand, or chosen in a file dialog, which loads the file.

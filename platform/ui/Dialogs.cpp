@@ -1,6 +1,8 @@
 // Message boxes, the beep and the file-open dialog, each with its seam for tests.
 #include "platform/ui/Dialogs.h"
 
+#include <fnmatch.h>
+
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
@@ -130,12 +132,24 @@ QString ToolkitFilter(const String& Filter) {
 }
 }  // namespace
 
+int32_t FilterIndexOf(const String& Filter, const String& FileName) {
+  const String Name = ExtractFileName(FileName);
+  if (Name.empty()) return 0;
+  QStringList Parts = QStr(Filter).split(QLatin1Char('|'));
+  for (int I = 0; I + 1 < Parts.size(); I += 2)
+    for (const QString& Pattern : Parts[I + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      if (fnmatch(Pattern.trimmed().toUtf8().constData(), Name.c_str(), FNM_CASEFOLD) == 0) return I / 2 + 1;
+  return 0;
+}
+
 bool TOpenDialog::Execute() {
   if (ExecuteHook) return ExecuteHook(*this);
   EnsureToolkit();
   QFileDialog Dialog(nullptr, QStr(FTitle));
   Dialog.setFileMode(FSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   Dialog.setAcceptMode(FSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Patterns take names in any letter case (BOOK.KIV1 as book.kiv1), native dialogs or not.
+  Dialog.setFilter(Dialog.filter() & ~QDir::CaseSensitive);
   QString Filters = ToolkitFilter(FFilter);
   if (!Filters.isEmpty()) {
     QStringList List = Filters.split(QStringLiteral(";;"));

@@ -50,6 +50,10 @@ void MessageBeep(uint32_t Type = MB_OK);
 void WindowMessageSink(TMessageKind Kind, const String& Text);
 
 // --- The file-open dialog -----------------------------------------------------------------------
+// The entry (from 1) of a filter "Text|*.a;*.b|Other|*" whose patterns take FileName's name,
+// letters compared ignoring case as the dialog compares them; 0 when none does.
+int32_t FilterIndexOf(const String& Filter, const String& FileName);
+
 class TOpenDialog : public TComponent {
   KIV_CLASS(TOpenDialog, TComponent)
  public:

@@ -1,6 +1,8 @@
 // The data file and data object editors: what they offer, their dialogs seen through the seams a
 // test answers for the user, and the errors they raise before any dialog opens.
+#include "design/KivReg.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/testing/UiTesting.h"
 #include "tests/design/DesignFixture.h"
 
 using namespace designtest;
@@ -40,7 +42,7 @@ TEST(DataFileProperty, AConfirmedChoiceLoadsTheFileAndSetsTheText) {
   TFileDialogAnswer Answer;
   Answer.Choose = SampleBook();
   Editor->Edit();
-  EXPECT_EQ(Answer.Filter, "Data object files|*.KIV1;*.DFM");
+  EXPECT_EQ(Answer.Filter, KivRegMsg::DataFileFilter);
   EXPECT_EQ(Answer.StartedOn, "old.kiv");
   EXPECT_EQ(Answer.Owner, Application);
   ASSERT_NE(M.Root->Data(), nullptr);
@@ -48,6 +50,47 @@ TEST(DataFileProperty, AConfirmedChoiceLoadsTheFileAndSetsTheText) {
   EXPECT_EQ(M.Root->DataFile(), SampleBook());
   EXPECT_EQ(M.Designer.ModifiedCount(), 1);
   EXPECT_EQ(Application->GetComponentCount(), Owned) << "the dialog is freed";
+}
+
+// The real dialog, as a person sees it: the stored entry first, matching its extensions in any
+// letter case, then the books, the text form and all files; it starts on the entry that lists the
+// file DataFile names.
+TEST(DataFileProperty, TheChooserListsTheProjectsFilesInAnyLetterCase) {
+  scratch::TScratchDir Dir("kiv-design-chooser");
+  for (const char* Name : {"a.KIV1", "b.kiv1", "c.dfm", "D.DFM", "book.kiv", "book.txt", "notes.md"})
+    scratch::Spit(Dir.Path + "/" + Name, "");
+  TDesignedModule M;
+  M.Root->SetActive(false);
+  M.Root->SetDataFile(Dir.Path + "/book.kiv");
+  auto Editor = M.Editor(M.Root, "DataFile");
+  using TNames = std::vector<String>;
+  TNames Filters, Started;
+  std::vector<TNames> Listed;
+  UiTest::Later([&] {
+    Filters = UiTest::FileDialogFilters();
+    Started = UiTest::FileDialogFiles();
+    for (int I = 0; I < int(Filters.size()); ++I) {
+      UiTest::ChooseFileDialogFilter(I);
+      Listed.push_back(UiTest::FileDialogFiles());
+    }
+    UiTest::CancelFileDialog();
+  });
+  Editor->Edit();
+  ASSERT_EQ(Filters.size(), 4u);
+  EXPECT_EQ(Filters[0], "Data object files (*.KIV1 *.DFM)");
+  EXPECT_EQ(Started, (TNames{"book.kiv"}));
+  ASSERT_EQ(Listed.size(), 4u);
+  EXPECT_EQ(Listed[0], (TNames{"D.DFM", "a.KIV1", "b.kiv1", "c.dfm"}));
+  EXPECT_EQ(Listed[1], (TNames{"book.kiv"}));
+  EXPECT_EQ(Listed[2], (TNames{"book.txt"}));
+  EXPECT_EQ(Listed[3], (TNames{"D.DFM", "a.KIV1", "b.kiv1", "book.kiv", "book.txt", "c.dfm", "notes.md"}));
+  EXPECT_EQ(M.Root->DataFile(), Dir.Path + "/book.kiv") << "cancelled";
+  // The entry a name is listed under, ignoring case.
+  struct TCase {
+    const char* Name;
+    int32_t Index;
+  } Cases[] = {{"x.KIV1", 1}, {"x.Dfm", 1}, {"/a/b/x.KIV", 2}, {"x.TXT", 3}, {"x.bin", 4}, {"", 0}};
+  for (const TCase& C : Cases) EXPECT_EQ(FilterIndexOf(KivRegMsg::DataFileFilter, C.Name), C.Index) << C.Name;
 }
 
 TEST(DataFileProperty, CancellingChangesNothingAndAFileThatFailsLeavesTheText) {

@@ -1,14 +1,19 @@
 // The test driver over the toolkit's test functions.
 #include "platform/ui/testing/UiTesting.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QFileSystemModel>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 #include "platform/ui/UiPrivate.h"
@@ -260,5 +265,56 @@ TColor PixelAt(TControl* Control, int32_t X, int32_t Y) {
   QImage I = Grab(Control);
   QColor C = I.pixelColor(X, Y);
   return TColor(C.red() | (C.green() << 8) | (C.blue() << 16));
+}
+namespace {
+QFileDialog* ShownFileDialog() {
+  auto* D = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!D) throw EInvalidOperation("no file dialog shows");
+  return D;
+}
+}  // namespace
+
+std::vector<String> FileDialogFilters() {
+  std::vector<String> Out;
+  for (const QString& F : ShownFileDialog()->nameFilters()) Out.push_back(KStr(F));
+  return Out;
+}
+
+void ChooseFileDialogFilter(int Index) {
+  QFileDialog* D = ShownFileDialog();
+  QStringList Filters = D->nameFilters();
+  if (Index < 0 || Index >= Filters.size()) throw EInvalidOperation("no such filter entry");
+  D->selectNameFilter(Filters[Index]);
+  ProcessEvents();
+}
+
+std::vector<String> FileDialogFiles() {
+  QFileDialog* D = ShownFileDialog();
+  auto* Model = D->findChild<QFileSystemModel*>();
+  if (!Model) throw EInvalidOperation("the file dialog has no list of files");
+  // The folder is read in the background: wait until it has been, a few seconds at most.
+  QModelIndex Folder = Model->index(D->directory().absolutePath());
+  QElapsedTimer Waited;
+  Waited.start();
+  while (Model->canFetchMore(Folder) && Waited.elapsed() < 5000) Model->fetchMore(Folder);
+  int Rows = -1;
+  for (int Same = 0; Same < 5 && Waited.elapsed() < 5000;) {
+    QTest::qWait(20);
+    int Now = Model->rowCount(Folder);
+    Same = Now == Rows ? Same + 1 : 0;
+    Rows = Now;
+  }
+  std::vector<String> Out;
+  for (int I = 0; I < Model->rowCount(Folder); ++I) {
+    QModelIndex File = Model->index(I, 0, Folder);
+    if (!Model->isDir(File) && (Model->flags(File) & Qt::ItemIsEnabled))
+      Out.push_back(KStr(Model->fileName(File)));
+  }
+  std::sort(Out.begin(), Out.end());
+  return Out;
+}
+
+void CancelFileDialog() {
+  ShownFileDialog()->reject();
 }
 }  // namespace UiTest

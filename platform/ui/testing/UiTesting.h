@@ -46,6 +46,15 @@ std::vector<String> TreeRows(const TControl* Tree);
 bool GridEditorShown(const TControl* Grid);
 String GridEditorText(const TControl* Grid);
 
+// The file-open dialog showing now (a modal dialog's Later handler asks): the entries of its
+// filter as listed, choosing entry Index (from 0) as a person does in that list, the files it
+// lists in its folder for the entry chosen (folders left out, sorted), and closing it unanswered.
+// Each fails when no such dialog shows.
+std::vector<String> FileDialogFilters();
+void ChooseFileDialogFilter(int Index);
+std::vector<String> FileDialogFiles();
+void CancelFileDialog();
+
 // The pixels of a control as drawn now, 0x00BBGGRR.
 struct TSnapshot {
   int32_t Width = 0;
