@@ -135,11 +135,13 @@ void TKivEditDlg::ListupProps() {
 }
 
 void TKivEditDlg::FitColumns() {
-  // Each column as wide as its widest cell, never narrower than it is stored; the grid scrolls.
+  // Each column as wide as its widest cell, so that names, types and values show whole and side by
+  // side; with nothing listed, the stored widths.
   TCanvas* Canvas = StringGrid1->Canvas();
   Canvas->Font()->Assign(StringGrid1->Font());
+  const bool Listed = SelectedObject != nullptr;
   for (int C = 0; C < 3; ++C) {
-    int32_t Widest = FStoredWidths[C];
+    int32_t Widest = Listed ? 0 : FStoredWidths[C];
     for (int32_t R = 0; R < StringGrid1->RowCount(); ++R)
       Widest = std::max(Widest, Canvas->TextWidth(StringGrid1->Cells(C, R)) + CellPadding);
     StringGrid1->SetColWidths(C, Widest);

@@ -64,5 +64,5 @@ class TKivEditDlg : public TForm {
   void AddObjectNodes(TTreeNode* Parent, TComponent* Obj);
   void ListUpPropsInner(TPersistent* Obj, const String& Indent, std::vector<const TObject*>& Path);
   void AddRow(const String& Name, const String& Type, const String& Value);
-  int32_t FStoredWidths[3] = {};
+  int32_t FStoredWidths[3] = {};  // the list's columns as stored, while it lists nothing
 };

@@ -159,6 +159,8 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
   EXPECT_TRUE(Tree->Selected()->Parent()->Expanded());
   const std::vector<String> Rows = UiTest::TreeRows(Tree);
   EXPECT_NE(std::find(Rows.begin(), Rows.end(), "    " + Stored->DataName()), Rows.end());
+  mkdir(PictureDir.c_str(), 0755);
+  EXPECT_TRUE(UiTest::SaveImage(Form1, PictureDir + "/Form1-start.png"));
   DataModule3->DataSelector2->NotifyUpdate();
   EXPECT_EQ(Tree->Selected()->Data(), Stored);
   ExpectShown(Stored);

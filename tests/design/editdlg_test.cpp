@@ -422,8 +422,9 @@ TEST(DataObjectProperty, AParentWithoutObjectGivesAnEmptyTreeAndOkSetsNothing) {
   EXPECT_EQ(M.Designer.ModifiedCount(), 1);
 }
 
-// Each column of the list is as wide as its widest cell (never narrower than stored), and the
-// captions over it keep apart, for every object of the book.
+// Each column of the list is as wide as its widest cell, the three side by side in the pane for an
+// account, and the captions over it keep apart, for every object of the book. Listing nothing,
+// the columns are as stored.
 TEST(KivEditDlg, ColumnsFitWhatTheyShowAndTheCaptionsKeepApart) {
   TDesignedModule M;
   TDialog D;
@@ -440,7 +441,6 @@ TEST(KivEditDlg, ColumnsFitWhatTheyShowAndTheCaptionsKeepApart) {
     ++Shown;
     Canvas->Font()->Assign(G->Font());
     for (int Col = 0; Col < 3; ++Col) {
-      EXPECT_GE(G->ColWidths(Col), Stored[Col]);
       for (int32_t Row = 0; Row < G->RowCount(); ++Row)
         EXPECT_LE(Canvas->TextWidth(G->Cells(Col, Row)) + 4, G->ColWidths(Col)) << G->Cells(Col, Row);
     }
@@ -450,6 +450,11 @@ TEST(KivEditDlg, ColumnsFitWhatTheyShowAndTheCaptionsKeepApart) {
   };
   Walk(M.Book());
   EXPECT_GT(Shown, 10);
+  TDataObject* Asset = FindData(M.Book(), [](TDataObject* O) { return O->Is<TDeprecProperty>(); });
+  D->TreeView1->SetSelected(D.NodeOf(Asset));
+  EXPECT_LE(G->ColWidths(0) + G->ColWidths(1) + G->ColWidths(2), G->ClientWidth());
+  D->TreeView1->SetSelected(nullptr);
+  for (int Col = 0; Col < 3; ++Col) EXPECT_EQ(G->ColWidths(Col), Stored[Col]);
   Canvas->Font()->Assign(D->Label1->Font());
   EXPECT_LE(D->Label1->Left() + Canvas->TextWidth(D->Label1->Caption()) + 4, D->Label2->Left());
   for (TLabel* L : {D->Label1, D->Label3, D->Label4}) {
