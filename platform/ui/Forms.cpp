@@ -570,9 +570,12 @@ void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   TWinControl::GetChildren(Proc, Root);
   if (Root != this) return;
   // The components that are not controls (controls are stored inside their parents, menu items
-  // inside their menus).
+  // inside their menus, an item of no menu among the others).
   for (int I = 0; I < GetComponentCount(); ++I)
-    if (TComponent* C = ComponentAt(I); !DynCast<TControl>(C) && !DynCast<TMenuItem>(C)) Proc(C);
+    if (TComponent* C = ComponentAt(I); !DynCast<TControl>(C)) {
+      auto* Item = DynCast<TMenuItem>(C);
+      if (!Item || !Item->HasParent()) Proc(C);
+    }
 }
 
 void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {

@@ -41,6 +41,8 @@ class TMenuItem : public TComponent {
   TMenuItem* Items(int Index) const { return FItems[size_t(Index)]; }
   TMenuItem* Parent() const { return FParent; }
   TMainMenu* Menu() const;
+  // In a menu: stored inside its parent item or bar, not among its form's components.
+  bool HasParent() const { return FParent || FMenu; }
   void Add(TMenuItem* Item);
   void Insert(int Index, TMenuItem* Item);
   void Remove(TMenuItem* Item);
