@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t RowHeight = 22;
 constexpr int32_t NameWidth = 150;
 constexpr int32_t ButtonWidth = 22;
-constexpr int32_t HeadHeight = 50;
+constexpr int32_t HeadHeight = 76;
 
 std::set<String>& ExpandedPaths() {
   static std::set<String> Paths;
@@ -51,6 +51,24 @@ TObjectInspector::TObjectInspector(TComponent* AOwner) : TPanel(AOwner) {
   FDown->SetCaption("▼");
   FDown->SetBounds(232, 24, 30, 24);
   FDown->OnClick = [this](TObject*) { ScrollBy(10); };
+  FFilter = new TEdit(this);
+  FFilter->SetParent(FTabs);
+  FFilter->SetBounds(4, 50, 200, 24);
+  FFilter->SetHint("プロパティを探す (名前の一部)");
+  FFilter->SetShowHint(true);
+  FFilter->OnChange = [this](TObject*) {
+    FTop = 0;
+    Rebuild();
+  };
+  FReset = new TButton(this);
+  FReset->SetParent(FTabs);
+  FReset->SetCaption("既定値に戻す");
+  FReset->SetHint("選んだ行のプロパティを部品の既定値に戻す");
+  FReset->SetShowHint(true);
+  FReset->SetBounds(208, 50, 100, 24);
+  FReset->OnClick = [this](TObject*) {
+    if (FCurrentRow) ResetValue(FCurrentRow);
+  };
   FBody = new TPanel(this);
   FBody->SetParent(this);
   FBody->SetBevelOuter(bvNone);
@@ -145,6 +163,7 @@ void TObjectInspector::AddEditorRow(std::vector<std::unique_ptr<TRow>>& Out, TPr
 
 void TObjectInspector::Rebuild() {
   CloseList();
+  FCurrentRow = nullptr;
   for (auto& R : FRows)
     for (TControl* C :
          std::initializer_list<TControl*>{R->Name, R->Value, R->Drop, R->Dialog, R->Expand, R->Remove})
@@ -154,8 +173,10 @@ void TObjectInspector::Rebuild() {
   FTitle->SetCaption(C ? C->Name() + ": " + C->ClassName() : String());
   if (!C) return Layout();
   std::vector<std::unique_ptr<TRow>> Rows;
+  String Find = UpperCase(Trim(FFilter->Text()));
   for (PPropInfo P : GetPropInfos(C->ClassType())) {
     if (IsEvent(P) != FEvents) continue;
+    if (!Find.empty() && UpperCase(P->Name).find(Find) == String::npos) continue;
     TPersistent* Obj = C;
     AddEditorRow(Rows, CreatePropertyEditor(FDesigner, Obj, P), P->Name, 0);
   }
@@ -167,7 +188,9 @@ void TObjectInspector::Rebuild() {
     R->Name->SetCaption(R->Title);
     R->Value = new TEdit(this);
     R->Value->SetParent(FBody);
+    R->Value->SetShowHint(true);
     TRow* Row = R.get();
+    R->Value->OnEnter = [this, Row](TObject*) { FCurrentRow = Row; };
     R->Value->OnKeyDown = [this, Row](TObject*, uint16_t& Key, TShiftState) {
       if (Key != VK_RETURN) return;
       Key = 0;
@@ -230,6 +253,8 @@ void TObjectInspector::Refresh() {
     String V;
     Guard([&] { V = RowValue(R.get()); });
     R->Value->SetText(V);
+    // A value wider than its field (a set, a long text) is read whole in its tooltip.
+    R->Value->SetHint(V);
   }
 }
 
@@ -352,4 +377,36 @@ void TObjectInspector::AddItem(TRow* R) {
   });
   ExpandedPaths().insert(R->Path);
   Rebuild();
+}
+
+bool TObjectInspector::CanReset(TRow* R) const {
+  if (!R || !R->Editor || R->Set || R->Items || !FDesigner) return false;
+  TPropertyAttributes A = R->Editor->GetAttributes();
+  return !A.Contains(paReadOnly) && !A.Contains(paSubProperties) && R->Depth == 0 &&
+         !SameText(R->Editor->GetName(), "Name");
+}
+
+void TObjectInspector::ResetValue(TRow* R) {
+  if (!CanReset(R)) return;
+  TComponent* C = FDesigner->Selection();
+  TClass Class = C ? C->ClassType() : nullptr;
+  if (!Class || !Class->CreateComponent || C == FDesigner->Root()) return;
+  // The default is what a component of the class starts with.
+  Guard([&] {
+    TComponent* Fresh = Class->CreateComponent(nullptr);
+    String Default;
+    try {
+      for (PPropInfo P : GetPropInfos(Class))
+        if (SameText(P->Name, R->Editor->GetName()))
+          Default = CreatePropertyEditor(FDesigner, Fresh, P)->GetValue();
+    } catch (...) {
+      Fresh->Destroy();
+      throw;
+    }
+    Fresh->Destroy();
+    if (R->Editor->GetValue() == Default) return;
+    FDesigner->Checkpoint();
+    R->Editor->SetValue(Default);
+  });
+  Refresh();
 }

@@ -56,6 +56,13 @@ class TObjectInspector : public TPanel {
 
   // Scrolling by rows.
   void ScrollBy(int Rows);
+  // Only the properties whose name holds the text typed here (any case) are shown.
+  TEdit* Filter() const { return FFilter; }
+  // The row's property back to what a new component of its class starts with: one step.
+  void ResetValue(TRow* Row);
+  bool CanReset(TRow* Row) const;
+  // The row whose value was entered last (what the reset button resets).
+  TRow* CurrentRow() const { return FCurrentRow; }
 
  private:
   void Rebuild();
@@ -75,6 +82,9 @@ class TObjectInspector : public TPanel {
   TButton* FUp = nullptr;
   TButton* FDown = nullptr;
   TLabel* FTitle = nullptr;
+  TEdit* FFilter = nullptr;
+  TButton* FReset = nullptr;
+  TRow* FCurrentRow = nullptr;
   TPanel* FBody = nullptr;
   TPanel* FList = nullptr;
   TRow* FListRow = nullptr;

@@ -111,6 +111,39 @@ TEST_F(ViewsTest, KeysTypedInAnInspectorFieldEditTheFieldNotTheModule) {
   EXPECT_FALSE(Fm->Module()->Modified());
 }
 
+TEST_F(ViewsTest, TheInspectorFiltersByNameResetsToTheDefaultAndShowsLongValuesWhole) {
+  Fm->Select(Find(Fm, "Button1"));
+  TObjectInspector* I = W->Inspector();
+  int All = I->RowCount();
+  UiTest::TypeText(I->Filter(), "cur");
+  std::vector<String> Shown;
+  for (int K = 0; K < I->RowCount(); ++K) Shown.push_back(I->Row(K)->Path);
+  EXPECT_EQ(Shown, (std::vector<String>{"Cursor", "DragCursor"}));
+  UiTest::ProcessEvents();
+  SaveUiImage(I, "designer-inspector-filter");
+  // Reset: the row entered last goes back to what a new button starts with, as one step.
+  TObjectInspector::TRow* Cursor = I->FindRow("Cursor");
+  I->SetValue(Cursor, "crHandPoint");
+  EXPECT_EQ(Cursor->Value->Text(), "crHandPoint");
+  size_t Steps = Fm->Module()->Steps().UndoCount();
+  UiTest::Click(Cursor->Value);
+  ASSERT_EQ(I->CurrentRow(), Cursor);
+  I->ResetValue(I->CurrentRow());
+  EXPECT_EQ(Cursor->Value->Text(), "crDefault");
+  EXPECT_EQ(Fm->Module()->Steps().UndoCount(), Steps + 1);
+  I->ResetValue(Cursor);  // already the default: no step
+  EXPECT_EQ(Fm->Module()->Steps().UndoCount(), Steps + 1);
+  EXPECT_FALSE(I->CanReset(I->FindRow("Name")));
+  // The filter cleared: every row again; a long value is whole in its tooltip.
+  I->Filter()->SetText("");
+  EXPECT_EQ(I->RowCount(), All);
+  TObjectInspector::TRow* Caption = I->FindRow("Caption");
+  ASSERT_TRUE(Caption);
+  EXPECT_EQ(Caption->Value->Hint(), "償却資産の詳細を表示");
+  TObjectInspector::TRow* Font = I->FindRow("Font.Style");
+  if (Font) EXPECT_EQ(Font->Value->Hint(), Font->Value->Text());
+}
+
 TEST_F(ViewsTest, ThePaletteShowsEveryComponentWithAPictureAndFindsThemByName) {
   // Every page's components have a picture (their package's bitmap or one drawn for their kind)
   // and their full class name as the tooltip.
