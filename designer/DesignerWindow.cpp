@@ -253,14 +253,23 @@ void TDesignerWindow::BuildMenus() {
                            {},
                            [this] { ShowView(vStructure, !ViewShown(vStructure)); },
                            {},
-                           [this] { return ViewShown(vStructure); }}});
+                           [this] { return ViewShown(vStructure); }},
+                          {"グリッドを表示",
+                           {},
+                           [this] {
+                             DesignGrid().Shown = !DesignGrid().Shown;
+                             for (auto& O : FModules) O.Designer->ShowGrid();
+                           },
+                           {},
+                           [] { return DesignGrid().Shown; },
+                           true}});
   auto AlignBy = [this](TAlignCommand C) { return [this, C] { FCurrent->AlignSelection(C); }; };
   auto GridOf = [this](int32_t Size) {
     return TCommand{"グリッド " + IntToStr(Size) + " px",
                     {},
                     [this, Size] {
                       DesignGrid().Size = Size;
-                      if (FCurrent) FCurrent->ShowMarks();
+                      for (auto& O : FModules) O.Designer->ShowGrid();
                     },
                     {},
                     [Size] { return DesignGrid().Size == Size; }};
@@ -485,6 +494,7 @@ void TDesignerWindow::LayoutTabs() {
 
 void TDesignerWindow::SelectionChanged(TFormDesigner* D) {
   if (D != FCurrent) return;
+  if (!D->PlaceClass()) FPalette->SetPicked(nullptr);  // placed: the palette lets go
   FInspector->Inspect(D);
   FStructure->SelectionChanged();
   LayoutTray();

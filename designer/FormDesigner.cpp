@@ -11,8 +11,8 @@ constexpr int32_t ResizeZone = 8;  // from the bottom right corner: a drag there
 // (a container deleted, a module read again) is heard of here, so the designer never touches it.
 class TMarkWatcher : public TComponent {
  public:
-  TMarkWatcher(std::vector<TFormDesigner::THandle>& Handles, TPanel* (&Band)[4])
-      : TComponent(nullptr), FHandles(Handles), FBand(Band) {}
+  TMarkWatcher(std::vector<TFormDesigner::THandle>& Handles, TPanel* (&Band)[4], TControl*& Dots)
+      : TComponent(nullptr), FHandles(Handles), FBand(Band), FDots(Dots) {}
   void Notification(TComponent* C, TOperation Op) override {
     TComponent::Notification(C, Op);
     if (Op == opRemove) {
@@ -20,12 +20,33 @@ class TMarkWatcher : public TComponent {
         if (H.Mark == C) H.Mark = nullptr;
       for (TPanel*& P : FBand)
         if (P == C) P = nullptr;
+      if (FDots == C) FDots = nullptr;
     }
   }
 
  private:
   std::vector<TFormDesigner::THandle>& FHandles;
   TPanel* (&FBand)[4];
+  TControl*& FDots;
+};
+
+// The grid's dots, drawn behind everything on the form. It belongs to no module, so it is neither
+// stored nor listed, and a click on it is a click on the form.
+class TGridDots : public TGraphicControl {
+ public:
+  TGridDots() : TGraphicControl(nullptr) { SetDesigning(true); }
+
+ protected:
+  void Paint() override {
+    TCanvas* C = Canvas();
+    C->Brush()->SetColor(Parent() ? Parent()->Color() : clBtnFace);
+    C->FillRect(ClientRect());
+    const TGridSettings& G = DesignGrid();
+    if (!G.Shown || G.Size < 2) return;
+    C->Brush()->SetColor(TColor(0x00808080));
+    for (int32_t Y = 0; Y < Height(); Y += G.Size)
+      for (int32_t X = 0; X < Width(); X += G.Size) C->FillRect(Bounds(X, Y, 1, 1));
+  }
 };
 
 String Names(const std::vector<TComponent*>& Cs) {
@@ -41,8 +62,9 @@ TGridSettings& DesignGrid() {
 }
 
 TFormDesigner::TFormDesigner(TDesignModule* Module) : TModuleDesigner(Module) {
-  FWatcher = new TMarkWatcher(FHandles, FBand);
+  FWatcher = new TMarkWatcher(FHandles, FBand, FDots);
   if (TCustomForm* F = Module->Form()) F->SetDesigner(this);
+  ShowGrid();
 }
 
 TFormDesigner::~TFormDesigner() {
@@ -52,7 +74,29 @@ TFormDesigner::~TFormDesigner() {
     if (TCustomForm* F = Module()->Form(); F && F->Designer() == this) F->SetDesigner(nullptr);
 }
 
+void TFormDesigner::ShowGrid() {
+  TCustomForm* F = Module()->Form();
+  if (!F) return;
+  if (!FDots) {
+    FDots = new TGridDots;
+    FDots->FreeNotification(FWatcher);
+    FDots->SetParent(F);
+  }
+  TRect R = F->ClientRect();
+  FDots->SetBounds(0, 0, R.Width(), R.Height());
+  FDots->SendToBack();
+  FDots->Invalidate();
+}
+
+void TFormDesigner::HideGrid() {
+  if (TControl* D = FDots) {
+    FDots = nullptr;
+    D->Destroy();
+  }
+}
+
 void TFormDesigner::Forget() {
+  HideGrid();
   HideMarks();
   FBanding = false;
   EndBand();
@@ -66,6 +110,7 @@ void TFormDesigner::Rebind() {
   Forget();
   SetRoot(Module()->Root());
   if (TCustomForm* F = Module()->Form()) F->SetDesigner(this);
+  ShowGrid();
   if (OnSelectionChanged) OnSelectionChanged();
 }
 
@@ -150,6 +195,8 @@ void TFormDesigner::ShowMarks() {
       if (FHandles.size() <= At) {
         THandle H;
         H.Mark = new TPanel(nullptr);
+        // Designing, so that a press on it comes to the designer like any on the form.
+        H.Mark->SetDesigning(true);
         H.Mark->SetBevelOuter(bvNone);
         H.Mark->SetParentColor(false);
         H.Mark->FreeNotification(FWatcher);
@@ -311,6 +358,7 @@ void TFormDesigner::BeginBand(TWinControl* In, const TDesignMessage& M) {
   FBandStart = FBandEnd = TPoint{M.X, M.Y};
   for (TPanel*& P : FBand) {
     P = new TPanel(nullptr);
+    P->SetDesigning(true);
     P->SetBevelOuter(bvNone);
     P->SetColor(clHighlight);
     P->SetParentColor(false);
@@ -392,7 +440,8 @@ bool TFormDesigner::IsDesignMsg(TControl* Sender, const TDesignMessage& M) {
         return true;
       }
       if (Form && Form->HandleAllocated() && Form->CanFocus()) Form->SetFocus();
-      // A part of a control that the module does not own (a grid's inner editor) stands for it.
+      // A part of a control that the module does not own (a grid's inner editor, the grid's dots)
+      // stands for it.
       while (Sender && Sender != Form && Sender->Owner() != Root()) Sender = Sender->Parent();
       if (!Sender) return true;
       bool Adds = M.Shift.Contains(ssShift) || M.Shift.Contains(ssCtrl);

@@ -65,6 +65,10 @@ class TFormDesigner : public TModuleDesigner, public TDesignerHook {
   void Rebind();
   // The handles again (the grid or a bound changed elsewhere).
   void ShowMarks();
+  // The grid's dots on the form, drawn again as the grid is now.
+  void ShowGrid();
+  void HideGrid();
+  TControl* GridDots() const { return FDots; }
 
   bool IsDesignMsg(TControl* Sender, const TDesignMessage& Message) override;
   void Notification(TPersistent* AComponent, TOperation Operation) override;
@@ -99,6 +103,7 @@ class TFormDesigner : public TModuleDesigner, public TDesignerHook {
   TClass FPlaceClass = nullptr;
   std::vector<THandle> FHandles;
   TComponent* FWatcher = nullptr;  // hears of a handle freed with its container
+  TControl* FDots = nullptr;
   // A drag under way: where it began (screen pixels), what moves and its bounds then.
   enum TDragKind : uint8_t { dkNone, dkMove, dkSize, dkHandle, dkBand };
   TDragKind FDrag = dkNone;

@@ -16,6 +16,21 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// A press at X, Y of the control, the mouse moved by DX, DY in two steps, released: the points are
+// taken where the mouse is on the screen, as the control may move under it.
+void DragBy(TControl* C, int32_t X, int32_t Y, int32_t DX, int32_t DY) {
+  TPoint Start = C->ClientToScreen(TPoint{X, Y});
+  UiTest::MousePress(C, X, Y);
+  for (int K = 1; K <= 2; ++K) {
+    TPoint P = C->ScreenToClient(TPoint{Start.X + DX * K / 2, Start.Y + DY * K / 2});
+    UiTest::MouseMove(C, P.X, P.Y);
+  }
+  TPoint P = C->ScreenToClient(TPoint{Start.X + DX, Start.Y + DY});
+  UiTest::MouseRelease(C, P.X, P.Y);
+}
+}  // namespace
+
 class ViewsTest : public UiTestBase {
  protected:
   static void SetUpTestSuite() { Package = LoadDesignPackage(KIV_DESIGN_PACKAGE); }
@@ -96,6 +111,54 @@ TEST_F(ViewsTest, TheFormMenuAlignsASelectionMadeWithCtrlAndAClick) {
   EXPECT_EQ(DynCast<TControl>(Find(Fm, "Label5"))->Top(), 8);
   EXPECT_EQ(DynCast<TControl>(Find(Fm, "KivEdit1"))->Top(), 4);
   EXPECT_TRUE(Fm->Module()->CanRedo());
+}
+
+// With the mouse as a person uses it: a rubber band over the form's dots, a handle dragged, and
+// the place and size told on the status line while it moves.
+TEST_F(ViewsTest, ARubberBandSelectsAndAHandleSizesOnTheGrid) {
+  TFormDesigner* D = W->NewModule(true);
+  ASSERT_TRUE(D);
+  TCustomForm* F = D->Module()->Form();
+  for (auto [X, Y] : {std::pair{16, 16}, {96, 24}, {16, 200}}) {
+    UiTest::Click(W->PageButton("Standard"));
+    UiTest::Click(W->PaletteButton("TButton"));
+    UiTest::Click(F, X, Y);
+  }
+  ASSERT_TRUE(D->GridDots());
+  UiTest::ProcessEvents();
+  // The band starts on the dots (a click there is one on the form) and takes what it touches.
+  UiTest::MousePress(D->GridDots(), 4, 4);
+  UiTest::MouseMove(D->GridDots(), 120, 60);
+  UiTest::MouseMove(D->GridDots(), 200, 80);
+  UiTest::MouseRelease(D->GridDots(), 200, 80);
+  ASSERT_EQ(D->Selected().size(), 2u);
+  EXPECT_EQ(D->Selected()[0]->Name(), "Button1");
+  EXPECT_EQ(D->Selected()[1]->Name(), "Button2");
+  UiTest::ProcessEvents();
+  SaveUiImage(F, "designer-grid-band");
+  // Button2's right edge handle, dragged 13 px: the edge lands on the grid.
+  auto* B2 = DynCast<TControl>(Find(D, "Button2"));
+  TControl* Right = nullptr;
+  for (const auto& H : D->Handles())
+    if (H.Control == B2 && H.DX == 1 && H.DY == 0) Right = H.Mark;
+  ASSERT_TRUE(Right);
+  int32_t Left = B2->Left(), Height = B2->Height(), Width = B2->Width();
+  DragBy(Right, 3, 3, 13, 0);
+  EXPECT_EQ(B2->Left(), Left);
+  EXPECT_EQ(B2->Height(), Height);
+  EXPECT_EQ((B2->Left() + B2->Width()) % DesignGrid().Size, 0);
+  EXPECT_EQ(B2->Width(), SnapToGrid(Left + Width + 13, DesignGrid().Size) - Left);
+  EXPECT_EQ(W->StatusLine()->Caption(), "Button2  " + IntToStr(B2->Left()) + ", " + IntToStr(B2->Top()) +
+                                            "  " + IntToStr(B2->Width()) + " × " + IntToStr(B2->Height()));
+  EXPECT_EQ(D->Module()->Steps().UndoCount(), 4u);  // three placed, one sized
+  // Dragging one of the selection moves both, as one step.
+  int32_t B1Left = DynCast<TControl>(Find(D, "Button1"))->Left();
+  D->SelectList({Find(D, "Button1"), B2});
+  DragBy(B2, 5, 5, 16, 0);
+  EXPECT_EQ(DynCast<TControl>(Find(D, "Button1"))->Left(), B1Left + 16);
+  EXPECT_EQ(D->Module()->Steps().UndoCount(), 5u);
+  UiTest::ProcessEvents();
+  SaveUiImage(W, "designer-window-new-form");
 }
 
 TEST_F(ViewsTest, KeysTypedInAnInspectorFieldEditTheFieldNotTheModule) {
