@@ -203,8 +203,10 @@ TEST_F(ViewsTest, TheInspectorFiltersByNameResetsToTheDefaultAndShowsLongValuesW
   TObjectInspector::TRow* Caption = I->FindRow("Caption");
   ASSERT_TRUE(Caption);
   EXPECT_EQ(Caption->Value->Hint(), "償却資産の詳細を表示");
-  TObjectInspector::TRow* Font = I->FindRow("Font.Style");
-  if (Font) EXPECT_EQ(Font->Value->Hint(), Font->Value->Text());
+  TObjectInspector::TRow* Anchors = I->FindRow("Anchors");
+  if (Anchors) {
+    EXPECT_EQ(Anchors->Value->Hint(), Anchors->Value->Text());
+  }
 }
 
 TEST_F(ViewsTest, ThePaletteShowsEveryComponentWithAPictureAndFindsThemByName) {
