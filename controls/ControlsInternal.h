@@ -1,5 +1,5 @@
 // What the bound controls keep to themselves: a flag set for the length of a call that a handler
-// may end by freeing the control, and the teardown of an owned field.
+// may end by freeing the control.
 #pragma once
 
 #include "platform/ui/Controls.h"
@@ -21,14 +21,5 @@ class TFlagScope : public TControlWatch {
   bool& FFlag;
   bool FWas;
 };
-
-// Destroys what a control's Field holds (its sections), the field nulled first: the notifications
-// that come during the rest of the control's teardown find nothing there.
-template <class T>
-void DestroyField(T*& Field) {
-  T* Object = Field;
-  Field = nullptr;
-  Object->Destroy();
-}
 
 }  // namespace KivControlsImpl

@@ -8,14 +8,12 @@ TKivBinding::TKivBinding(TControl* Control, TDataViewLink* Link, TNotifyEvent On
 
 void TKivBinding::Release() {
   TControlWatch::ControlGone(FControl);
-  TDataViewLink* Link = FLink;
-  FLink = nullptr;
-  if (Link) Link->Destroy();
+  FLink.reset();
   Watch(nullptr);
 }
 
 TPropertyDataViewLink* TKivBinding::PropertyLink() const {
-  return DynCast<TPropertyDataViewLink>(FLink);
+  return DynCast<TPropertyDataViewLink>(FLink.get());
 }
 
 void TKivBinding::SetSelector(TCustomDataSelector* Value) {

@@ -22,7 +22,7 @@ class TKivBinding {
   void Release();
   bool Bound() const { return FLink != nullptr; }
 
-  TDataViewLink* Link() const { return FLink; }
+  TDataViewLink* Link() const { return FLink.get(); }
   TPropertyDataViewLink* PropertyLink() const;  // null for a link without a path
   TCustomDataSelector* Selector() const { return FLink ? FLink->Selector() : nullptr; }
   void SetSelector(TCustomDataSelector* Value);
@@ -47,6 +47,6 @@ class TKivBinding {
 
  private:
   TControl* FControl;
-  TDataViewLink* FLink;
+  TOwned<TDataViewLink> FLink;  // nulled before it is freed (see Release)
   TDataObject* FShown = nullptr;
 };

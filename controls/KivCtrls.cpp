@@ -157,10 +157,6 @@ class TNodesUpdate {
   TTreeNodes* FNodes;
   const TControlWatch& FCall;
 };
-
-struct TConverterFree {
-  void operator()(TObjectProperty* P) const { P->Destroy(); }
-};
 }  // namespace
 
 // The tree view's published list in an order of the bound tree's own; a property the tree view
@@ -339,7 +335,7 @@ void TKivTreeView::UpdateTree() {
   if (Busy.Gone()) return;  // the selected node's removal told OnChange, which freed the tree
   TDataObject* Root = FBinding.Watch(FBinding.SelectorData());
   if (!Root) return;
-  std::unique_ptr<TObjectProperty, TConverterFree> Converter(new TObjectProperty);
+  TOwned<TObjectProperty> Converter = MakeOwned<TObjectProperty>();
   Converter->PropertyName = PropertyName();
   {
     TFlagScope Adding(this, FRebuilding);

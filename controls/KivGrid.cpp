@@ -102,12 +102,12 @@ TKivGrid::TKivGrid(TComponent* AOwner) : TKivGrid(AOwner, TColSection::StaticCla
 TKivGrid::TKivGrid(TComponent* AOwner, TClass SectionClass)
     : TDrawGrid(AOwner),
       FBinding(this, new TGridDataViewLink(this), TNotifyEvent(this, &TKivGrid::DataChange)) {
-  FColSections = new TColSections(this, SectionClass);
+  FColSections = MakeOwned<TColSections>(this, SectionClass);
 }
 
 void TKivGrid::Destroy() {
   FBinding.Release();
-  DestroyField(FColSections);
+  FColSections.reset();
   FRows.clear();
   TDrawGrid::Destroy();
 }
@@ -210,21 +210,19 @@ void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState 
       Alignment = Section->TitleAlignment();
     } else if (ARow <= RowObjectCount()) {
       TDataObject* Obj = RowObject(ARow - 1);
-      TObjectProperty* Converter = new TObjectProperty;
+      TOwned<TObjectProperty> Converter = MakeOwned<TObjectProperty>();
       Converter->PropertyName = Section->PropertyName();
       try {
         Text = Converter->GetDisplayText(Obj);
       } catch (const Exception&) {
         // The cell stays undrawn and the rest of the grid is painted. The error is told once until
         // the next pass: raised at every paint, it would come back under its own error box.
-        Converter->Destroy();
         if (!FCellErrorTold) {
           FCellErrorTold = true;
           Application->HandleException(this);
         }
         return;
       }
-      Converter->Destroy();
       Alignment = Section->Alignment();
     } else if (AState.Contains(gdSelected)) {
       // The empty row of an object without rows stands for nothing: nothing is selected there.

@@ -73,7 +73,7 @@ class TKivGrid : public TDrawGrid {
 
   TCustomDataSelector* DataSelector() const { return FBinding.Selector(); }
   void SetDataSelector(TCustomDataSelector* Value) { FBinding.SetSelector(Value); }
-  TColSections* ColSections() const { return FColSections; }
+  TColSections* ColSections() const { return FColSections.get(); }
   // The row count a form stores. The grid's rows follow the data at every pass, so the stored
   // count stays the one the form gave, not the one the data made while the form was designed.
   int32_t InitialRowCount() const { return FInitialRowCount; }
@@ -117,10 +117,10 @@ class TKivGrid : public TDrawGrid {
   };
   void Relocate();
 
-  TKivBinding FBinding;     // the object shown is the one the rows were collected from
-  std::vector<TRow> FRows;  // the row objects
-  TColSections* FColSections = nullptr;
-  bool FCellErrorTold = false;  // a cell's text could not be read since the last pass
+  TKivBinding FBinding;               // the object shown is the one the rows were collected from
+  std::vector<TRow> FRows;            // the row objects
+  TOwned<TColSections> FColSections;  // nulled before it is freed
+  bool FCellErrorTold = false;        // a cell's text could not be read since the last pass
   int32_t FInitialRowCount = 5;
 };
 

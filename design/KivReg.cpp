@@ -28,15 +28,6 @@ void Register() {
 }
 }  // namespace KivReg
 
-namespace {
-// Frees a dialog when the scope ends, also when an error leaves it.
-template <class T>
-struct TFreeAtEnd {
-  T* Object;
-  ~TFreeAtEnd() { Object->Free(); }
-};
-}  // namespace
-
 // --- TDataFileProperty -------------------------------------------------------------------------
 TClass TDataFileProperty::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TDataFileProperty>().Build();
@@ -48,13 +39,13 @@ TPropertyAttributes TDataFileProperty::GetAttributes() {
 }
 
 void TDataFileProperty::Edit() {
-  TFreeAtEnd<TOpenDialog> Dialog{new TOpenDialog(Application)};
-  Dialog.Object->SetFilter(KivRegMsg::DataFileFilter);
-  Dialog.Object->SetFileName(GetStrValue());
+  TOwned<TOpenDialog> Dialog = MakeOwned<TOpenDialog>(Application);
+  Dialog->SetFilter(KivRegMsg::DataFileFilter);
+  Dialog->SetFileName(GetStrValue());
   // The entry that lists the file it starts on, so that the file shows.
-  Dialog.Object->SetFilterIndex(std::max(1, FilterIndexOf(KivRegMsg::DataFileFilter, GetStrValue())));
-  if (!Dialog.Object->Execute()) return;
-  String FileName = Dialog.Object->FileName();
+  Dialog->SetFilterIndex(std::max(1, FilterIndexOf(KivRegMsg::DataFileFilter, GetStrValue())));
+  if (!Dialog->Execute()) return;
+  String FileName = Dialog->FileName();
   auto* Selector = As<TRootSelector>(GetComponent(0));
   Selector->LoadFromFile(FileName);
   // A file that is not there is only told of, and the selector keeps its old file: the text
@@ -77,10 +68,10 @@ void TDataObjectProperty::Edit() {
   auto* Selector = As<TDataSelector>(GetComponent(0));
   // The tree to choose from is the parent's object.
   if (!Selector->ParentSelector()) throw EKivComponentError(KivRegMsg::NoParent);
-  TFreeAtEnd<TKivEditDlg> Dialog{TKivEditDlg::Create(Application)};
-  Dialog.Object->RootObject = Selector->ParentSelector()->Data();
-  Dialog.Object->SelectedObject = DynCast<TDataObject>(GetObjectValue());
-  if (Dialog.Object->ShowModal() == mrOk) SetObjectValue(Dialog.Object->SelectedObject);
+  TOwned<TKivEditDlg> Dialog(TKivEditDlg::Create(Application));
+  Dialog->RootObject = Selector->ParentSelector()->Data();
+  Dialog->SelectedObject = DynCast<TDataObject>(GetObjectValue());
+  if (Dialog->ShowModal() == mrOk) SetObjectValue(Dialog->SelectedObject);
 }
 
 // --- TPropNameProperty -------------------------------------------------------------------------

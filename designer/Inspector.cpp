@@ -84,6 +84,14 @@ void TObjectInspector::Destroy() {
   TPanel::Destroy();
 }
 
+void TObjectInspector::Notification(TComponent* AComponent, TOperation Operation) {
+  TPanel::Notification(AComponent, Operation);
+  if (Operation != opRemove || !FList || AComponent != FList) return;
+  FList = nullptr;
+  FListRow = nullptr;
+  FListItems.clear();
+}
+
 void TObjectInspector::Inspect(TFormDesigner* Designer) {
   FDesigner = Designer;
   FTop = 0;
@@ -325,7 +333,7 @@ void TObjectInspector::OpenList(TRow* R) {
                 [](const String& A, const String& B) { return CompareText(A, B) < 0; });
   }
   FListRow = R;
-  FList = new TPanel(nullptr);
+  FList = new TPanel(this);  // owned, so that the inspector hears when it goes with FBody
   FList->SetParent(FBody);
   FList->SetBevelOuter(bvNone);
   FList->SetColor(clWindow);

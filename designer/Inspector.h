@@ -64,6 +64,10 @@ class TObjectInspector : public TPanel {
   // The row whose value was entered last (what the reset button resets).
   TRow* CurrentRow() const { return FCurrentRow; }
 
+ protected:
+  // The open list freed with the rows' panel is forgotten.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
  private:
   void Rebuild();
   void AddRows(TPersistent* Object, const String& Prefix, int Depth, size_t At, int Level);

@@ -52,12 +52,8 @@ static int RunNew(const TCommand&, const TArgs& Args) {
   const String& Owner = Args.Value("--owner", None);
   if (FileExists(FileName)) throw Exception(FileName + ": the file exists; nothing is written");
   if (AcBook) throw Exception("an account book is already open");
-  TAccountBook* Book = NewStandardBook(nullptr, Year, Owner);
-  struct TFreeBook {
-    TAccountBook* Book;
-    ~TFreeBook() { Book->Destroy(); }
-  } Guard{Book};
-  SaveTree(Book, FileName);
+  TOwned<TAccountBook> Book(NewStandardBook(nullptr, Year, Owner));
+  SaveTree(Book.get(), FileName);
   return ExitOk;
 }
 

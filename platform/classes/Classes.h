@@ -133,6 +133,18 @@ C* DynCast(TObject* Obj) {
   return Obj && Obj->Is<C>() ? static_cast<C*>(Obj) : nullptr;
 }
 
+// An owning pointer to an object freed with Destroy (whose destructor is not public): freed once
+// when the pointer goes, also when an error leaves the scope, and never by two paths.
+struct TDestroyObject {
+  void operator()(TObject* Obj) const { Obj->Destroy(); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TDestroyObject>;
+template <class T, class... A>
+TOwned<T> MakeOwned(A&&... Args) {
+  return TOwned<T>(new T(std::forward<A>(Args)...));
+}
+
 // --- The class builder ---------------------------------------------------------------------
 namespace ClassesImpl {
 template <class T>

@@ -270,10 +270,7 @@ std::vector<TPalettePage> GetPalettePages();
 // the kinds they edit, TPropertyEditor, which shows nothing and edits nothing, for the rest).
 TClass GetEditorClass(TClass ComponentClass, PPropInfo Prop);
 
-struct TPropertyEditorDeleter {
-  void operator()(TPropertyEditor* Editor) const { Editor->Destroy(); }
-};
-using TPropertyEditorPtr = std::unique_ptr<TPropertyEditor, TPropertyEditorDeleter>;
+using TPropertyEditorPtr = TOwned<TPropertyEditor>;
 // The editor of Prop for Components (at least one, every one publishing Prop).
 TPropertyEditorPtr CreatePropertyEditor(TDesigner* Designer, std::span<TPersistent* const> Components,
                                         PPropInfo Prop);

@@ -10,16 +10,9 @@
 
 namespace {
 
-struct TFreeBook {
-  TAccountBook* Book;
-  ~TFreeBook() {
-    if (Book) Book->Destroy();
-  }
-};
-
 TEST(StandardChart, NewBookHoldsTheChartInLedgerOrder) {
-  TFreeBook Guard{NewStandardBook(nullptr, 2025, "山田 太郎")};
-  TAccountBook* Book = Guard.Book;
+  TOwned<TAccountBook> Guard(NewStandardBook(nullptr, 2025, "山田 太郎"));
+  TAccountBook* Book = Guard.get();
   EXPECT_EQ(AcBook, Book);
   EXPECT_EQ(Book->Year(), 2025);
   EXPECT_EQ(Book->Period(), 0);
@@ -79,10 +72,10 @@ TEST(StandardChart, NewBookHoldsTheChartInLedgerOrder) {
 }
 
 TEST(StandardChart, WithoutOwnerTheBookIsNamedByItsYear) {
-  TFreeBook Guard{NewStandardBook(nullptr, 1, "")};
-  EXPECT_EQ(Guard.Book->DataName(), "1年分");
-  EXPECT_EQ(Guard.Book->UserAttribute()->UserName, "");
-  EXPECT_EQ(Guard.Book->GetStartDate(), EncodeDate(1, 1, 1));
+  TOwned<TAccountBook> Guard(NewStandardBook(nullptr, 1, ""));
+  EXPECT_EQ(Guard->DataName(), "1年分");
+  EXPECT_EQ(Guard->UserAttribute()->UserName, "");
+  EXPECT_EQ(Guard->GetStartDate(), EncodeDate(1, 1, 1));
 }
 
 TEST(StandardChart, AKindNotRegisteredTakesItsGroupsKind) {
@@ -93,18 +86,18 @@ TEST(StandardChart, AKindNotRegisteredTakesItsGroupsKind) {
   ASSERT_GE(At, 0);
   TClass Deprec = SubjectClassList->Get(At);
   SubjectClassList->Delete(At);
-  TFreeBook Guard{nullptr};
+  TOwned<TAccountBook> Guard;
   try {
-    Guard.Book = NewStandardBook(nullptr, 2024, "");
+    Guard.reset(NewStandardBook(nullptr, 2024, ""));
   } catch (...) {
     SubjectClassList->Insert(At, Deprec);
     throw;
   }
   SubjectClassList->Insert(At, Deprec);
-  TFiscSubject* Vehicle = Guard.Book->GetLedger()->FindSubject("車両運搬具");
+  TFiscSubject* Vehicle = Guard->GetLedger()->FindSubject("車両運搬具");
   ASSERT_NE(Vehicle, nullptr);
   EXPECT_EQ(Vehicle->ClassName(), "TFiscProperty");
-  EXPECT_EQ(Guard.Book->GetLedger()->FindSubject("ソフトウェア")->ClassName(), "TInvisibleProperty");
+  EXPECT_EQ(Guard->GetLedger()->FindSubject("ソフトウェア")->ClassName(), "TInvisibleProperty");
 }
 
 TEST(StandardChart, RefusedBooksLeaveNothingBehind) {
@@ -113,14 +106,14 @@ TEST(StandardChart, RefusedBooksLeaveNothingBehind) {
     EXPECT_NE(ErrorOf<EFiscError>([&] { NewStandardBook(nullptr, Year, "x"); }), "");
     EXPECT_EQ(AcBook, nullptr);
   }
-  TFreeBook Guard{NewStandardBook(nullptr, 2024, "")};
+  TOwned<TAccountBook> Guard(NewStandardBook(nullptr, 2024, ""));
   // A second current book, and a second chart in the same book, are refused.
   EXPECT_EQ(ErrorOf<EFiscError>([&] { NewStandardBook(nullptr, 2024, ""); }), "AcBookは既に生成されています");
-  int Before = Guard.Book->GetComponentCount();
-  EXPECT_EQ(ErrorOf<EFiscError>([&] { FillStandardBook(Guard.Book, 2024, ""); }),
+  int Before = Guard->GetComponentCount();
+  EXPECT_EQ(ErrorOf<EFiscError>([&] { FillStandardBook(Guard.get(), 2024, ""); }),
             "the book already has a ledger");
-  EXPECT_EQ(Guard.Book->GetComponentCount(), Before);
-  EXPECT_EQ(AcBook, Guard.Book);
+  EXPECT_EQ(Guard->GetComponentCount(), Before);
+  EXPECT_EQ(AcBook, Guard.get());
 }
 
 }  // namespace
