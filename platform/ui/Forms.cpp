@@ -445,11 +445,17 @@ void TCustomForm::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-// The local loop of one ShowModal, and whether the form went while it ran.
+// The local loop of one ShowModal, whether the form went while it ran, and the watchdog that
+// ends it when it runs too long.
 struct TModalState {
   QEventLoop Loop;
+  QTimer Watchdog;
   bool Gone = false;
+  bool TimedOut = false;
 };
+
+int32_t ModalWatchdogMs = 0;
+std::function<void(TCustomForm*)> ModalWatchdogHook;
 
 void TUiImpl::AbandonModal(TCustomForm* Form) {
   TModalState* S = Form->FModalLoop;
@@ -474,6 +480,15 @@ TModalResult TCustomForm::ShowModal() {
   ++FModalLevel;
   QWidget* W = FPeer->Widget();
   W->setWindowModality(Qt::ApplicationModal);
+  if (ModalWatchdogMs > 0) {
+    State.Watchdog.setSingleShot(true);
+    QObject::connect(&State.Watchdog, &QTimer::timeout, [this, &State] {
+      State.TimedOut = true;
+      if (ModalWatchdogHook) CallGuarded(this, [this] { ModalWatchdogHook(this); });
+      if (!State.Gone) State.Loop.quit();
+    });
+    State.Watchdog.start(ModalWatchdogMs);
+  }
   auto Leave = [&] {
     --FModalLevel;
     FModalLoop = Outer;
@@ -484,6 +499,10 @@ TModalResult TCustomForm::ShowModal() {
     for (;;) {
       if (FModalResult == mrNone) State.Loop.exec();
       if (State.Gone) return mrCancel;  // the form was destroyed meanwhile: nothing of it is left
+      if (State.TimedOut) {
+        FModalResult = mrCancel;  // ended, whatever the form's handlers would say
+        break;
+      }
       if (Application && Application->Terminated()) FModalResult = mrCancel;
       if (FModalResult != mrNone) {
         CloseModal();

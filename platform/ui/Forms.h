@@ -229,6 +229,12 @@ class TApplication : public TComponent {
 // The one application object, made when the window library starts.
 extern TApplication* Application;
 
+// A watchdog on modal loops, for test programs: a ShowModal still running after ModalWatchdogMs
+// milliseconds (0, the default: no limit) tells ModalWatchdogHook of its form and ends as if
+// cancelled, so that a dialog nobody closes fails its test instead of hanging it.
+extern int32_t ModalWatchdogMs;
+extern std::function<void(TCustomForm*)> ModalWatchdogHook;
+
 // Ends the window session from the program's main, before it returns: the application's forms
 // are freed and the toolkit is shut down while everything it needs still exists. Without it, the
 // forms are freed when the program exits, and their widgets and the toolkit are left to the system.

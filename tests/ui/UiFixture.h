@@ -25,12 +25,20 @@ class UiTestBase : public testing::Test {
       Errors.push_back(E.Message());
       ErrorSenders.push_back(Sender);
     };
+    // A modal loop that no one closes fails the test in seconds instead of hanging it.
+    ModalWatchdogMs = 10000;
+    ModalWatchdogHook = [](TCustomForm* Form) {
+      ADD_FAILURE() << "the modal loop of " << Form->ClassName() << " " << Form->Name()
+                    << " did not end; the watchdog cancelled it";
+    };
   }
   void TearDown() override {
     MessageBoxHook = nullptr;
     BeepHook = nullptr;
     Application->OnException = nullptr;
     TOpenDialog::ExecuteHook = nullptr;
+    ModalWatchdogMs = 0;
+    ModalWatchdogHook = nullptr;
     UiTest::ProcessEvents();
   }
 

@@ -92,4 +92,50 @@ TEST_F(UiEdit, ReadOnlyMaxLengthAndCharCaseShapeWhatIsTyped) {
   EXPECT_EQ(Edit->Text(), "XY");
 }
 
+TEST_F(UiEdit, TypingSetsModifiedAndSettingTheTextDoesNot) {
+  UiTest::ShowForm(Form);
+  Edit->SetText("現金");
+  EXPECT_FALSE(Edit->Modified());
+  UiTest::TypeText(Edit, "a");
+  EXPECT_TRUE(Edit->Modified());
+  Edit->SetModified(false);
+  Edit->SetText("預金");  // the program's text is no user's change
+  EXPECT_FALSE(Edit->Modified());
+  UiTest::PressKey(Edit, VK_BACK);
+  EXPECT_TRUE(Edit->Modified());
+  EXPECT_EQ(Edit->Text(), "預");
+}
+
+// The selection counts characters, not bytes, before the window exists and after; what is typed
+// replaces it.
+TEST_F(UiEdit, TheSelectionIsReadSetAndTypedOver) {
+  Edit->SetText("現金預金");
+  Edit->SetSelStart(1);
+  Edit->SetSelLength(2);
+  EXPECT_EQ(Edit->SelStart(), 1);
+  EXPECT_EQ(Edit->SelLength(), 2);
+  EXPECT_EQ(Edit->SelText(), "金預");
+  Edit->SelectAll();
+  EXPECT_EQ(Edit->SelLength(), 4);
+  EXPECT_EQ(Edit->SelText(), "現金預金");
+
+  Edit->SetAutoSelect(false);
+  UiTest::ShowForm(Form);
+  Edit->SetSelStart(1);
+  Edit->SetSelLength(2);
+  EXPECT_EQ(Edit->SelStart(), 1);
+  EXPECT_EQ(Edit->SelLength(), 2);
+  EXPECT_EQ(Edit->SelText(), "金預");
+  UiTest::TypeText(Edit, "x");
+  EXPECT_EQ(Edit->Text(), "現x金");
+  EXPECT_EQ(Edit->SelLength(), 0);
+  EXPECT_EQ(Edit->SelStart(), 2);  // the caret after what was typed
+  Edit->SelectAll();
+  EXPECT_EQ(Edit->SelStart(), 0);
+  EXPECT_EQ(Edit->SelText(), "現x金");
+  Edit->SetSelStart(3);
+  EXPECT_EQ(Edit->SelLength(), 0);
+  EXPECT_EQ(Edit->SelText(), "");
+}
+
 }  // namespace

@@ -213,6 +213,28 @@ TEST_F(UiForms, OnCloseQueryCanKeepAModalFormOpen) {
   EXPECT_EQ(Asked, 2);
 }
 
+// The window tests' watchdog: a modal loop that nothing closes, even one whose form refuses to
+// close, ends as if cancelled and is told of, so that the test fails instead of hanging.
+TEST_F(UiForms, TheWatchdogEndsAModalLoopNobodyCloses) {
+  auto* Form = new TForm(Application);
+  Made.push_back(Form);
+  Form->SetName("Stuck");
+  Form->OnCloseQuery = [](TObject*, bool& CanClose) { CanClose = false; };
+  std::vector<String> Told;
+  ModalWatchdogMs = 50;
+  ModalWatchdogHook = [&](TCustomForm* F) { Told.push_back(F->Name()); };
+  EXPECT_EQ(Form->ShowModal(), mrCancel);
+  EXPECT_EQ(Told, std::vector<String>{"Stuck"});
+  EXPECT_FALSE(UiTest::WidgetVisible(Form));
+  EXPECT_FALSE(Form->Modal());
+  // A loop that ends in time is not told of, and the form can be shown modally again.
+  Form->OnCloseQuery = nullptr;
+  ModalWatchdogMs = 5000;
+  UiTest::Later([&] { Form->SetModalResult(mrOk); });
+  EXPECT_EQ(Form->ShowModal(), mrOk);
+  EXPECT_EQ(Told.size(), 1u);
+}
+
 TEST_F(UiForms, AnExceptionInAClickHandlerReachesTheErrorHandler) {
   auto* Form = new TForm(Application);
   Made.push_back(Form);

@@ -141,4 +141,55 @@ TEST_F(UiLayout, AControlThatDragsByItselfDropsOnAControlThatAccepts) {
   EXPECT_EQ(Clicks, 1);
 }
 
+// A splitter sizes the control beside it as it is dragged: toward the control shrinks it, away
+// grows it, on every side; neither the control nor what is left of the parent goes under MinSize.
+TEST_F(UiLayout, ASplitterSizesItsControlTheWayItIsDraggedAndKeepsTheRestAtMinSize) {
+  struct TCase {
+    TAlign Side;
+    int32_t DX, DY;  // a drag that grows the control by 50
+  };
+  const TCase Cases[] = {{alLeft, 50, 0}, {alRight, -50, 0}, {alTop, 0, 50}, {alBottom, 0, -50}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "align " << int(C.Side));
+    TearDown();
+    SetUp();
+    const bool Vertical = C.Side == alLeft || C.Side == alRight;  // a bar standing upright
+    TPanel* Sized = Panel(Form, "Sized", C.Side, 100, 100);
+    auto* Split = new TSplitter(Form);
+    Split->SetParent(Form);
+    Split->SetAlign(C.Side);
+    if (Vertical)
+      Split->SetWidth(3);
+    else
+      Split->SetHeight(3);
+    // Placed beyond the sized panel, so that the layout puts it just inside it.
+    if (C.Side == alLeft) Split->SetLeft(200);
+    if (C.Side == alTop) Split->SetTop(200);
+    if (C.Side == alRight) Split->SetLeft(0);
+    if (C.Side == alBottom) Split->SetTop(0);
+    TPanel* Rest = Panel(Form, "Rest", alClient, 10, 10);
+    UiTest::ShowForm(Form);
+    auto Size = [&](TControl* P) { return Vertical ? P->Width() : P->Height(); };
+    ASSERT_EQ(Size(Sized), 100);
+    auto Drag = [&](int32_t DX, int32_t DY) {
+      const int32_t X = Split->Width() / 2, Y = Split->Height() / 2;
+      UiTest::MousePress(Split, X, Y);
+      UiTest::MouseMove(Split, X + DX, Y + DY);
+      UiTest::MouseRelease(Split, X + DX, Y + DY);
+    };
+    Drag(C.DX, C.DY);
+    EXPECT_EQ(Size(Sized), 150);
+    Drag(-C.DX, -C.DY);
+    EXPECT_EQ(Size(Sized), 100);
+    // Far away from the control: the rest keeps MinSize.
+    Drag(C.DX * 20, C.DY * 20);
+    EXPECT_EQ(Size(Rest), Split->MinSize());
+    const int32_t Whole = Vertical ? Form->ClientWidth() : Form->ClientHeight();
+    EXPECT_EQ(Size(Sized), Whole - Size(Split) - Split->MinSize());
+    // Far toward it: the control keeps MinSize.
+    Drag(-C.DX * 20, -C.DY * 20);
+    EXPECT_EQ(Size(Sized), Split->MinSize());
+  }
+}
+
 }  // namespace

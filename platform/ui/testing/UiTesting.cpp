@@ -25,8 +25,10 @@ QWidget* WidgetOf(const TControl* C) {
   if (!P) throw EInvalidOperation("the control has no window: " + (C ? C->Name() : String("nil")));
   return P->Widget();
 }
+// The point given, which may lie outside the control (a drag goes past its edge); the defaults
+// (-1, -1) mean its middle.
 QPoint At(const TControl* C, int32_t X, int32_t Y) {
-  if (X < 0 || Y < 0) return QPoint(C->Width() / 2, C->Height() / 2);
+  if (X == -1 && Y == -1) return QPoint(C->Width() / 2, C->Height() / 2);
   return QPoint(X, Y);
 }
 // Where a mouse event for a point of the control goes: a scrolling widget takes it in its
