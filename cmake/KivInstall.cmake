@@ -21,8 +21,10 @@ set(KIV_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/Kiv")
 set(KIV_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}/kiv/plugins")
 set(KIV_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/kiv")
 
-# Headers that only the libraries' own sources include: left out of the install.
-set(KIV_INTERNAL_HEADER_REGEX "(/internal/|Internals?\\.h$|Impl\\.h$|Private\\.h$)")
+# Headers that only the libraries' own sources include, named *Internal.h: left out of the install.
+# The suffix is the layering check's too (scripts/check-layers.sh reads the same file).
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/InternalHeaderSuffix.txt" KIV_INTERNAL_HEADER_SUFFIX LIMIT_COUNT 1)
+string(REPLACE "." "\\." KIV_INTERNAL_HEADER_REGEX "${KIV_INTERNAL_HEADER_SUFFIX}$")
 
 # Installed programs and libraries find the libraries through paths relative to themselves, so a
 # prefix can be moved, or a package unpacked anywhere, and still run.

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # check-layers.sh [ROOT]: fails when a source file of the tree at ROOT (default: this repository)
 # includes a header of a layer above its own or beside it, a header internal to another deliverable
-# (*Internals.h, *Private.h), or a Qt header outside the window layer. Tests, benchmarks and fuzz
-# targets may include any layer, but no Qt header either. One line per fault on stderr.
+# (*Internal.h, the suffix the install leaves out too: cmake/InternalHeaderSuffix.txt), or a Qt
+# header outside the window layer. Tests, benchmarks and fuzz targets may include any layer, but no
+# Qt header either. One line per fault on stderr. The layers and their directions are drawn in
+# docs/architecture.md.
 set -euo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+here=$(cd "$(dirname "$0")/.." && pwd)
+root=${1:-$here}
+internal_suffix=$(head -n 1 "$here/cmake/InternalHeaderSuffix.txt")
 cd "$root"
 
-# What each layer may include besides itself; the picture in DESIGN.md, read bottom up.
+# What each layer may include besides itself; the picture in docs/architecture.md, read bottom up.
+# The designer's interface library is built headless: no window layer below it.
 platform="platform/rtl platform/classes platform/streams"
 declare -A below=(
   [platform/rtl]=""
   [platform/classes]="platform/rtl"
   [platform/streams]="platform/rtl platform/classes"
   [platform/ui]="$platform"
-  [platform/designer]="$platform platform/ui"
+  [platform/designer]="$platform"
   [core]="$platform"
   [binding]="$platform core"
   [controls]="$platform platform/ui core binding"
@@ -27,7 +32,7 @@ declare -A below=(
 )
 declare -A deliverable=(
   [platform/rtl]=KivPlatform [platform/classes]=KivPlatform [platform/streams]=KivPlatform
-  [platform/ui]=KivUi [platform/designer]=KivUi [core]=KivCore [binding]=KivCore
+  [platform/ui]=KivUi [platform/designer]=KivDesigner [core]=KivCore [binding]=KivCore
   [controls]=KivControls [accounting]=Fisc [depreciation]=Fisc [design]=KivDesign
   [sample]=LedgerBrowser [tools]=kivtool [designer]=kivdesigner
 )
@@ -81,7 +86,7 @@ for file in "${files[@]}"; do
     to=$(layer_of "$target")
     [ -n "$to" ] || continue
     name=$(basename "$target")
-    if [[ $name == *Internals.h || $name == *Private.h ]] && [[ " $free " != *" $top "* ]] &&
+    if [[ $name == *"$internal_suffix" ]] && [[ " $free " != *" $top "* ]] &&
        [ "${deliverable[$to]}" != "${deliverable[$own]:-}" ]; then
       fault "$file:$line: includes $target, internal to ${deliverable[$to]}"
       continue

@@ -5,7 +5,7 @@
 #include <exception>
 #include <unordered_map>
 
-#include "platform/classes/ClassesInternals.h"
+#include "platform/classes/ClassesInternal.h"
 
 // --- Class descriptions ------------------------------------------------------------------------
 bool TClassInfo::InheritsFrom(TClass Base) const {

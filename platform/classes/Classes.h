@@ -284,7 +284,7 @@ const TTypeInfo* ComponentNameTypeInfo();  // "TComponentName"
 
 namespace ClassesImpl {
 // The owned components in order, null for a hole: what the inline accessors below read. How the
-// holes are filled and names indexed is internal (ClassesInternals.h).
+// holes are filled and names indexed is internal (ClassesInternal.h).
 struct TOwnedItems {
   std::vector<TComponent*, TBlockAllocator<TComponent*>> Items;
   size_t Holes = 0;
@@ -373,7 +373,7 @@ class TComponent : public TPersistent {
   }
 
  private:
-  // The platform's own door to what follows (ClassesInternals.h).
+  // The platform's own door to what follows (ClassesInternal.h).
   friend struct TClassesInternals;
   // Called a few steps before an owner that is going away destroys this component, to start
   // fetching what a derived class's destruction reaches far into memory for.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/designer/DesignerImpl.h"
+#include "platform/designer/DesignerInternal.h"
 
 TDesignPackage*& TPackageLoader::Registering() {
   static TDesignPackage* Package = nullptr;

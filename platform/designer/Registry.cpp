@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/designer/DesignerImpl.h"
+#include "platform/designer/DesignerInternal.h"
 
 std::vector<TPalettePage>& PalettePages() {
   static std::vector<TPalettePage> Pages;

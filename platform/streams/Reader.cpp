@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/classes/ClassesInternals.h"
+#include "platform/classes/ClassesInternal.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/classes/ClassesInternals.h"
+#include "platform/classes/ClassesInternal.h"
 #include "platform/rtl/Cp932.h"
 #include "platform/streams/Streams.h"
 

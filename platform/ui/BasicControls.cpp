@@ -4,7 +4,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 // --- Type information -------------------------------------------------------------------------
 const TTypeInfo* TypeInfoFor(TypeTag<TTextLayout>) {

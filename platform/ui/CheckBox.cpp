@@ -3,7 +3,7 @@
 
 #include <QtWidgets/QCheckBox>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 const TTypeInfo* TypeInfoFor(TypeTag<TCheckBoxState>) {
   static const TTypeInfo Info = EnumTypeInfo("TCheckBoxState", {"cbUnchecked", "cbChecked", "cbGrayed"});

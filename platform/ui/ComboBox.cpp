@@ -8,7 +8,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 const TTypeInfo* TypeInfoFor(TypeTag<TComboBoxStyle>) {
   static const TTypeInfo Info = EnumTypeInfo("TComboBoxStyle", {"csDropDown", "csDropDownList"});

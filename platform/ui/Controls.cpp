@@ -6,7 +6,7 @@
 #include <QtGui/QPalette>
 
 #include "platform/streams/Streams.h"
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 // --- Type information -------------------------------------------------------------------------
 const TTypeInfo* TypeInfoFor(TypeTag<TAlign>) {

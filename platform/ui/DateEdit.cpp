@@ -7,7 +7,7 @@
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLineEdit>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace {
 QIcon CalendarIcon() {

@@ -9,7 +9,7 @@
 #include <QtWidgets/QMessageBox>
 #include <cstdio>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 TMessageBoxHook MessageBoxHook;
 TBeepHook BeepHook;

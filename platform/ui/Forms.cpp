@@ -14,7 +14,7 @@
 #include "platform/ui/BasicControls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 TApplication* Application = nullptr;
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 String RectToStr(const TRect& R) {
   return Format("(%d, %d, %d, %d)", R.Left, R.Top, R.Right, R.Bottom);

@@ -4,7 +4,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include "platform/ui/Grids.h"
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace {
 // The in-place editor: its keys that move or end editing go to the grid.

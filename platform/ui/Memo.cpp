@@ -3,7 +3,7 @@
 
 #include <QtWidgets/QPlainTextEdit>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace {
 // The text with its line ends made LineEnd ("\r\n" or "\n").

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "platform/streams/Streams.h"
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 // --- Shortcuts --------------------------------------------------------------------------------
 TShortCut ShortCut(uint16_t Key, TShiftState Shift) {

@@ -3,7 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPalette>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 void TWidgetPeer::Release(TWidgetPeer* Peer) {
   if (!Peer) return;

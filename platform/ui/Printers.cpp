@@ -9,7 +9,7 @@
 #include <QtGui/QPdfWriter>
 #include <cstdio>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace {
 constexpr int Resolution = 96;

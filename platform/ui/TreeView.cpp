@@ -6,7 +6,7 @@
 #include <QtWidgets/QTreeWidget>
 #include <functional>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 // --- Image lists --------------------------------------------------------------------------------
 TClass TCustomImageList::StaticClass() {

@@ -10,7 +10,7 @@
 #include "platform/ui/Memo.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/TreeView.h"
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace {
 std::vector<TClass> UiClasses() {

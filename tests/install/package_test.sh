@@ -4,6 +4,7 @@
 # from there, as they run once installed.
 set -euo pipefail
 build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kiv-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -70,13 +71,16 @@ if [ $ui = yes ]; then
 fi
 
 step "contents"
+# The headers internal to a library stay out of every package, by the suffix the install knows.
+internal=$(head -n 1 "$src/cmake/InternalHeaderSuffix.txt")
+internal="${internal//./\\.}\$"
 has kiv ./usr/bin/kivtool "$lib/libKivPlatform\.so\.$version" "$lib/libKivCore\.so\.$version" \
   "$lib/libFisc\.so\.$version" "$lib/libKivDesigner\.so\.$version"
 lacks kiv '^\./usr/include/|\.so$|/cmake/'
 has kiv-dev ./usr/include/kiv/core/DataObj\.h ./usr/include/kiv/binding/Kiv\.h \
   ./usr/include/kiv/accounting/FiscCls\.h "$lib/cmake/Kiv/KivConfig\.cmake" \
   "$lib/cmake/Kiv/KivTargets\.cmake" "$lib/libKivCore\.so"
-lacks kiv-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/|/include/kiv/tools/'
+lacks kiv-dev "\\.so\\.|^\\./usr/bin/|$internal|/include/kiv/tools/"
 if [ $ui = yes ]; then
   has kiv-ui "$lib/libKivUi\.so\.$version"
   if compgen -G "$build/lib/libKivControls.so*" >/dev/null; then
@@ -88,7 +92,7 @@ if [ $ui = yes ]; then
   # A plug-in is opened by its file name and carries no version; the unversioned links stay out.
   lacks kiv-ui '^\./usr/include/|^\./usr/lib/[^/]+/[^/]+\.so$|/cmake/'
   has kiv-ui-dev "$lib/cmake/Kiv/KivUiTargets\.cmake" "$lib/libKivUi\.so"
-  lacks kiv-ui-dev '\.so\.|^\./usr/bin/|Internals?\.h$|Impl\.h$|Private\.h$|/internal/'
+  lacks kiv-ui-dev "\\.so\\.|^\\./usr/bin/|$internal"
 fi
 # dpkg refuses to install two packages that hold the same file.
 for p in "${packages[@]}"; do contents "$p" | grep -v '/$'; done | sort | uniq -d >"$work/twice"

@@ -12,17 +12,20 @@ toolkit_include() { printf '#%sinclude <%s>' "${2:-}" "$1"; }
 # A clean tree: each layer includes what lies below it, the window layer includes the toolkit.
 clean() {
   rm -rf "$tree"/*
-  mkdir -p "$tree"/{platform/classes,platform/streams,platform/ui,core,binding,accounting,tools,tests/core}
+  mkdir -p "$tree"/{platform/classes,platform/streams,platform/ui,platform/designer,core,binding,controls,accounting,tools,tests/core}
   printf '#pragma once\n' >"$tree/platform/classes/Classes.h"
-  printf '#pragma once\n' >"$tree/platform/classes/ClassesInternals.h"
-  printf '#include "platform/classes/ClassesInternals.h"\n' >"$tree/platform/streams/Reader.cpp"
+  printf '#pragma once\n' >"$tree/platform/classes/ClassesInternal.h"
+  printf '#include "platform/classes/ClassesInternal.h"\n' >"$tree/platform/streams/Reader.cpp"
   printf '%s\n#include "platform/classes/Classes.h"\n' "$(toolkit_include QWidget)" >"$tree/platform/ui/Controls.cpp"
   printf '#include <vector>\n#include "platform/classes/Classes.h"\n' >"$tree/core/DataObj.h"
   printf '#include "core/DataObj.h"\n' >"$tree/binding/Kiv.h"
   printf '#include "Kiv.h"\n' >"$tree/binding/Selectors.cpp"
   printf '#include "binding/Kiv.h"\n' >"$tree/accounting/FiscCls.h"
   printf '#include "accounting/FiscCls.h"\n' >"$tree/tools/Main.cpp"
-  printf '#include "platform/classes/ClassesInternals.h"\n#include "binding/Kiv.h"\n' >"$tree/tests/core/x_test.cpp"
+  printf '#pragma once\n' >"$tree/controls/ControlsInternal.h"
+  printf '#include "controls/ControlsInternal.h"\n#include "platform/ui/Controls.h"\n' >"$tree/controls/KivGrid.cpp"
+  printf '#include "platform/classes/Classes.h"\n' >"$tree/platform/designer/Designer.h"
+  printf '#include "platform/classes/ClassesInternal.h"\n#include "binding/Kiv.h"\n' >"$tree/tests/core/x_test.cpp"
 }
 
 failures=0
@@ -54,8 +57,18 @@ expect fail tools/Grid.cpp '#include "controls/KivGrid.h"'
 expect fail core/Parent.cpp '#include "../binding/Kiv.h"'
 expect fail accounting/Toolkit.cpp "$(toolkit_include QtWidgets/QWidget)"
 expect fail tests/core/toolkit_test.cpp "$(toolkit_include QApplication '  ')"
-expect fail binding/Peek.cpp '#include "platform/classes/ClassesInternals.h"'
-expect pass platform/classes/Same.cpp '#include "platform/classes/ClassesInternals.h"'
+# A header internal to another deliverable, whatever the layers would allow; tests may.
+expect fail binding/Peek.cpp '#include "platform/classes/ClassesInternal.h"'
+expect fail design/Peek.cpp '#include "controls/ControlsInternal.h"'
+expect fail sample/Peek.cpp '#include "platform/ui/UiInternal.h"'
+expect pass platform/classes/Same.cpp '#include "platform/classes/ClassesInternal.h"'
+expect pass tests/controls/peek_test.cpp '#include "controls/ControlsInternal.h"'
+# The designer's interface library is headless: not even the window layer below it.
+expect fail platform/designer/Window.cpp '#include "platform/ui/Controls.h"'
+expect pass designer/Window.cpp '#include "platform/ui/Controls.h"'
+# Benchmarks and fuzz targets reach every layer, but not the toolkit.
+expect fail fuzz/toolkit_fuzz.cpp "$(toolkit_include QtCore/QString)"
+expect pass fuzz/read_fuzz.cpp '#include "platform/streams/Streams.h"'
 expect pass depreciation/Deprec.h '#include "accounting/FiscCls.h"'
 expect pass bench/b.cpp '#include "tools/KivTool.h"'
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/ui/UiPrivate.h"
+#include "platform/ui/UiInternal.h"
 
 namespace UiTest {
 namespace {
