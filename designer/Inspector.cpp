@@ -80,7 +80,7 @@ TObjectInspector::TObjectInspector(TComponent* AOwner) : TPanel(AOwner) {
 
 void TObjectInspector::Destroy() {
   CloseList();
-  FRows.clear();
+  DropRows();
   TPanel::Destroy();
 }
 
@@ -90,6 +90,17 @@ void TObjectInspector::Notification(TComponent* AComponent, TOperation Operation
   FList = nullptr;
   FListRow = nullptr;
   FListItems.clear();
+}
+
+void TObjectInspector::DropRows() {
+  // A field that goes while it has the focus applies nothing: its row is going with it.
+  for (auto& R : FRows)
+    if (R->Value) R->Value->OnExit = nullptr;
+  for (auto& R : FRows)
+    for (TControl* C :
+         std::initializer_list<TControl*>{R->Name, R->Value, R->Drop, R->Dialog, R->Expand, R->Remove})
+      if (C) C->Destroy();
+  FRows.clear();
 }
 
 void TObjectInspector::Inspect(TFormDesigner* Designer) {
@@ -172,10 +183,7 @@ void TObjectInspector::AddEditorRow(std::vector<std::unique_ptr<TRow>>& Out, TPr
 void TObjectInspector::Rebuild() {
   CloseList();
   FCurrentRow = nullptr;
-  for (auto& R : FRows)
-    for (TControl* C :
-         std::initializer_list<TControl*>{R->Name, R->Value, R->Drop, R->Dialog, R->Expand, R->Remove})
-      if (C) C->Destroy();
+  DropRows();
   FRows.clear();
   TComponent* C = FDesigner ? FDesigner->Selection() : nullptr;
   FTitle->SetCaption(C ? C->Name() + ": " + C->ClassName() : String());
@@ -203,6 +211,16 @@ void TObjectInspector::Rebuild() {
       if (Key != VK_RETURN) return;
       Key = 0;
       SetValue(Row, Row->Value->Text());
+    };
+    // Leaving the field (Tab, a click elsewhere) applies what was typed, as Enter does.
+    R->Value->OnExit = [this, Row](TObject*) {
+      if (FApplying || Row->Value->ReadOnly()) return;
+      String Now;
+      Guard([&] { Now = RowValue(Row); });
+      if (Row->Value->Text() == Now) return;
+      FApplying = true;
+      SetValue(Row, Row->Value->Text());
+      FApplying = false;
     };
     TPropertyAttributes A = R->Editor ? R->Editor->GetAttributes() : TPropertyAttributes{};
     bool Fixed = R->Set || R->Items || A.Contains(paReadOnly);

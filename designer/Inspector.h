@@ -70,6 +70,7 @@ class TObjectInspector : public TPanel {
 
  private:
   void Rebuild();
+  void DropRows();
   void AddRows(TPersistent* Object, const String& Prefix, int Depth, size_t At, int Level);
   void AddEditorRow(std::vector<std::unique_ptr<TRow>>& Out, TPropertyEditorPtr Editor, const String& Path,
                     int Depth);
@@ -96,4 +97,5 @@ class TObjectInspector : public TPanel {
   std::vector<std::unique_ptr<TRow>> FRows;
   int FTop = 0;
   bool FEvents = false;
+  bool FApplying = false;  // a value left in its field is being applied
 };

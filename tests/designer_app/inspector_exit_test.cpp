@@ -1,0 +1,90 @@
+// The inspector applies a value typed into a field when the field is left, by Tab or by a click
+// elsewhere, as it does on Enter; a field that goes with its row applies nothing.
+#include <gtest/gtest.h>
+
+#include "designer/DesignerWindow.h"
+#include "designer/Packages.h"
+#include "tests/support/ScratchFiles.h"
+#include "tests/ui/UiFixture.h"
+
+class InspectorExitTest : public UiTestBase {
+ protected:
+  void SetUp() override {
+    UiTestBase::SetUp();
+    RegisterStandardPalette();
+    ASSERT_FALSE(Dir.Path.empty());
+    File = Dir.Path + "/Unit7.txt";
+    scratch::Spit(File,
+                  "object Form7: TForm7\n"
+                  "  Width = 400\n"
+                  "  Height = 300\n"
+                  "  object Label1: TLabel\n"
+                  "    Left = 8\n"
+                  "    Top = 8\n"
+                  "    Caption = 'Label1'\n"
+                  "  end\n"
+                  "end\n");
+    Application->CreateForm(W);
+    W->SetBounds(0, 0, 1100, 640);
+    UiTest::ShowForm(W);
+  }
+  void TearDown() override {
+    BoxAnswer = mrNo;
+    if (W) W->Destroy();
+    UiTestBase::TearDown();
+  }
+  TDesignerWindow* W = nullptr;
+  scratch::TScratchDir Dir{"kivdesigner-inspector"};
+  std::string File;
+};
+
+TEST_F(InspectorExitTest, ATypedValueIsAppliedWhenTheFieldIsLeft) {
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  auto* L = DynCast<TLabel>(D->Root()->FindComponent("Label1"));
+  ASSERT_TRUE(L);
+  D->Select(L);
+  TObjectInspector* I = W->Inspector();
+
+  // Typed, then Tab.
+  TEdit* Caption = I->FindRow("Caption")->Value;
+  UiTest::Click(Caption);
+  ASSERT_TRUE(UiTest::HasFocus(Caption));
+  Caption->SelectAll();
+  UiTest::TypeText(Caption, "科目");
+  UiTest::PressKey(Caption, VK_TAB);
+  UiTest::ProcessEvents();
+  EXPECT_EQ(L->Caption(), "科目");
+  EXPECT_TRUE(D->Module()->Modified());
+
+  // Typed, then a click on the form.
+  TEdit* Left = I->FindRow("Left")->Value;
+  UiTest::Click(Left);
+  Left->SelectAll();
+  UiTest::TypeText(Left, "40");
+  UiTest::Click(D->Module()->Form(), 300, 200);
+  UiTest::ProcessEvents();
+  EXPECT_EQ(L->Left(), 40);
+  EXPECT_EQ(D->Selection(), D->Root()) << "the click selected the form";
+  D->Select(L);
+
+  // A value the property refuses is told once and not applied; the field shows the value again.
+  TEdit* Top = W->Inspector()->FindRow("Top")->Value;
+  UiTest::Click(Top);
+  Top->SelectAll();
+  UiTest::TypeText(Top, "x");
+  Boxes.clear();
+  UiTest::PressKey(Top, VK_TAB);
+  UiTest::ProcessEvents();
+  EXPECT_EQ(L->Top(), 8);
+  EXPECT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(W->Inspector()->FindRow("Top")->Value->Text(), "8");
+
+  // Typed, and the selection changes: nothing applies to the next component, nothing crashes.
+  TEdit* Hint = W->Inspector()->FindRow("Hint")->Value;
+  UiTest::Click(Hint);
+  UiTest::TypeText(Hint, "ヒント");
+  D->Select(D->Root());
+  UiTest::ProcessEvents();
+  EXPECT_NE(D->Root()->FindComponent("Label1"), nullptr);
+}
