@@ -325,7 +325,13 @@ bool TCustomForm::Active() const {
 }
 
 TWidgetPeer* TCustomForm::CreatePeer(TWidgetPeer* ParentPeer) {
-  if (ParentPeer) return TWinControl::CreatePeer(ParentPeer);
+  if (ParentPeer) {
+    // Inside another window (a designer's area) the form still paints its own surface, its colour
+    // over its whole extent, as its window does.
+    TWidgetPeer* P = TWinControl::CreatePeer(ParentPeer);
+    P->Widget()->setAutoFillBackground(true);
+    return P;
+  }
   return new TFormWidget(this);
 }
 

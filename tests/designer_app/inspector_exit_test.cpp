@@ -88,3 +88,30 @@ TEST_F(InspectorExitTest, ATypedValueIsAppliedWhenTheFieldIsLeft) {
   UiTest::ProcessEvents();
   EXPECT_NE(D->Root()->FindComponent("Label1"), nullptr);
 }
+
+// The designed form's own surface shows in the design area: its colour over its whole extent, the
+// area's colour beyond it.
+TEST_F(InspectorExitTest, TheFormsSurfaceIsPaintedInItsColourOverItsExtent) {
+  scratch::Spit(File,
+                "object Form7: TForm7\n"
+                "  Left = 0\n"
+                "  Top = 0\n"
+                "  Width = 300\n"
+                "  Height = 200\n"
+                "  Caption = 'Form7'\n"
+                "  Color = clYellow\n"
+                "end\n");
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  UiTest::ProcessEvents();
+  TCustomForm* F = D->Module()->Form();
+  ASSERT_TRUE(F);
+  SaveUiImage(W, "designer-form-surface");
+  // Seen in the window, where the person sees it: inside the form's extent, and beyond it.
+  TPoint In = W->ScreenToClient(F->ClientToScreen(TPoint{F->ClientWidth() - 3, F->ClientHeight() - 3}));
+  TPoint Mid = W->ScreenToClient(F->ClientToScreen(TPoint{F->ClientWidth() / 2, F->ClientHeight() / 2}));
+  TPoint Out = W->ScreenToClient(F->ClientToScreen(TPoint{F->Width() + 4, F->Height() + 4}));
+  EXPECT_EQ(UiTest::PixelAt(W, Mid.X, Mid.Y), clYellow);
+  EXPECT_EQ(UiTest::PixelAt(W, In.X, In.Y), clYellow);
+  EXPECT_NE(UiTest::PixelAt(W, Out.X, Out.Y), clYellow);
+}
