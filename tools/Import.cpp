@@ -588,6 +588,16 @@ std::vector<TReadSlip> ReadJournal(const String& Text, const String& Source, int
 }
 
 String ReadSource(const String& Name) {
+  if (Name == "-") {  // standard input
+    String Text;
+    char Buf[65536];
+    size_t N;
+    while ((N = std::fread(Buf, 1, sizeof Buf, stdin)) > 0) {
+      Text.append(Buf, N);
+      if (Text.size() > (size_t(1) << 30)) throw Exception("standard input: more than 1 GiB");
+    }
+    return Text;
+  }
   std::ifstream In(Name, std::ios::binary);
   if (!In) throw Exception(Name + ": cannot be read");
   String Text;
@@ -649,7 +659,7 @@ const TCommand& ImportCommand() {
       "settings their declaration gives. A slip keeps the source's number while numbers grow, so a\n"
       "book exported and imported into a new book numbers its slips alike. A bad line is named as\n"
       "SOURCE:LINE and nothing is imported. The form follows the extension (.csv, .tsv), else the\n"
-      "first line (a CSV header), unless --format says.\n",
+      "first line (a CSV header), unless --format says. A SOURCE of \"-\" is standard input.\n",
       2,
       2,
       {{"--create-accounts", nullptr, "make missing accounts under their group"},

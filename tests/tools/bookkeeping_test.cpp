@@ -698,6 +698,15 @@ TEST_F(ImportTest, PlainTextJournals) {
       EXPECT_EQ(Journal(), C.Out);
     }
   }
+  // From standard input, the form told by its first line.
+  std::filesystem::remove(File);
+  ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
+  TRun Piped = KivtoolWithInput(
+      {"import", File, "-"},
+      "SlipNo,Date,Account,DrCr,Amount\n1,2024-05-01,現金,dcDebtor,3\n1,2024-05-01,雑収入,dcCreditor,3\n",
+      Dir);
+  EXPECT_EQ(Piped.Code, 0) << Piped.Err;
+  EXPECT_EQ(Journal(), "1,1,2024-05-01,,現金,dcDebtor,3\n1,2,2024-05-01,,雑収入,dcCreditor,3\n");
   // The opening balances became carried values; a made account sits under its group.
   std::filesystem::remove(File);
   ASSERT_EQ(Run({"new", File, "--year", "2024"}).Code, 0);
