@@ -118,7 +118,7 @@ endforeach()
 if(TARGET kivtool)
   kiv_install_program(kivtool Runtime)
 endif()
-foreach(program LedgerBrowser kivdesigner)
+foreach(program LedgerBrowser kivdesigner kivbooks)
   if(TARGET ${program})
     kiv_install_program(${program} Ui)
   endif()
@@ -143,6 +143,15 @@ if(TARGET LedgerBrowser)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_dir}/Unit3.txt\")" COMPONENT Ui)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/ledgerbrowser.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Ui)
+endif()
+
+# kivbooks: its desktop entry, and its stored forms for the designer.
+if(TARGET kivbooks)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/kivbooks.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Ui)
+  foreach(form BooksData MainForm SlipForm ReportForm NewBookForm AccountForm)
+    install(FILES ${PROJECT_SOURCE_DIR}/books/${form}.txt DESTINATION ${KIV_INSTALL_DATADIR}/kivbooks COMPONENT Ui)
+  endforeach()
 endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KivConfig.cmake.in

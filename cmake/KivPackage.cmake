@@ -39,7 +39,7 @@ set(CPACK_COMPONENT_UI_DEPENDS Runtime)
 # the pixel layouts hold. Qt loads them by name at run time, which no library link shows.
 set(CPACK_DEBIAN_UI_PACKAGE_DEPENDS "fonts-ipafont-gothic")
 set(CPACK_COMPONENT_UI_DESCRIPTION
-    "Kiv window layer, bound controls, form designer and ledger browser\nKivUi and KivControls on Qt 6 Widgets, the kivdesigner form designer with its KivDesign\nplug-in, and LedgerBrowser, the sample program, with its sample book.")
+    "Kiv window layer, bound controls, form designer, ledger browser and kivbooks\nKivUi and KivControls on Qt 6 Widgets, the kivdesigner form designer with its KivDesign\nplug-in, LedgerBrowser, the sample program, with its sample book, and kivbooks, which keeps\na small business's books in a window.")
 
 set(CPACK_DEBIAN_UIDEVELOPMENT_PACKAGE_NAME kiv-ui-dev)
 set(CPACK_DEBIAN_UIDEVELOPMENT_PACKAGE_SECTION libdevel)

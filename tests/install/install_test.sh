@@ -156,4 +156,12 @@ if [ -x "$moved/bin/LedgerBrowser" ]; then
   file_opened "$work/browser.log" "$moved/share/kiv/SampleBook.kiv"
 fi
 
+if [ -x "$moved/bin/kivbooks" ]; then
+  step "the installed kivbooks starts offscreen on a book kivtool made"
+  "$moved/bin/kivtool" new "$work/books.kiv" --year 2026 --owner test >/dev/null
+  (cd / && export XDG_CONFIG_HOME="$work/config" && runs_offscreen "$work/kivbooks.log" "$moved/bin/kivbooks" "$work/books.kiv")
+  file_opened "$work/kivbooks.log" "$work/books.kiv"
+  [ -f "$moved/share/applications/kivbooks.desktop" ] || fail "kivbooks' desktop entry is not installed"
+fi
+
 echo "install_test: passed"

@@ -121,6 +121,12 @@ if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/LedgerBrowser; then
   (cd / && runs_offscreen "$work/browser.log" "$root/usr/bin/LedgerBrowser")
   file_opened "$work/browser.log" "$root/usr/share/kiv/SampleBook.kiv"
 fi
+if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/kivbooks; then
+  step "the packaged kivbooks runs offscreen with its desktop entry"
+  has kiv-ui ./usr/share/applications/kivbooks\.desktop ./usr/share/kiv/kivbooks/MainForm\.txt
+  grep -qx 'Exec=kivbooks %f' "$root/usr/share/applications/kivbooks.desktop" || fail "kivbooks' desktop entry does not start it"
+  (cd / && export XDG_CONFIG_HOME="$work/config" && runs_offscreen "$work/kivbooks.log" "$root/usr/bin/kivbooks")
+fi
 if [ $ui = yes ] && contents kiv-ui | grep -qx ./usr/bin/kivdesigner && contents kiv-ui | grep -qx ./usr/share/kiv/Unit3.txt; then
   step "the packaged designer opens the browser's modules"
   has kiv-ui ./usr/share/kiv/Unit1\.txt ./usr/share/kiv/Unit2\.txt
