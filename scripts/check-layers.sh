@@ -29,12 +29,13 @@ declare -A below=(
   [sample]="$platform platform/ui core binding controls accounting depreciation"
   [tools]="$platform core binding accounting depreciation"
   [designer]="$platform platform/ui platform/designer"
+  [books]="$platform platform/ui core binding controls accounting depreciation"
 )
 declare -A deliverable=(
   [platform/rtl]=KivPlatform [platform/classes]=KivPlatform [platform/streams]=KivPlatform
   [platform/ui]=KivUi [platform/designer]=KivDesigner [core]=KivCore [binding]=KivCore
   [controls]=KivControls [accounting]=Fisc [depreciation]=Fisc [design]=KivDesign
-  [sample]=LedgerBrowser [tools]=kivtool [designer]=kivdesigner
+  [sample]=LedgerBrowser [tools]=kivtool [designer]=kivdesigner [books]=kivbooks
 )
 qt_layer=platform/ui
 free="tests bench fuzz"  # may include every layer
@@ -63,7 +64,7 @@ fault() {
 }
 
 mapfile -t files < <(
-  for d in platform core binding controls accounting depreciation design designer sample tools $free; do
+  for d in platform core binding controls accounting depreciation design designer sample tools books $free; do
     [ -d "$d" ] && find "$d" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inl' -o -name '*.inc' \)
   done | sort
 )
