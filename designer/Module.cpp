@@ -467,7 +467,6 @@ void TDesignModule::Checkpoint(const String& Burst) {
 }
 
 void TDesignModule::Reload(const String& Text, std::vector<String>& Warnings) {
-  String Name = FRoot ? FRoot->Name() : String();
   DestroyRoot();
   MakeRoot(FClass->ClassName, FAsForm);
   ReadText(Text, Warnings);

@@ -31,6 +31,28 @@ int UiEventDepth() {
 }
 
 namespace {
+// Tells of the error being handled that ended the forms' teardown.
+void ReportTeardownError() {
+  String Message = "unknown error";
+  try {
+    throw;
+  } catch (const Exception& E) {
+    Message = E.Message();
+    if (Application && Application->OnException) {
+      try {
+        Application->OnException(Application, E);
+        return;
+      } catch (...) {
+        // The handler failed too: the error stream is left.
+      }
+    }
+  } catch (const std::exception& E) {
+    Message = E.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "error while the forms were freed: %s\n", Message.c_str());
+}
+
 // Ends a window session: the forms and their widgets go while the toolkit is whole. The toolkit's
 // application object itself is deleted only from the program's own code (EndWindowSession): once
 // the program exits, the toolkit's static objects may already be gone, and its teardown with them.
@@ -39,6 +61,10 @@ void StopWindowSession(bool DeleteToolkit) {
     try {
       Application->DestroyComponents();
     } catch (...) {
+      // A form's OnDestroy (or a teardown under it) raised: every form has gone all the same, and
+      // the error is told — to the program's handler, else on the error stream, as no window is
+      // left to show it in.
+      ReportTeardownError();
     }
   }
   UiImpl::FlushReleasedWidgets();
@@ -660,9 +686,7 @@ void TApplication::CreateForm(TClass Class, TComponent** Reference) {
   TComponent* Instance = Class->CreateComponent(this);
   if (Reference) *Reference = Instance;
   try {
-    if (HasFormText(Class) || !Class->InheritsFrom(TCustomForm::StaticClass())) {
-      if (HasFormText(Class)) InitComponentFromText(Instance);
-    }
+    if (HasFormText(Class)) InitComponentFromText(Instance);
     if (auto* F = DynCast<TCustomForm>(Instance)) F->DoCreate();
   } catch (...) {
     if (Reference) *Reference = nullptr;
@@ -724,7 +748,6 @@ void TApplication::HandleException(TObject* Sender) {
 }
 
 void TApplication::ShowException(const Exception& E) {
-  TMessageBoxRequest R;
   MessageDlg(E.Message(), mtError, {mbOK});
 }
 
