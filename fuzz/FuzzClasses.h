@@ -129,6 +129,13 @@ inline bool HasRepeatedNames(const TComponent* Root) {
   return std::adjacent_find(Names.begin(), Names.end()) != Names.end();
 }
 
+// The components of a tree, its root among them.
+inline int ComponentCount(const TComponent* Root) {
+  int Count = 1;
+  for (int I = 0; I < Root->GetComponentCount(); ++I) Count += ComponentCount(Root->ComponentAt(I));
+  return Count;
+}
+
 // Reads every stream in Bytes one after the other (at most a few), then destroys the roots read;
 // each failed read must leave nothing behind.
 inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
@@ -168,6 +175,15 @@ inline void ReadAll(TMemoryStream& S, bool Res, bool Handled) {
       Fail("a written stream does not read back");
     }
     std::string Second = WriteBytes(Again);
+    // A class that does not store the components it owns leaves them out of its stream, and a
+    // reference to one of them is written but reads back as nothing: from then on the stream holds.
+    if (ComponentCount(Again) < ComponentCount(R)) {
+      First = Second;
+      Again->Destroy();
+      TMemoryStream In(First);
+      Again = In.ReadComponent(nullptr);
+      Second = WriteBytes(Again);
+    }
     Again->Destroy();
     if (Second != First && !HasRepeatedNames(R)) Fail("objects read back write another stream");
   }
@@ -241,6 +257,9 @@ inline void WriteSeeds(const std::filesystem::path& Dir) {
   // A class name whose length byte would read as a record prefix.
   Save(Dir / "fuzz_text_converter" / "long_class_name.txt",
        "object T" + std::string(239, 'x') + "\r\nend\r\n");
+  // A root whose class does not store the components it owns, with a reference to one of them.
+  Save(Dir / "fuzz_text_converter" / "unstored_child.txt",
+       "object TStPlain\r\n  Peer = Ca\r\n  object Ca: TStNode\r\n  end\r\nend\r\n");
   auto Res = [](TComponent* Root, const char* Name) {
     TMemoryStream S;
     S.WriteComponentRes(Name, Root);
