@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
   try {
     StartLedgerBrowser(argc == 2 ? String(argv[1]) : String());
   } catch (const Exception& E) {
-    // What the data module or a form raised while it was read ends the start-up.
+    // What the data module or a form raised while it was read ends the start-up: told in a box,
+    // and on stderr for whoever started the program from a terminal.
+    std::fprintf(stderr, "LedgerBrowser: %s\n", E.Message().c_str());
     Application->ShowException(E);
     EndWindowSession();
     return 1;

@@ -31,5 +31,10 @@ QT_QPA_PLATFORM=offscreen timeout 30 "$pictures" "$dir/p" "$dir/group.txt" >"$di
 grep -Fq "$dir/group.txt: 帳簿 (TAccountBook) ではありません: TFiscProperty のデータです" "$dir/err" ||
   fail "the refusal: $(cat "$dir/err")"
 
+# The program itself says so on stderr too, then waits in its box until it is answered.
+QT_QPA_PLATFORM=offscreen timeout 5 "$browser" "$dir/group.txt" >"$dir/out" 2>"$dir/err"
+grep -Fq "LedgerBrowser: $dir/group.txt: 帳簿 (TAccountBook) ではありません" "$dir/err" ||
+  fail "the program's refusal: $(cat "$dir/err")"
+
 [ $failed -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $failed
