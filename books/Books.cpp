@@ -4,6 +4,7 @@
 
 #include "books/BooksData.h"
 #include "books/DialogForms.h"
+#include "books/LedgerForm.h"
 #include "books/MainForm.h"
 #include "books/ReportForm.h"
 #include "books/SlipForm.h"
@@ -17,12 +18,14 @@ void StartKivBooks(const String& FileName) {
   RegisterFormText(TReportForm::StaticClass(), String(ReportFormFormText));
   RegisterFormText(TNewBookForm::StaticClass(), String(NewBookFormFormText));
   RegisterFormText(TAccountForm::StaticClass(), String(AccountFormFormText));
+  RegisterFormText(TLedgerForm::StaticClass(), String(LedgerFormFormText));
   Application->CreateForm(BooksData);
   Application->CreateForm(BooksMainForm);
   Application->CreateForm(SlipForm);
   Application->CreateForm(ReportForm);
   Application->CreateForm(NewBookForm);
   Application->CreateForm(AccountForm);
+  Application->CreateForm(LedgerForm);
   BooksMainForm->Setup();
   if (!FileName.empty()) BooksMainForm->OpenFile(FileName);
 }

@@ -7,6 +7,7 @@
 
 #include "books/BooksData.h"
 #include "books/DialogForms.h"
+#include "books/LedgerForm.h"
 #include "books/ReportForm.h"
 #include "books/SlipForm.h"
 #include "platform/streams/Streams.h"
@@ -45,6 +46,8 @@ TClass TBooksMainForm::StaticClass() {
           .Field("ProfitLossItem", &TBooksMainForm::ProfitLossItem)
           .Field("BalanceSheetItem", &TBooksMainForm::BalanceSheetItem)
           .Field("DepreciationItem", &TBooksMainForm::DepreciationItem)
+          .Field("N4", &TBooksMainForm::N4)
+          .Field("LedgerItem", &TBooksMainForm::LedgerItem)
           .Field("AccountTree", &TBooksMainForm::AccountTree)
           .Field("RightPanel", &TBooksMainForm::RightPanel)
           .Field("AccountPanel", &TBooksMainForm::AccountPanel)
@@ -60,7 +63,7 @@ TClass TBooksMainForm::StaticClass() {
           .Field("BalanceText", &TBooksMainForm::BalanceText)
           .Field("ExplainText", &TBooksMainForm::ExplainText)
           .Field("DeprecText", &TBooksMainForm::DeprecText)
-          .Field("AcquiredText", &TBooksMainForm::AcquiredText)
+          .Field("AcquiredEdit", &TBooksMainForm::AcquiredEdit)
           .Field("LedgerGrid", &TBooksMainForm::LedgerGrid)
           .Field("JournalGrid", &TBooksMainForm::JournalGrid)
           .Field("MonthEdit", &TBooksMainForm::MonthEdit)
@@ -83,6 +86,7 @@ TClass TBooksMainForm::StaticClass() {
           .Method("AddAccountItemClick", &TBooksMainForm::AddAccountItemClick)
           .Method("DeleteAccountItemClick", &TBooksMainForm::DeleteAccountItemClick)
           .Method("ReportItemClick", &TBooksMainForm::ReportItemClick)
+          .Method("LedgerItemClick", &TBooksMainForm::LedgerItemClick)
           .Method("FilterChange", &TBooksMainForm::FilterChange)
           .Method("FormCloseQuery", &TBooksMainForm::FormCloseQuery)
           .Method("HistoryChanged", &TBooksMainForm::HistoryChanged)
@@ -149,7 +153,8 @@ void TBooksMainForm::UpdateState() {
   for (TMenuItem* I :
        {NewSlipItem, EditSlipItem, CopySlipItem, DeleteSlipItem, AddAccountItem, DeleteAccountItem})
     I->SetEnabled(Editable);
-  for (TMenuItem* I : {FindSlipItem, TrialBalanceItem, ProfitLossItem, BalanceSheetItem, DepreciationItem})
+  for (TMenuItem* I :
+       {FindSlipItem, TrialBalanceItem, ProfitLossItem, BalanceSheetItem, DepreciationItem, LedgerItem})
     I->SetEnabled(HasBook);
   for (TButton* B : {NewSlipButton, EditSlipButton, DeleteSlipButton}) B->SetEnabled(Editable);
   for (TKivEdit* E : {NameEdit, CodeEdit, static_cast<TKivEdit*>(CarriedEdit),
@@ -158,6 +163,8 @@ void TBooksMainForm::UpdateState() {
   // The depreciation of an asset shows only for a depreciable asset.
   TDataObject* Account = BooksData->AccountSelector->Data();
   DeprecPanel->SetVisible(Account && !GetPropertyText(Account, "Deprec.Durable").empty());
+  AcquiredEdit->SetEnabled(Editable);
+  if (LedgerForm && LedgerForm->Visible()) LedgerForm->Refresh();
 }
 
 // --- Files ------------------------------------------------------------------------------------
@@ -447,4 +454,14 @@ void TBooksMainForm::ReportItemClick(TObject* Sender) {
                      : Sender == DepreciationItem ? rkDepreciation
                                                   : rkTrialBalance;
   ReportForm->ShowReport(Kind);
+}
+
+void TBooksMainForm::LedgerItemClick(TObject*) {
+  if (!BooksData->Book()) return;
+  if (!BooksData->AccountSelector->Data()) {
+    MessageDlg(BooksMsg::NoAccountSelected, mtInformation, {mbOK});
+    return;
+  }
+  LedgerForm->Refresh();
+  LedgerForm->Show();
 }

@@ -7,6 +7,7 @@
 #include "accounting/FiscCls.h"
 #include "controls/KivAmountEdit.h"
 #include "controls/KivCtrls.h"
+#include "controls/KivEntry.h"
 #include "controls/KivGrid.h"
 #include "platform/ui/BasicControls.h"
 #include "platform/ui/Menus.h"
@@ -26,13 +27,14 @@ class TBooksMainForm : public TForm {
   TMenuItem *AccountMenu = nullptr, *AddAccountItem = nullptr, *DeleteAccountItem = nullptr;
   TMenuItem *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;  // separators
   TMenuItem *ReportMenu = nullptr, *TrialBalanceItem = nullptr, *ProfitLossItem = nullptr,
-            *BalanceSheetItem = nullptr, *DepreciationItem = nullptr;
+            *BalanceSheetItem = nullptr, *DepreciationItem = nullptr, *N4 = nullptr, *LedgerItem = nullptr;
   TKivTreeView* AccountTree = nullptr;
   TPanel *RightPanel = nullptr, *AccountPanel = nullptr, *DeprecPanel = nullptr, *JournalPanel = nullptr,
          *JournalBar = nullptr;
   TKivEdit *NameEdit = nullptr, *CodeEdit = nullptr, *DurableEdit = nullptr, *OccEdit = nullptr;
   TKivAmountEdit *CarriedEdit = nullptr, *AcValueEdit = nullptr;
-  TKivText *BalanceText = nullptr, *ExplainText = nullptr, *DeprecText = nullptr, *AcquiredText = nullptr;
+  TKivText *BalanceText = nullptr, *ExplainText = nullptr, *DeprecText = nullptr;
+  TKivDateEdit* AcquiredEdit = nullptr;
   TKivGrid *LedgerGrid = nullptr, *JournalGrid = nullptr;
   TEdit *MonthEdit = nullptr, *FindEdit = nullptr;
   TButton *NewSlipButton = nullptr, *EditSlipButton = nullptr, *DeleteSlipButton = nullptr;
@@ -52,6 +54,7 @@ class TBooksMainForm : public TForm {
   void AddAccountItemClick(TObject* Sender);
   void DeleteAccountItemClick(TObject* Sender);
   void ReportItemClick(TObject* Sender);
+  void LedgerItemClick(TObject* Sender);
   void FilterChange(TObject* Sender);
   void FormCloseQuery(TObject* Sender, bool& CanClose);
 

@@ -7,6 +7,7 @@
 #include "books/Books.h"
 #include "books/BooksData.h"
 #include "books/DialogForms.h"
+#include "books/LedgerForm.h"
 #include "books/MainForm.h"
 #include "books/ReportForm.h"
 #include "books/SlipForm.h"
@@ -68,6 +69,13 @@ int main(int argc, char** argv) {
     BooksMainForm->UpdateState();
     UiTest::ProcessEvents();
     Ok &= Save(BooksMainForm, Dir + "/MainForm-asset.png");
+
+    BooksData->AccountSelector->SetData(Account("111"));
+    LedgerForm->Refresh();
+    LedgerForm->Show();
+    UiTest::ProcessEvents();
+    Ok &= Save(LedgerForm, Dir + "/LedgerForm.png");
+    LedgerForm->Hide();
 
     SlipForm->StartNew();
     SlipForm->DateEdit->SetText("2026/03/01");

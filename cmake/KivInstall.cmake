@@ -149,7 +149,7 @@ endif()
 if(TARGET kivbooks)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/kivbooks.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Ui)
-  foreach(form BooksData MainForm SlipForm ReportForm NewBookForm AccountForm)
+  foreach(form BooksData MainForm SlipForm ReportForm NewBookForm AccountForm LedgerForm)
     install(FILES ${PROJECT_SOURCE_DIR}/books/${form}.txt DESTINATION ${KIV_INSTALL_DATADIR}/kivbooks COMPONENT Ui)
   endforeach()
 endif()

@@ -14,6 +14,7 @@
 #include "books/Books.h"
 #include "books/BooksData.h"
 #include "books/DialogForms.h"
+#include "books/LedgerForm.h"
 #include "books/MainForm.h"
 #include "books/ReportForm.h"
 #include "books/SlipForm.h"
@@ -146,9 +147,10 @@ class JourneyTest : public ::testing::Test {
     UiTest::ShowForm(BooksMainForm);
   }
   void TearDown() override {
-    for (TComponent* C : {static_cast<TComponent*>(AccountForm), static_cast<TComponent*>(NewBookForm),
-                          static_cast<TComponent*>(ReportForm), static_cast<TComponent*>(SlipForm),
-                          static_cast<TComponent*>(BooksMainForm), static_cast<TComponent*>(BooksData)})
+    for (TComponent* C : {static_cast<TComponent*>(LedgerForm), static_cast<TComponent*>(AccountForm),
+                          static_cast<TComponent*>(NewBookForm), static_cast<TComponent*>(ReportForm),
+                          static_cast<TComponent*>(SlipForm), static_cast<TComponent*>(BooksMainForm),
+                          static_cast<TComponent*>(BooksData)})
       if (C) C->Destroy();
     UiTest::ProcessEvents();
     MessageBoxHook = nullptr;
@@ -464,6 +466,19 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
   }
   EXPECT_FALSE(Csv.count("12")) << "the deleted slip";
   EXPECT_EQ(Csv["10"].second, Currency::FromUnits(1470));
+
+  // --- The ledger of 現金 by month (Ctrl+M): March's balance as kivtool gives it ---
+  ClickNode(NodeOf("現金"));
+  MainKey('M', {ssCtrl});
+  ASSERT_TRUE(LedgerForm->Visible());
+  auto March = ByName(Kivtool("balance " + File + " --month 3 --tsv", '\t'));
+  for (const auto& K : March)
+    if (K.at("DataName") == "現金") {
+      EXPECT_EQ(LedgerForm->MonthGrid->Cells(4, 4), ShownAmount(Amount(K.at("MonthlyCarry"))));
+      EXPECT_EQ(LedgerForm->MonthGrid->Cells(1, 4), ShownAmount(Amount(K.at("MonthlyDrValue"))));
+    }
+  EXPECT_EQ(LedgerForm->MonthGrid->Cells(4, 13), ShownAmount(Amount(ByAccount.at("現金").at("Value"))));
+  LedgerForm->Hide();
 
   // --- CSV and PDF of a report, as the buttons write them ---
   ReportForm->ShowReport(rkTrialBalance);
