@@ -561,12 +561,12 @@ static int RunCheck(const TCommand&, const TArgs& Args) {
     if (File.Light() && Obj == Folder) {
       // The light read's slips are the folder's children; the tree holds a few of them as well.
       for (size_t I = 0, N = File.SlipCount(); I < N; ++I) {
-        TLightSlip S = File.Slip(I, false);
-        Numbers.push_back({S.SlipNo, nullptr, I});
+        Numbers.push_back({File.SlipNo(I), nullptr, I});
         Currency Sum = File.SlipSum(I);
         if (Sum != Currency())
-          Finding("slip does not balance: " + DescribeSlip(S.ClassName, S.Name, S.SlipNo) + ", Sum " +
-                  PlainAmount(Sum));
+          Finding(
+              "slip does not balance: " + DescribeSlip(File.SlipClass(I), File.SlipName(I), File.SlipNo(I)) +
+              ", Sum " + PlainAmount(Sum));
       }
       continue;
     }
@@ -588,7 +588,10 @@ static int RunCheck(const TCommand&, const TArgs& Args) {
     for (int I = Obj->GetComponentCount() - 1; I >= 0; --I) Stack.push_back(Obj->ComponentAt(I));
   }
 
-  std::stable_sort(Numbers.begin(), Numbers.end(), [](const auto& A, const auto& B) { return A.No < B.No; });
+  // Mostly numbered in folder order already.
+  auto ByNumber = [](const TNumbered& A, const TNumbered& B) { return A.No < B.No; };
+  if (!std::is_sorted(Numbers.begin(), Numbers.end(), ByNumber))
+    std::stable_sort(Numbers.begin(), Numbers.end(), ByNumber);
   for (size_t I = 0; I < Numbers.size();) {
     size_t J = I + 1;
     while (J < Numbers.size() && Numbers[J].No == Numbers[I].No) ++J;

@@ -233,7 +233,14 @@ class TLightBook {
   std::vector<uint8_t> LineCredit;
   // Each slip's lines: the line indices of slip S are SlipLines[SlipFirst[S] .. SlipFirst[S + 1]),
   // in stream order, the order in which reading appends them to the slip. Made when first asked.
-  std::vector<uint32_t> SlipFirst, SlipLines;
+  // Each line is copied there whole, so that a slip's lines are read one after the other.
+  struct TSlipLine {
+    int64_t Amount;
+    uint32_t Account;
+    bool Credit;
+  };
+  std::vector<uint32_t> SlipFirst;
+  std::vector<TSlipLine> SlipLines;
   void IndexSlipLines() {
     if (!SlipFirst.empty()) return;
     size_t NSlips = Slips.size(), NLines = LineSlip.size();
@@ -242,7 +249,17 @@ class TLightBook {
     for (size_t S = 0; S < NSlips; ++S) SlipFirst[S + 1] += SlipFirst[S];
     SlipLines.resize(NLines);
     std::vector<uint32_t> Next(SlipFirst.begin(), SlipFirst.end() - 1);
-    for (size_t I = 0; I < NLines; ++I) SlipLines[Next[LineSlip[I]]++] = uint32_t(I);
+    for (size_t I = 0; I < NLines; ++I)
+      SlipLines[Next[LineSlip[I]]++] = {LineAmount[I], LineAccount[I], LineCredit[I] != 0};
+  }
+  // Each slip's debit lines less its credit lines (the amounts are far from overflowing in any
+  // order), made when first asked.
+  std::vector<int64_t> SlipSums;
+  void SumSlips() {
+    if (!SlipSums.empty() || Slips.empty()) return;
+    SlipSums.assign(Slips.size(), 0);
+    for (size_t I = 0, N = LineSlip.size(); I < N; ++I)
+      SlipSums[LineSlip[I]] += LineCredit[I] ? -LineAmount[I] : LineAmount[I];
   }
   // The accounts in stream order, as objects of the light tree.
   std::vector<TFiscSubject*> Accounts;
@@ -693,7 +710,7 @@ void TLightBook::Next() {
   const uint8_t* S = P;
   if (P >= E) {
     FToken = toEOF;
-    FTok = {};
+    FTok = {reinterpret_cast<const char*>(E), 0};
     return;
   }
   auto IdentStart = [](uint8_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; };
@@ -1211,7 +1228,14 @@ TLightBook::TLightBook(const String& FileName, bool DirectText) : FFileName(File
   } catch (...) {
     if (FBook) FBook->Destroy();
     FBook = nullptr;
-    throw;
+    // Anything else that went wrong is the light read's own: the whole tree says what it thinks.
+    try {
+      throw;
+    } catch (const TNotLight&) {
+      throw;
+    } catch (...) {
+      NotLight("an error of the light read");
+    }
   }
 }
 
@@ -1264,15 +1288,16 @@ TDateTime TReportBook::SlipDate(size_t Index) const {
 }
 
 Currency TReportBook::SlipSum(size_t Index) const {
-  Currency Total;
-  for (size_t K = 0, N = LineCount(Index); K < N; ++K) {
-    TLightLine L = Line(Index, K);
-    if (L.Credit)
-      Total -= L.Amount;
-    else
-      Total += L.Amount;
-  }
-  return Total;
+  FLight->SumSlips();
+  return Currency::FromScaled(FLight->SlipSums[Index]);
+}
+
+int32_t TReportBook::SlipNo(size_t Index) const {
+  return FLight->Slips[Index].SlipNo;
+}
+
+const String& TReportBook::SlipClass(size_t Index) const {
+  return FLight->SlipClasses[FLight->Slips[Index].Class];
 }
 
 TLightSlip TReportBook::Slip(size_t Index, bool WithSummary) const {
@@ -1292,9 +1317,8 @@ size_t TReportBook::LineCount(size_t SlipIndex) const {
 }
 
 TLightLine TReportBook::Line(size_t SlipIndex, size_t K) const {
-  uint32_t I = FLight->SlipLines[FLight->SlipFirst[SlipIndex] + K];
-  return {FLight->Accounts[FLight->LineAccount[I]], FLight->LineCredit[I] != 0,
-          Currency::FromScaled(FLight->LineAmount[I])};
+  const TLightBook::TSlipLine& L = FLight->SlipLines[FLight->SlipFirst[SlipIndex] + K];
+  return {FLight->Accounts[L.Account], L.Credit, Currency::FromScaled(L.Amount)};
 }
 
 std::vector<TComponent*> TReportBook::PostedAccounts() const {

@@ -48,6 +48,8 @@ class TReportBook {
   size_t SlipCount() const;
   TLightSlip Slip(size_t Index, bool WithSummary = true) const;
   String SlipName(size_t Index) const;
+  int32_t SlipNo(size_t Index) const;
+  const String& SlipClass(size_t Index) const;
   TDateTime SlipDate(size_t Index) const;
   // What the slip's Sum would be: its debit lines less its credit lines.
   Currency SlipSum(size_t Index) const;

@@ -222,3 +222,29 @@ TEST_F(LightReadTest, AlteredBooksReadAlike) {
     ExpectAlike(Path("altered.kiv"), C.ResourceLight);
   }
 }
+
+// Damaged files: the small book in both forms cut short and with a byte changed, at places spread
+// over the whole file. The light read must fail as the whole tree does, or read what it reads.
+TEST_F(LightReadTest, DamagedBooksReadAlike) {
+  TSmallBook Book;
+  Book.Write(Path("book.kiv"));
+  Book.Write(Path("book.txt"));
+  for (const char* Name : {"book.kiv", "book.txt"}) {
+    std::string Bytes = ReadFile(Path(Name)), Damaged = Path(std::string("damaged") + (Name + 4));
+    for (size_t Step = 0; Step < 64; ++Step) {
+      size_t At = 1 + (Bytes.size() - 2) * Step / 64;
+      SCOPED_TRACE(std::string(Name) + " at " + std::to_string(At));
+      for (int Way = 0; Way < 2; ++Way) {
+        std::string Copy = Way == 0 ? Bytes.substr(0, At) : Bytes;
+        if (Way == 1) Copy[At] = char(Copy[At] ^ (Step % 2 ? 0x01 : 0x5A));
+        WriteFile(Damaged, Copy);
+        for (const char* Report : {"balance", "check"}) {
+          TRun Tree = RunAs("tree", {Report, Damaged}), Chosen = RunAs("auto", {Report, Damaged});
+          EXPECT_EQ(Chosen.Out, Tree.Out) << Report;
+          EXPECT_EQ(Chosen.Err, Tree.Err) << Report;
+          EXPECT_EQ(Chosen.Code, Tree.Code) << Report;
+        }
+      }
+    }
+  }
+}
