@@ -112,14 +112,14 @@ class TOidTable {
     size_t OldSize = FSize;
     TSlot* Old = FSlots;
     FSize = OldSize ? OldSize * 2 : 1024;
-    FSlots = static_cast<TSlot*>(AllocateBlock(FSize * sizeof(TSlot)));
-    for (size_t I = 0; I < FSize; ++I) new (&FSlots[I]) TSlot();
+    // From the C heap, which gives a large block back to the system when it is freed.
+    FSlots = new TSlot[FSize];
     for (size_t I = 0; I < OldSize; ++I)
       if (Old[I].Index != Empty) *Probe(Old[I].Key) = Old[I];
-    if (Old) FreeBlock(Old, OldSize * sizeof(TSlot));
+    delete[] Old;
   }
   void Release() {
-    if (FSlots) FreeBlock(FSlots, FSize * sizeof(TSlot));
+    delete[] FSlots;
     FSlots = nullptr;
     FSize = FCount = 0;
   }
