@@ -93,6 +93,14 @@ TCustomDataSelector* TPropNameProperty::FindSelector(TPersistent* Component) {
 }
 
 void TPropNameProperty::GetValues(const TGetStrProc& Proc) {
+  // A section of the editing grid is edited on the rows: it offers the paths of the first row's
+  // object, where there is one, instead of those of the object the rows come from.
+  if (auto* Section = DynCast<TEditColSection>(GetComponent(0))) {
+    auto* Sections = DynCast<TColSections>(Section->Collection());
+    auto* Grid = Sections ? DynCast<TKivEditGrid>(Sections->Grid()) : nullptr;
+    if (TDataObject* Row = Grid ? Grid->EditRowObject(0) : nullptr)
+      return AddPropertyNames(Row, String(), Proc);
+  }
   TCustomDataSelector* Selector = FindSelector(GetComponent(0));
   if (Selector && Selector->Data()) AddPropertyNames(Selector->Data(), String(), Proc);
 }
