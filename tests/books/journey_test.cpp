@@ -494,3 +494,58 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
   EXPECT_TRUE(BooksMainForm->CloseQuery());
   EXPECT_EQ(Boxes.size(), Asked);
 }
+
+TEST_F(JourneyTest, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks) {
+  // A book whose text form has a misspelt property: the read skips it and warns.
+  fs::path Good = Dir / "good.txt", Bad = Dir / "bad.txt";
+  ASSERT_EQ(std::system(
+                (std::string(KIVTOOL_PATH) + " new '" + Good.string() + "' --year 2026 >/dev/null").c_str()),
+            0);
+  std::string Text = Slurp(Good);
+  size_t At = Text.find("Code = '101'");
+  ASSERT_NE(At, std::string::npos);
+  Text.insert(At, "Cdoe = 'x'\r\n        ");
+  scratch::Spit(Bad, Text);
+
+  // Refused to edit: read-only, nothing can change it.
+  Answer = mrNo;
+  NextFile = Bad.string();
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'O', {ssCtrl});
+  ASSERT_EQ(BooksData->FileName(), Bad.string());
+  ASSERT_FALSE(Boxes.empty());
+  EXPECT_NE(Boxes.back().find("1件の読み込みエラーがありました。"), String::npos) << Boxes.back();
+  EXPECT_NE(Boxes.back().find("Cdoe"), String::npos) << Boxes.back();
+  EXPECT_TRUE(BooksData->ReadOnly());
+  EXPECT_EQ(BooksMainForm->Caption(), "bad.txt（読み取り専用） - kivbooks");
+  EXPECT_FALSE(BooksMainForm->NewSlipItem->Enabled());
+  EXPECT_FALSE(BooksMainForm->SaveItem->Enabled());
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'J', {ssCtrl});
+  EXPECT_FALSE(SlipForm->Visible());
+  EXPECT_TRUE(BooksMainForm->NameEdit->ReadOnly());
+
+  // Agreed: editable; a change marks the title and closing asks.
+  Answer = mrYes;
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'O', {ssCtrl});
+  EXPECT_FALSE(BooksData->ReadOnly());
+  ClickNode(NodeOf("資産")->GetFirstChild());
+  Retype(BooksMainForm->NameEdit, "手元現金");
+  EXPECT_EQ(BooksMainForm->Caption(), "*bad.txt - kivbooks");
+  size_t Asked = Boxes.size();
+  Answer = mrCancel;
+  EXPECT_FALSE(BooksMainForm->CloseQuery());
+  EXPECT_EQ(Boxes.size(), Asked + 1);
+  EXPECT_NE(Boxes.back().find("bad.txtは変更されています。保存しますか？"), String::npos) << Boxes.back();
+  Answer = mrNo;
+  EXPECT_TRUE(BooksMainForm->CloseQuery());
+
+  // A file that is no book: the error is told and the book that was open comes back.
+  fs::path NoBook = Dir / "no.txt";
+  scratch::Spit(NoBook, "これは帳簿ではありません\n");
+  Answer = mrNo;  // the changes are given up
+  NextFile = NoBook.string();
+  Asked = Boxes.size();
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'O', {ssCtrl});
+  EXPECT_GT(Boxes.size(), Asked + 1);
+  EXPECT_EQ(BooksData->FileName(), Bad.string());
+  EXPECT_TRUE(BooksData->Book());
+}
