@@ -279,20 +279,25 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
   }
   size_t SlipCount = File.Light() ? LightSlips.size() : Slips.size();
   std::unordered_map<TComponent*, TAccountTexts> AccountTexts;  // a line without owner: null
+  // Lines alternate between few accounts: a small table by address answers most lookups.
+  std::pair<TComponent*, TAccountTexts*> Recent[64] = {};
   auto TextsOf = [&](TComponent* Account) {
+    auto& Hit = Recent[(reinterpret_cast<uintptr_t>(Account) >> 4) % 64];
+    if (Hit.second && Hit.first == Account) return Hit.second;
     auto [It, New] = AccountTexts.try_emplace(Account);
     if (New && Account) It->second = {DataName.Text(Account), Code.Text(Account), OID.Text(Account), {}, {}};
+    Hit = {Account, &It->second};
     return &It->second;
   };
   TSlipRow Row;
   auto Read = [&](size_t Index) -> const TSlipRow& {
     Row.Lines.clear();
     if (File.Light()) {
-      TLightSlip S = File.Slip(LightSlips[Index]);
-      Row.No = IntToStr(S.SlipNo);
-      Row.Summary = std::move(S.Summary);
-      Row.Class = std::move(S.ClassName);
-      Row.DateText = IsoDate(S.Date);
+      size_t At = LightSlips[Index];
+      Row.No = IntToStr(File.SlipNo(At));
+      Row.Summary = File.SlipSummary(At);
+      Row.Class = File.SlipClass(At);
+      Row.DateText = IsoDate(File.SlipDate(At));
       for (size_t K = 0, Count = File.LineCount(LightSlips[Index]); K < Count; ++K) {
         TLightLine L = File.Line(LightSlips[Index], K);
         Row.Lines.push_back({L.Credit ? "dcCreditor" : "dcDebtor", TextsOf(L.Account), L.Amount});
@@ -374,11 +379,17 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
     for (auto& [Account, Texts] : AccountTexts)
       AppendPadded(Texts.Padded, SafeText(Texts.Name), AccountWidth, TTextTable::alLeft);
     String Line;
+    std::unordered_map<String, String> SafeClasses;
     for (size_t I = 0; I < SlipCount; ++I) {
       const TSlipRow& S = Read(I);
       Line = "No. " + S.No + "  ";
       Line += S.DateText;
-      Line += "  " + SafeText(S.Class) + "  ";
+      // A few classes for millions of slips: each made safe once.
+      auto [Shown, New] = SafeClasses.try_emplace(S.Class);
+      if (New) Shown->second = SafeText(S.Class);
+      Line += "  ";
+      Line += Shown->second;
+      Line += "  ";
       AppendTsvField(Line, S.Summary);
       while (!Line.empty() && Line.back() == ' ') Line.pop_back();
       Line += '\n';

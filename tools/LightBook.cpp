@@ -1283,6 +1283,11 @@ String TReportBook::SlipName(size_t Index) const {
   return String(Bytes.substr(R.NameAt, 33));
 }
 
+String TReportBook::SlipSummary(size_t Index) const {
+  const TLightBook::TSlipRow& R = FLight->Slips[Index];
+  return R.SummaryLen ? Cp932Decode(FLight->SummaryOf(R)) : String();
+}
+
 TDateTime TReportBook::SlipDate(size_t Index) const {
   return TDateTime(FLight->Slips[Index].Date);
 }

@@ -51,6 +51,7 @@ class TReportBook {
   int32_t SlipNo(size_t Index) const;
   const String& SlipClass(size_t Index) const;
   TDateTime SlipDate(size_t Index) const;
+  String SlipSummary(size_t Index) const;
   // What the slip's Sum would be: its debit lines less its credit lines.
   Currency SlipSum(size_t Index) const;
   size_t LineCount(size_t SlipIndex) const;
