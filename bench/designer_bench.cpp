@@ -89,6 +89,31 @@ void SelectLastOf64kSiblings(benchmark::State& State) {
   Form->Destroy();
 }
 BENCHMARK(SelectLastOf64kSiblings)->Unit(benchmark::kMillisecond);
+// A form of N labels, each at a place of its own, opened in the designer (read, shown, selected).
+void OpenFormOfLabels(benchmark::State& State) {
+  fs::path P = Scratch() / ("labels-" + std::to_string(State.range(0)) + ".txt");
+  {
+    std::ofstream Out(P, std::ios::binary);
+    Out << "object Form9: TForm9\n  Left = 0\n  Top = 0\n  Width = 800\n  Height = 600\n  Caption = "
+           "'Form9'\n";
+    for (int64_t I = 0; I < State.range(0); ++I)
+      Out << "  object Label" << I + 1 << ": TLabel\n    Left = " << I % 700
+          << "\n    Top = " << I / 700 % 500 << "\n    Caption = 'L" << I << "'\n  end\n";
+    Out << "end\n";
+  }
+  for (auto _ : State) {
+    TDesignerWindow* W = nullptr;
+    Application->CreateForm(W);
+    UiTest::ShowForm(W);
+    if (!W->OpenModule(P.string())) State.SkipWithError("the form did not open");
+    UiTest::ProcessEvents();
+    // Opening is what is measured; closing is timed apart below.
+    State.PauseTiming();
+    W->Destroy();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(OpenFormOfLabels)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

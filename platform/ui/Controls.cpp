@@ -4,6 +4,7 @@
 
 #include <QtGui/QCursor>
 #include <QtGui/QPalette>
+#include <algorithm>
 
 #include "platform/streams/Streams.h"
 #include "platform/ui/UiInternal.h"
@@ -266,8 +267,12 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  AWidth = std::max<int32_t>(AWidth, 0);
-  AHeight = std::max<int32_t>(AHeight, 0);
+  // A size or place beyond any screen comes from a corrupt or hostile form (a stored height of
+  // hundreds of millions would ask for an image of tens of gigabytes): it is taken at the bound.
+  AWidth = std::clamp<int32_t>(AWidth, 0, MaxControlExtent);
+  AHeight = std::clamp<int32_t>(AHeight, 0, MaxControlExtent);
+  ALeft = std::clamp<int32_t>(ALeft, -MaxControlExtent, MaxControlExtent);
+  ATop = std::clamp<int32_t>(ATop, -MaxControlExtent, MaxControlExtent);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   bool Sized = AWidth != FWidth || AHeight != FHeight;
   FLeft = ALeft;

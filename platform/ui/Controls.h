@@ -139,6 +139,9 @@ class TControlWatch {
 };
 
 // A component with a place on a parent: the base of every control.
+// The largest size and place a control takes (greater ones are taken at it).
+inline constexpr int32_t MaxControlExtent = 32767;
+
 class TControl : public TComponent {
   KIV_CLASS(TControl, TComponent)
  public:

@@ -1,6 +1,8 @@
 // Forms, the application object, the guard at the toolkit's boundary and the stored forms.
 #include "platform/ui/Forms.h"
 
+#include <sys/resource.h>
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
@@ -85,6 +87,16 @@ void StopAtExit() {
 }
 
 void StartToolkit() {
+  // The toolkit paints the children of one window by a recursion as deep as they are many: a form
+  // of tens of thousands of labels needs more stack than the usual 8 MiB. The main thread's stack
+  // grows on demand up to the limit in force, so the limit is raised (within the hard one).
+  if (rlimit L; getrlimit(RLIMIT_STACK, &L) == 0 && L.rlim_cur != RLIM_INFINITY) {
+    rlim_t Want = rlim_t(120) << 20;
+    if (L.rlim_cur < Want) {
+      L.rlim_cur = L.rlim_max == RLIM_INFINITY ? Want : std::min(Want, L.rlim_max);
+      setrlimit(RLIMIT_STACK, &L);
+    }
+  }
   static int Argc = 1;
   static char Name[] = "kiv";
   static char* Argv[] = {Name, nullptr};

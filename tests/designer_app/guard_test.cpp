@@ -227,3 +227,40 @@ TEST_F(GuardTest, AnAutoSizedControlSizedByHandKeepsItsMeasuredSize) {
   auto M = TDesignModule::Open(File, Warnings);
   EXPECT_EQ(M->Text(), D->Module()->Text());
 }
+
+// Stored sizes and places beyond any screen (a hostile or corrupt form) are taken at the bound
+// where they are read: the form opens and shows without asking for an image of gigabytes, and
+// what is saved reads back.
+TEST_F(GuardTest, AHugeStoredSizeIsBoundedWhereItIsRead) {
+  std::string File = Write("Huge.txt",
+                           "object Form2: TForm2\n"
+                           "  Left = -2000000000\n"
+                           "  Top = 0\n"
+                           "  Width = 2000000000\n"
+                           "  Height = 379555555\n"
+                           "  Caption = 'Form2'\n"
+                           "  object Panel1: TPanel\n"
+                           "    Left = 10\n"
+                           "    Top = 10\n"
+                           "    Width = 379555555\n"
+                           "    Height = 379555555\n"
+                           "  end\n"
+                           "end\n");
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  UiTest::ProcessEvents();
+  TCustomForm* F = D->Module()->Form();
+  ASSERT_TRUE(F);
+  EXPECT_EQ(F->Height(), MaxControlExtent);
+  EXPECT_EQ(F->Width(), MaxControlExtent);
+  EXPECT_EQ(F->Left(), -MaxControlExtent);
+  auto* P = DynCast<TControl>(D->Root()->FindComponent("Panel1"));
+  ASSERT_TRUE(P);
+  EXPECT_LE(P->Height(), MaxControlExtent);
+  SaveUiImage(W, "designer-huge-form");
+  Boxes.clear();
+  D->Module()->SetModified(true);
+  W->SaveModule(D);
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_NE(scratch::Slurp(File).find("Height = 32767"), std::string::npos);
+}
