@@ -69,8 +69,15 @@ TClass TDesignerWindow::StaticClass() {
 bool TDesignerWindow::TRouter::IsDesignMsg(TControl* Sender, const TDesignMessage& Message) {
   if (Message.Kind == dmMouseDown) Window->FMenu->CloseMenu();
   for (auto& O : Window->FModules)
-    if (TCustomForm* F = O.Module->Form(); F && (Sender == F || F->ContainsControl(Sender)))
-      return O.Designer->IsDesignMsg(Sender, Message);
+    if (TCustomForm* F = O.Module->Form(); F && (Sender == F || F->ContainsControl(Sender))) {
+      try {
+        return O.Designer->IsDesignMsg(Sender, Message);
+      } catch (const Exception& E) {
+        // A placing refused, a move the form does not take: told with the module's file.
+        Window->ShowModuleError(Window->ModuleFile(O.Designer.get()), E);
+        return true;
+      }
+    }
   return false;
 }
 

@@ -308,7 +308,10 @@ void TObjectInspector::Guard(const std::function<void()>& Fn) {
   try {
     Fn();
   } catch (const Exception& E) {
-    Application->ShowException(E);
+    // An error about a module says which one: its file, or its name while it has none.
+    if (!FDesigner || !FDesigner->Root()) return Application->ShowException(E);
+    const String& File = FDesigner->Module()->FileName();
+    MessageDlg((File.empty() ? FDesigner->Root()->Name() : File) + ": " + E.Message(), mtError, {mbOK});
   }
 }
 

@@ -45,7 +45,8 @@ class BooksModulesTest : public UiTestBase {
 
 TEST_F(BooksModulesTest, KivbooksModulesSaveBackUnchangedByteForByte) {
   // The data module first, as the program creates it.
-  for (const char* Name : {"BooksData", "MainForm", "SlipForm", "ReportForm", "NewBookForm", "AccountForm", "LedgerForm"}) {
+  for (const char* Name :
+       {"BooksData", "MainForm", "SlipForm", "ReportForm", "NewBookForm", "AccountForm", "LedgerForm"}) {
     SCOPED_TRACE(Name);
     fs::path P = Dir / (std::string(Name) + ".txt");
     fs::copy_file(fs::path(KIV_BOOKS_DIR) / (std::string(Name) + ".txt"), P);

@@ -113,7 +113,8 @@ TEST_F(GuardTest, ANameCannotBeCleared) {
       EXPECT_EQ(C->Name(), Name);
     }
     ASSERT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(Boxes[0].Text, DesignMsg::EmptyName);
+    // Told with the module's file, as every error about a module is.
+    EXPECT_EQ(Boxes[0].Text, D->Module()->FileName() + ": " + DesignMsg::EmptyName);
     EXPECT_EQ(Boxes[0].Type, mtError);
     EXPECT_EQ(I->FindRow("Name")->Value->Text(), Name);
   }

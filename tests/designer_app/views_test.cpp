@@ -196,6 +196,12 @@ TEST_F(ViewsTest, TheInspectorFiltersByNameResetsToTheDefaultAndShowsLongValuesW
   EXPECT_EQ(Fm->Module()->Steps().UndoCount(), Steps + 1);
   I->ResetValue(Cursor);  // already the default: no step
   EXPECT_EQ(Fm->Module()->Steps().UndoCount(), Steps + 1);
+  // A value refused is told with the module's file.
+  Boxes.clear();
+  I->SetValue(Cursor, "crNoSuchCursor");
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Text.rfind(Unit1File.string() + ": ", 0), 0u) << Boxes[0].Text;
+  EXPECT_EQ(Cursor->Value->Text(), "crDefault");
   EXPECT_FALSE(I->CanReset(I->FindRow("Name")));
   // The filter cleared: every row again; a long value is whole in its tooltip.
   I->Filter()->SetText("");
