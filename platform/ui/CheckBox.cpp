@@ -113,7 +113,7 @@ TWidgetPeer* TCustomCheckBox::CreatePeer(TWidgetPeer* ParentPeer) {
 void TCustomCheckBox::UpdatePeer() {
   TWinControl::UpdatePeer();
   if (!FPeer) return;
-  auto* W = static_cast<QCheckBox*>(FPeer->Widget());
+  auto* W = WidgetAs<QCheckBox>(FPeer);
   const QSignalBlocker Block(W);
   W->setText(QStr(FText));
   W->setTristate(FAllowGrayed || FState == cbGrayed);

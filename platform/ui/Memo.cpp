@@ -127,7 +127,7 @@ void TCustomMemo::SetText(const String& Value) {
   if (FText == Value) return;
   FText = Value;
   if (!FPeer) return;
-  static_cast<TMemoWidget*>(FPeer)->Put(ToPlain(Value));
+  WidgetAs<TMemoWidget>(FPeer)->Put(ToPlain(Value));
   Change();
 }
 
@@ -189,7 +189,7 @@ TWidgetPeer* TCustomMemo::CreatePeer(TWidgetPeer* ParentPeer) {
 void TCustomMemo::UpdatePeer() {
   TWinControl::UpdatePeer();
   if (!FPeer) return;
-  auto* W = static_cast<TMemoWidget*>(FPeer);
+  auto* W = WidgetAs<TMemoWidget>(FPeer);
   W->setReadOnly(FReadOnly);
   W->setFrameShape(FBorderStyle == bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
   W->setTabChangesFocus(!FWantTabs);

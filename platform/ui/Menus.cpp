@@ -344,7 +344,7 @@ void TMainMenu::UpdatePeer() {
 void TMainMenu::ItemsChanged() {
   TWidgetPeer* Peer = TUiImpl::PeerOf(this);
   if (!Peer || InState(csDestroying)) return;
-  auto* Bar = static_cast<QMenuBar*>(Peer->Widget());
+  auto* Bar = WidgetAs<QMenuBar>(Peer);
   Bar->clear();
   for (TMenuItem* Top : FItems) {
     if (!Top->Visible()) continue;

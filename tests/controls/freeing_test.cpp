@@ -3,6 +3,7 @@
 // raised the event stops cleanly. One table of event × what the handler frees; run under the
 // address sanitizer, a call that went on with the freed control fails here.
 #include "ControlsFixture.h"
+#include "controls/KivEntry.h"
 
 namespace {
 
@@ -90,6 +91,27 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
            if (*Armed) Free();
          };
          return Edit;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel2->SetData(T.Bank); }},
+      {"check box: OnClick as it is clicked",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Box = T.Place<TKivCheckBox>(P, "KivCheckBox1", T.Sel2, "NoSuchProperty");
+         Box->OnClick = [Free](TObject*) { Free(); };
+         return Box;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::Click(C); }},
+      {"memo: OnChange while typing",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Memo = T.Place<TKivMemo>(P, "KivMemo1", T.Sel2, "DataName");
+         Memo->OnChange = [Free](TObject*) { Free(); };
+         return Memo;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::TypeText(static_cast<TWinControl*>(C), "x"); }},
+      {"memo: OnChange as a pass replaces its text",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Memo = T.Place<TKivMemo>(P, "KivMemo1", T.Sel2, "DataName");
+         Memo->OnChange = [Free](TObject*) { Free(); };
+         return Memo;
        },
        [](FreeingTest& T, TControl*) { T.Sel2->SetData(T.Bank); }},
       {"tree: OnChange as a rebuild clears the selected node",
