@@ -453,6 +453,10 @@ void TControl::ReadState(TReader* Reader) {
 }
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  // No control reacts to an insertion, and a form may own thousands of controls: passing each
+  // insertion on to all of them would make reading a form quadratic (a form's own part, its
+  // fields, runs before this).
+  if (Operation == opInsert) return;
   TComponent::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
 }
