@@ -261,6 +261,9 @@ class TAllotNote : public TFiscSubject {
   void Notification(TComponent* Component, TOperation Operation) override;
 
   virtual TFiscSubject* GetSubject() const;  // the owner
+  // What a ledger shows beside the line: the owning account's carried-over value and its own
+  // lines up to this one, on the account's side. Read-only, computed on every read.
+  Currency RunningBalance() const;
 
   TDrCr GetDrCr() const override { return FDrCr; }
   Currency GetValue() const override { return FValue; }

@@ -14,8 +14,23 @@ TClass TAllotNote::StaticClass() {
                                      .Property("V", &TAllotNote::FValue)
                                      .Property("Slip", &TAllotNote::FSlip, &TAllotNote::SetSlip)
                                      .ReadOnly("Subject", &TAllotNote::GetSubject)
+                                     .ReadOnly("RunningBalance", &TAllotNote::RunningBalance)
                                      .Build();
   return &Info;
+}
+
+Currency TAllotNote::RunningBalance() const {
+  auto* Account = DynCast<TFiscSubject>(Owner());
+  if (!Account) return FDrCr == dcDebtor ? FValue : -FValue;
+  Currency Total = Account->CarriedValue();
+  const TDrCr Side = Account->GetDrCr();
+  for (int I = 0, N = Account->GetComponentCount(); I < N; ++I) {
+    auto* Line = DynCast<TAllotNote>(Account->ComponentAt(I));
+    if (!Line) continue;
+    Total += Line->FDrCr == Side ? Line->FValue : -Line->FValue;
+    if (Line == this) break;
+  }
+  return Total;
 }
 
 TAllotNote::TAllotNote(TComponent* AOwner) : TFiscSubject(AOwner) {

@@ -75,7 +75,7 @@ TEST(FiscSubjects, PublishedPropertiesInOrder) {
             "CarriedValue Code ");
   EXPECT_EQ(Names(TAllotNote::StaticClass()),
             "Name Tag OID Fixed DataName Explain NoteCount DrCr InitialCarryOver Value DrValue CrValue Date "
-            "CarriedValue Code V Slip Subject ");
+            "CarriedValue Code V Slip Subject RunningBalance ");
   // The line redeclares DrCr and Value, the other kinds share the subject's descriptors.
   EXPECT_NE(GetPropInfo(TAllotNote::StaticClass(), "DrCr"), GetPropInfo(TFiscSubject::StaticClass(), "DrCr"));
   EXPECT_EQ(GetPropInfo(TFiscIncome::StaticClass(), "Code"),

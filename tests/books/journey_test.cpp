@@ -479,6 +479,12 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
     }
   EXPECT_EQ(LedgerForm->MonthGrid->Cells(4, 13), ShownAmount(Amount(ByAccount.at("現金").at("Value"))));
   LedgerForm->Hide();
+  // Its lines in the main window, the last one's running balance the account's.
+  TKivGrid* Lines = BooksMainForm->LedgerGrid;
+  ASSERT_GT(Lines->RowObjectCount(), 0);
+  EXPECT_EQ(GetPropertyText(Lines->RowObject(Lines->RowObjectCount() - 1), "RunningBalance"),
+            FormatCurr("0,", Amount(ByAccount.at("現金").at("Value"))));
+  EXPECT_EQ(GetPropertyText(Lines->RowObject(0), "RunningBalance"), "200,000");
 
   // --- CSV and PDF of a report, as the buttons write them ---
   ReportForm->ShowReport(rkTrialBalance);
