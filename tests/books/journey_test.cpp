@@ -544,6 +544,26 @@ TEST_F(JourneyTest, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks)
   Answer = mrNo;
   EXPECT_TRUE(BooksMainForm->CloseQuery());
 
+  // A slip copied to another date (Ctrl+D): the same lines, a number of its own.
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'J', {ssCtrl});
+  FillSlip({"2026/05/10", "会費", {{"528", "3,000", ""}, {"101", "", "3,000"}}});
+  Key(VK_RETURN, {ssCtrl});
+  UiTest::Click(SlipForm->CloseButton);
+  ASSERT_EQ(BooksData->Folder()->GetSlipCount(), 1);
+  ClickSlip(1);
+  UiTest::PressKey(BooksMainForm->JournalGrid, 'D', {ssCtrl});
+  ASSERT_TRUE(SlipForm->Visible());
+  EXPECT_EQ(SlipForm->SummaryEdit->Text(), "会費");
+  Retype(SlipForm->DateEdit, "6/10");
+  Key(VK_RETURN, {ssCtrl});
+  ASSERT_EQ(BooksData->Folder()->GetSlipCount(), 2);
+  TSlip* Copy = BooksData->Folder()->GetSlip(1);
+  EXPECT_EQ(Copy->SlipNo(), 2);
+  EXPECT_EQ(FormatDateTime("yyyy/mm/dd", Copy->Date()), "2026/06/10");
+  EXPECT_EQ(Copy->DrTotal(), Currency::FromUnits(3000));
+  EXPECT_EQ(Copy->GetNotes(0)->GetSubject(), BooksData->FindAccount("528"));
+  UiTest::Click(SlipForm->CloseButton);
+
   // A file that is no book: the error is told and the book that was open comes back.
   fs::path NoBook = Dir / "no.txt";
   scratch::Spit(NoBook, "これは帳簿ではありません\n");
