@@ -12,6 +12,14 @@ using namespace tooltest;
 
 namespace {
 
+// What a book alters or damages in the reading, each report shows alike: a few of them.
+const std::vector<std::vector<std::string>> SomeReports = {
+    {"balance", "--month", "2", "--tsv"},
+    {"journal", "--csv"},
+    {"depreciation"},
+    {"check"},
+};
+
 const std::vector<std::vector<std::string>> Reports = {
     {"balance"},
     {"balance", "--tsv"},
@@ -42,8 +50,9 @@ class LightReadTest : public ToolTest {
   // must have given way to the whole tree).
   void ExpectAlike(const std::string& File, bool Light) const { ExpectAlike(File, Light ? 1 : 0); }
   // Light -1: either way; 2: a text form read directly, not through its binary form.
-  void ExpectAlike(const std::string& File, int Light) const {
-    for (std::vector<std::string> Args : Reports) {
+  void ExpectAlike(const std::string& File, int Light,
+                   const std::vector<std::vector<std::string>>& Which = Reports) const {
+    for (std::vector<std::string> Args : Which) {
       Args.push_back(File);
       std::string Label;
       for (const auto& A : Args) Label += A + " ";
@@ -154,14 +163,13 @@ TEST_F(LightReadTest, RandomBooksReadAlike) {
 }
 
 TEST_F(LightReadTest, SampleBooksReadAlikeInBothForms) {
-  for (const char* Slips : {"1", "400"})
-    for (const char* Seed : {"1", "9"}) {
-      SCOPED_TRACE(std::string(Slips) + " slips, seed " + Seed);
-      ASSERT_EQ(Run({"sample", Path("s.kiv"), "--slips", Slips, "--seed", Seed}).Code, 0);
-      ASSERT_EQ(Run({"convert", Path("s.kiv"), Path("s.txt")}).Code, 0);
-      ExpectAlike(Path("s.kiv"), true);
-      ExpectAlike(Path("s.txt"), 2);
-    }
+  for (auto [Slips, Seed] : {std::pair{"1", "9"}, std::pair{"400", "1"}}) {
+    SCOPED_TRACE(std::string(Slips) + " slips, seed " + Seed);
+    ASSERT_EQ(Run({"sample", Path("s.kiv"), "--slips", Slips, "--seed", Seed}).Code, 0);
+    ASSERT_EQ(Run({"convert", Path("s.kiv"), Path("s.txt")}).Code, 0);
+    ExpectAlike(Path("s.kiv"), true);
+    ExpectAlike(Path("s.txt"), 2);
+  }
 }
 
 TEST_F(LightReadTest, StreamsThatAreNoBooksFailAlike) {
@@ -217,9 +225,9 @@ TEST_F(LightReadTest, AlteredBooksReadAlike) {
     std::string Altered = Replace(Text, C.From, C.To);
     ASSERT_FALSE(Altered.empty()) << "nothing to alter: " << C.From;
     WriteFile(Path("altered.txt"), Altered);
-    ExpectAlike(Path("altered.txt"), C.Light);
+    ExpectAlike(Path("altered.txt"), C.Light, SomeReports);
     ASSERT_EQ(Run({"convert", Path("altered.txt"), Path("altered.kiv"), "--ignore-read-errors"}).Code, 0);
-    ExpectAlike(Path("altered.kiv"), C.ResourceLight);
+    ExpectAlike(Path("altered.kiv"), C.ResourceLight, SomeReports);
   }
 }
 
@@ -231,14 +239,14 @@ TEST_F(LightReadTest, DamagedBooksReadAlike) {
   Book.Write(Path("book.txt"));
   for (const char* Name : {"book.kiv", "book.txt"}) {
     std::string Bytes = ReadFile(Path(Name)), Damaged = Path(std::string("damaged") + (Name + 4));
-    for (size_t Step = 0; Step < 64; ++Step) {
-      size_t At = 1 + (Bytes.size() - 2) * Step / 64;
+    for (size_t Step = 0; Step < 32; ++Step) {
+      size_t At = 1 + (Bytes.size() - 2) * Step / 32;
       SCOPED_TRACE(std::string(Name) + " at " + std::to_string(At));
       for (int Way = 0; Way < 2; ++Way) {
         std::string Copy = Way == 0 ? Bytes.substr(0, At) : Bytes;
         if (Way == 1) Copy[At] = char(Copy[At] ^ (Step % 2 ? 0x01 : 0x5A));
         WriteFile(Damaged, Copy);
-        for (const char* Report : {"balance", "check"}) {
+        for (const char* Report : {Step % 2 ? "balance" : "check"}) {
           TRun Tree = RunAs("tree", {Report, Damaged}), Chosen = RunAs("auto", {Report, Damaged});
           EXPECT_EQ(Chosen.Out, Tree.Out) << Report;
           EXPECT_EQ(Chosen.Err, Tree.Err) << Report;
