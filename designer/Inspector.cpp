@@ -76,6 +76,11 @@ TObjectInspector::TObjectInspector(TComponent* AOwner) : TPanel(AOwner) {
   FBody->SetColor(clWindow);
   FBody->SetParentColor(false);
   FBody->OnResize = [this](TObject*) { Layout(); };
+  // The wheel scrolls the rows, three a notch, wherever over them it turns (a field leaves it).
+  FBody->OnMouseWheel = [this](TObject*, TShiftState, int32_t Delta, TPoint, bool& Handled) {
+    ScrollBy(-Delta / 40);
+    Handled = true;
+  };
 }
 
 void TObjectInspector::Destroy() {

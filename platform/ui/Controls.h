@@ -81,6 +81,11 @@ class TDragObject : public TObject {
 
 using TMouseEvent = TEvent<TObject* /*Sender*/, TMouseButton, TShiftState, int32_t /*X*/, int32_t /*Y*/>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
+// The wheel turned over the control (WheelDelta 120 a notch, positive away from the user; the
+// mouse in client coordinates). Handled true: the control's own scrolling does not run; left
+// false, the wheel goes on to the control's parent.
+using TMouseWheelEvent =
+    TEvent<TObject*, TShiftState, int32_t /*WheelDelta*/, TPoint /*MousePos*/, bool& /*Handled*/>;
 using TKeyEvent = TEvent<TObject*, uint16_t& /*Key*/, TShiftState>;
 using TKeyPressEvent = TEvent<TObject*, char& /*Key*/>;
 using TDragOverEvent =
@@ -244,6 +249,7 @@ class TControl : public TComponent {
   TEndDragEvent OnEndDrag;
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
+  TMouseWheelEvent OnMouseWheel;
   TMouseEvent OnMouseUp;
   TStartDragEvent OnStartDrag;
 

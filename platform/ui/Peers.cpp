@@ -287,6 +287,18 @@ bool TWidgetPeer::MouseDoubleClicked(QMouseEvent* E) {
   return !FControl;
 }
 
+bool TWidgetPeer::MouseWheeled(QWheelEvent* E) {
+  TControl* C = FControl;
+  if (!C || !C->OnMouseWheel || Designing()) return false;
+  bool Handled = false;
+  QPoint P = E->position().toPoint();
+  CallGuarded(C, [&] {
+    C->OnMouseWheel(C, ShiftOf(E->modifiers(), E->buttons()), E->angleDelta().y(), TPoint{P.x(), P.y()},
+                    Handled);
+  });
+  return Handled || !FControl;
+}
+
 bool TWidgetPeer::KeyPressed(QKeyEvent* E) {
   auto* C = DynCast<TWinControl>(FControl);
   // Keys a child did not take travel up to its parents; only the focused control hears them.

@@ -12,6 +12,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <utility>
@@ -69,6 +70,7 @@ class TWidgetPeer {
   bool MouseReleased(QMouseEvent* E);
   bool MouseMoved(QMouseEvent* E);
   bool MouseDoubleClicked(QMouseEvent* E);
+  bool MouseWheeled(QWheelEvent* E);
   bool KeyPressed(QKeyEvent* E);
   bool KeyReleased(QKeyEvent* E);
   void FocusIn(QFocusEvent* E);
@@ -127,6 +129,12 @@ class TPeerWidget : public Base, public TWidgetPeer {
   }
   void mouseDoubleClickEvent(QMouseEvent* E) override {
     if (!MouseDoubleClicked(E)) Base::mouseDoubleClickEvent(E);
+  }
+  void wheelEvent(QWheelEvent* E) override {
+    if (MouseWheeled(E))
+      E->accept();
+    else
+      Base::wheelEvent(E);
   }
   void keyPressEvent(QKeyEvent* E) override {
     if (!KeyPressed(E)) Base::keyPressEvent(E);

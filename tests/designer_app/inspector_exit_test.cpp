@@ -115,3 +115,25 @@ TEST_F(InspectorExitTest, TheFormsSurfaceIsPaintedInItsColourOverItsExtent) {
   EXPECT_EQ(UiTest::PixelAt(W, In.X, In.Y), clYellow);
   EXPECT_NE(UiTest::PixelAt(W, Out.X, Out.Y), clYellow);
 }
+
+// The wheel scrolls the inspector's rows, over a row's field as over the space between them.
+TEST_F(InspectorExitTest, TheWheelScrollsTheRows) {
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  D->Select(D->Root()->FindComponent("Label1"));
+  TObjectInspector* I = W->Inspector();
+  ASSERT_GT(I->RowCount(), 10);
+  TEdit* First = I->Row(0)->Value;
+  int32_t Top3 = I->Row(3)->Value->Top();
+  ASSERT_TRUE(First->Visible());
+  UiTest::Wheel(I->Row(1)->Value, -1);  // towards the user: down the list
+  EXPECT_FALSE(First->Visible());
+  EXPECT_FALSE(I->Row(2)->Value->Visible());
+  EXPECT_TRUE(I->Row(3)->Value->Visible());
+  EXPECT_LT(I->Row(3)->Value->Top(), Top3);
+  UiTest::Wheel(I->Row(3)->Value, 1);
+  EXPECT_TRUE(First->Visible());
+  UiTest::Wheel(I->Row(0)->Value, 5);  // past the top stays at the top
+  EXPECT_TRUE(First->Visible());
+  EXPECT_EQ(First->Top(), 0);
+}

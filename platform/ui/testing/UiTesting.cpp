@@ -6,6 +6,7 @@
 #include <QtGui/QFileSystemModel>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAbstractScrollArea>
@@ -132,6 +133,20 @@ void ProcessEvents() {
 void Later(std::function<void()> Fn, int Ms) {
   EnsureToolkit();
   QTimer::singleShot(Ms, qApp, [Fn = std::move(Fn)] { CallGuarded(nullptr, Fn); });
+}
+
+void Wheel(TControl* Control, int Notches, int32_t X, int32_t Y) {
+  auto [W, P] = MouseTarget(Control, X, Y);
+  // The toolkit passes a wheel that a widget leaves on to its parents only for the system's own
+  // events: a sent one is passed on here, as the screen's would be.
+  QPoint Global = W->mapToGlobal(P);
+  for (QWidget* T = W; T; T = T->parentWidget()) {
+    QWheelEvent E(QPointF(T->mapFromGlobal(Global)), QPointF(Global), QPoint(), QPoint(0, 120 * Notches),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(T, &E);
+    if (E.isAccepted() || T->isWindow()) break;
+  }
+  ProcessEvents();
 }
 
 void Click(TControl* Control, int32_t X, int32_t Y, TMouseButton Button) {

@@ -23,6 +23,9 @@ void DoubleClick(TControl* Control, int32_t X = -1, int32_t Y = -1);
 void MousePress(TControl* Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
 void MouseRelease(TControl* Control, int32_t X, int32_t Y, TMouseButton Button = mbLeft);
 void MouseMove(TControl* Control, int32_t X, int32_t Y);
+// The wheel turned by Notches over the control (at its centre by default), away from the user
+// for a positive count; what the control leaves goes on to its parents, as on the screen.
+void Wheel(TControl* Control, int Notches, int32_t X = -1, int32_t Y = -1);
 
 // Gives the control the focus, then types Text one character at a time.
 void TypeText(TWinControl* Control, const String& Text);
