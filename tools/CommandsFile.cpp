@@ -45,9 +45,6 @@ void ReportHiddenWarnings() {
     PrintWarning(IntToStr(GWarningCount - MaxWarningsShown) + " more reading warnings not shown");
 }
 
-// The text the root selector shows for a missing file.
-const char* FileNotFound = "ファイルが見つかりません:";
-
 void DestroySelector(TRootSelector*& Selector) {
   if (!Selector) return;
   TRootSelector* S = Selector;
@@ -60,8 +57,9 @@ int ReadingWarningCount() {
   return GWarningCount;
 }
 
+// The root selector tells a missing name from one that names no file (a folder, a pipe, a
+// device) and opens neither, so its words become the error.
 TLoadedFile::TLoadedFile(const String& FileName) : FFileName(FileName) {
-  if (FileName.empty() || !FileExists(FileName)) throw Exception(FileNotFound + FileName);
   MessageSink = ToolMessageSink;
   ReadingErrorSink = ToolReadingError;
   GLastInformation.clear();

@@ -1,6 +1,7 @@
 // How kivtool fails: usage errors exit 2, bad files exit 1, each with one "kivtool: " line and
 // nothing on stdout; --help of every command; and no command touches the file it reads.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -132,6 +133,28 @@ TEST_F(ErrorsTest, BadFilesExitWithOneAndTheSystemsMessage) {
     }
   }
   EXPECT_EQ(Run({"tree", Path("ledger.kiv")}).Out.rfind("TFiscLedger ", 0), 0u);
+}
+
+// A name that is there but is no data file says what it is, as the browser does, and a pipe is
+// never opened (opening one with no writer would wait for ever).
+TEST_F(ErrorsTest, ANameThatIsNoFileSaysWhatItIs) {
+  std::string Folder = Path("folder.kiv"), Fifo = Path("pipe.kiv");
+  std::filesystem::create_directory(Folder);
+  ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+  const struct {
+    std::string Name, What;
+  } Cases[] = {{Folder, "フォルダ"}, {Fifo, "名前付きパイプ"}, {"/dev/null", "デバイス"}};
+  for (const auto& C : Cases) {
+    for (const char* Command : {"tree", "balance", "journal", "accounts", "check", "export-ledger"}) {
+      TRun R = Run({Command, C.Name});
+      std::string Context = C.Name + " " + Command;
+      EXPECT_EQ(R.Code, 1) << Context;
+      ExpectOneErrorLine(R, Context);
+      EXPECT_EQ(R.Err, "kivtool: データファイルではありません (" + C.What + "):" + C.Name + "\n") << Context;
+    }
+  }
+  TRun Missing = Run({"tree", Path("missing.kiv")});
+  EXPECT_EQ(Missing.Err, "kivtool: ファイルが見つかりません:" + Path("missing.kiv") + "\n");
 }
 
 TEST_F(ErrorsTest, NoCommandChangesItsInputFile) {
