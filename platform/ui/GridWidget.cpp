@@ -1,5 +1,8 @@
 // The grid's widget: the cells are painted by the grid; the scroll bars and the in-place editor
 // are the widget's own children, kept in step with the grid's scrolling and current cell.
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtGui/QFocusEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
@@ -37,6 +40,13 @@ class TGridEditor : public QLineEdit {
         break;
     }
     QLineEdit::keyPressEvent(E);
+  }
+  // The focus leaving for another control (a click, a shortcut) writes what was typed, as Enter
+  // does. A window or menu coming up over the form (the error box among them) is no leaving.
+  void focusOutEvent(QFocusEvent* E) override {
+    QLineEdit::focusOutEvent(E);
+    if (FGrid && E->reason() != Qt::ActiveWindowFocusReason && E->reason() != Qt::PopupFocusReason)
+      TUiImpl::GridEditorLeft(FGrid);
   }
   // Tab in the editor is the grid's (the next cell), not the toolkit's move to the next widget,
   // which would leave the editor without its text written.
@@ -115,6 +125,20 @@ void TUiImpl::GridEditorKey(TCustomGrid* Grid, int Key) {
   });
 }
 
+void TUiImpl::GridEditorLeft(TCustomGrid* Grid) {
+  if (!Grid->FEditorMode || Grid->FHidingEditor) return;
+  TGridWidget* W = GridWidget(Grid);
+  if (!W) return;
+  QPointer<TGridEditor> Editor = W->Editor;
+  bool Kept = true;
+  CallGuarded(Grid, [&] { Kept = Grid->HideEditor(true, false); });
+  // Refused: the focus comes back to what was typed, once the control clicked has taken it.
+  if (!Kept && Editor)
+    QTimer::singleShot(0, Editor, [Editor] {
+      if (Editor && Editor->FGrid && Editor->isVisible()) Editor->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void TUiImpl::GridScrolled(TCustomGrid* Grid, bool Vertical, int Value) {
   CallGuarded(Grid, [&] {
     if (Vertical)
@@ -161,22 +185,27 @@ void TCustomGrid::EditorReturn() {
   HideEditor(true);
 }
 
-bool TCustomGrid::HideEditor(bool Keep) {
-  if (!FEditorMode) return true;
+bool TCustomGrid::HideEditor(bool Keep, bool Refocus) {
+  if (!FEditorMode || FHidingEditor) return true;
+  TControlWatch Watch(this);
   if (Keep) {
     TGridWidget* W = GridWidget(this);
     String Text = W ? KStr(W->Editor->text()) : FEditOriginal;
-    TControlWatch Watch(this);
-    if (!CommitEditor(FCol, FRow, Text) || Watch.Gone()) return false;
+    FHidingEditor = true;
+    bool Written = CommitEditor(FCol, FRow, Text);
+    if (Watch.Gone()) return false;
+    FHidingEditor = false;
+    if (!Written) return false;
     if (!FEditorMode) return true;  // the commit closed it (a pass that hid the editor)
   }
   FEditorMode = false;
-  TControlWatch Alive(this);
   if (TGridWidget* W = GridWidget(this)) {
+    FHidingEditor = true;
     W->Editor->hide();
-    W->setFocus(Qt::OtherFocusReason);  // OnEnter, whose handler may free the grid
+    FHidingEditor = false;
+    if (Refocus) W->setFocus(Qt::OtherFocusReason);  // OnEnter, whose handler may free the grid
   }
-  if (Alive.Gone()) return false;
+  if (Watch.Gone()) return false;
   Invalidate();
   return true;
 }

@@ -171,7 +171,8 @@ class TCustomGrid : public TCustomControl {
   bool ScrollInView(int32_t ACol, int32_t ARow);  // false when the grid was freed meanwhile
   void UpdateScrollBars();
   void ShowEditor();
-  bool HideEditor(bool Keep);
+  // Refocus: the focus goes back to the grid (not when it is leaving for another control).
+  bool HideEditor(bool Keep, bool Refocus = true);
   void PlaceEditor();
   void SetEditorText(const String& Text);  // the editor's text, without raising the hooks
   int32_t ColLeft(int32_t ACol) const;     // x of the column when shown, else -1
@@ -209,7 +210,8 @@ class TCustomGrid : public TCustomControl {
   String FEditOriginal;  // the editor's text when it was shown, back on Escape
   bool FDefaultDrawing = true;
   bool FEditorMode = false;
-  bool FSelecting = false;  // the left button is down for a range
+  bool FHidingEditor = false;  // inside HideEditor: the editor losing the focus then is no leaving
+  bool FSelecting = false;     // the left button is down for a range
 };
 
 // The grid whose cells its owner draws.

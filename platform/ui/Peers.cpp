@@ -2,6 +2,7 @@
 // hooks, self-painting controls painted with their canvas, and widgets let go safely.
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPalette>
+#include <QtWidgets/QApplication>
 
 #include "platform/ui/UiInternal.h"
 
@@ -226,6 +227,14 @@ bool TWidgetPeer::MousePressed(QMouseEvent* E) {
   if (Designing()) return ToDesigner(MouseMessage(dmMouseDown, E));
   TDesignMessage M = MouseMessage(dmMouseDown, E);
   if (E->button() == Qt::LeftButton) C->FMouseDown = true;
+  // A click on the form itself, off its controls, takes the focus from the control that has it,
+  // so that the control is left as by a click on another (a grid writes the cell being typed).
+  // (A press a control leaves unhandled comes up to the form too: that one is no click on it.)
+  if (DynCast<TCustomForm>(C) && !Widget()->childAt(E->position().toPoint()))
+    if (QWidget* Focus = QApplication::focusWidget();
+        Focus && Focus != Widget() && Focus->window() == Widget()->window())
+      Widget()->setFocus(Qt::MouseFocusReason);
+  if (!FControl) return true;
   CallGuarded(C, [&] { C->MouseDown(M.Button, M.Shift, M.X, M.Y); });
   if (!FControl) return true;
   // A control that drags by itself starts once the mouse has moved a little.

@@ -185,6 +185,7 @@ struct TUiImpl {
   // The grid's widget and in-place editor.
   static void GridEditorChanged(TCustomGrid* Grid, const String& Text);
   static void GridEditorKey(TCustomGrid* Grid, int Key);
+  static void GridEditorLeft(TCustomGrid* Grid);
   static void GridScrolled(TCustomGrid* Grid, bool Vertical, int Value);
 };
 

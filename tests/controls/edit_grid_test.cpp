@@ -117,6 +117,48 @@ TEST_F(EditGridTest, TheRowsAreTheSlipsLinesAndEachStepOfACellHolds) {
   EXPECT_FALSE(UiTest::GridEditorShown(Grid));
 }
 
+// A person types an amount and then clicks elsewhere, with no Enter: what was typed is written on
+// leaving, with Enter's steps, and a text that does not convert is told and stays in the editor.
+TEST_F(EditGridTest, LeavingTheGridWritesWhatWasTyped) {
+  auto* Other = new TEdit(Form);
+  Other->SetParent(Form);
+  Other->SetBounds(300, 182, 100, 16);
+  const struct {
+    const char* What;
+    std::function<void()> Leave;
+  } Cases[] = {
+      {"a click on another control", [&] { UiTest::Click(Other); }},
+      {"a click on the form", [this] { UiTest::Click(Form, 100, 190); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Errors.clear();
+    Line(0)->SetV(Currency(1000));
+    SlipSel->NotifyUpdate();
+    int Before = SlipPasses;
+    TypeInto(1, 1, "2500", 0);
+    ASSERT_TRUE(UiTest::GridEditorShown(Grid));
+    C.Leave();
+    UiTest::ProcessEvents();
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Line(0)->V(), Currency(2500));
+    EXPECT_EQ(SlipPasses, Before + 1);
+    EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+    EXPECT_EQ(Grid->CellText(1, 1), "2,500");
+    EXPECT_EQ(Grid->Row(), 1);  // leaving is no move
+
+    TypeInto(1, 1, "千円", 0);
+    C.Leave();
+    UiTest::ProcessEvents();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_TRUE(UiTest::GridEditorShown(Grid));
+    EXPECT_EQ(UiTest::GridEditorText(Grid), "千円");
+    EXPECT_EQ(Line(0)->V(), Currency(2500));
+    UiTest::PressKeyToFocus(VK_ESCAPE);
+    EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+  }
+}
+
 TEST_F(EditGridTest, FreedLinesObjectsAndSelectorsLeaveNothingToEdit) {
   struct TCase {
     const char* What;
