@@ -4,9 +4,11 @@
 #include <set>
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ScrollBar.h"
 
 namespace {
 constexpr int32_t RowHeight = 22;
+constexpr int32_t ScrollWidth = 16;
 constexpr int32_t NameWidth = 150;
 constexpr int32_t ButtonWidth = 22;
 constexpr int32_t HeadHeight = 76;
@@ -76,6 +78,17 @@ TObjectInspector::TObjectInspector(TComponent* AOwner) : TPanel(AOwner) {
   FBody->SetColor(clWindow);
   FBody->SetParentColor(false);
   FBody->OnResize = [this](TObject*) { Layout(); };
+  // A scroll bar beside the rows, as any list has.
+  FScroll = new TScrollBar(this);
+  FScroll->SetParent(FBody);
+  FScroll->SetKind(sbVertical);
+  FScroll->SetAlign(alRight);
+  FScroll->SetWidth(ScrollWidth);
+  FScroll->OnChange = [this](TObject*) {
+    if (FScroll->Position() == FTop) return;
+    FTop = FScroll->Position();
+    Layout();
+  };
   // The wheel scrolls the rows, three a notch, wherever over them it turns (a field leaves it).
   FBody->OnMouseWheel = [this](TObject*, TShiftState, int32_t Delta, TPoint, bool& Handled) {
     ScrollBy(-Delta / 40);
@@ -290,7 +303,13 @@ void TObjectInspector::Refresh() {
 }
 
 void TObjectInspector::Layout() {
-  int32_t W = std::max<int32_t>(FBody->ClientWidth(), NameWidth + 80);
+  int32_t W = std::max<int32_t>(FBody->ClientWidth() - ScrollWidth, NameWidth + 80);
+  if (FScroll) {
+    int Shown = std::max(1, int(FBody->ClientHeight() / RowHeight));
+    FScroll->SetPageSize(Shown);
+    FScroll->SetLargeChange(Shown);
+    FScroll->SetParams(FTop, 0, std::max(0, int(FRows.size()) - 1));
+  }
   for (size_t I = 0; I < FRows.size(); ++I) {
     TRow* R = FRows[I].get();
     bool Shown = int(I) >= FTop;

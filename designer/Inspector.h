@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "designer/FormDesigner.h"
+#include "platform/ui/ScrollBar.h"
 
 class TObjectInspector : public TPanel {
  public:
@@ -56,6 +57,7 @@ class TObjectInspector : public TPanel {
 
   // Scrolling by rows.
   void ScrollBy(int Rows);
+  TScrollBar* ScrollBar() const { return FScroll; }
   // Only the properties whose name holds the text typed here (any case) are shown.
   TEdit* Filter() const { return FFilter; }
   // The row's property back to what a new component of its class starts with: one step.
@@ -86,6 +88,7 @@ class TObjectInspector : public TPanel {
   TButton* FEventsTab = nullptr;
   TButton* FUp = nullptr;
   TButton* FDown = nullptr;
+  TScrollBar* FScroll = nullptr;
   TLabel* FTitle = nullptr;
   TEdit* FFilter = nullptr;
   TButton* FReset = nullptr;

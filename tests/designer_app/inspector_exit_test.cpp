@@ -137,3 +137,23 @@ TEST_F(InspectorExitTest, TheWheelScrollsTheRows) {
   EXPECT_TRUE(First->Visible());
   EXPECT_EQ(First->Top(), 0);
 }
+
+// A scroll bar beside the rows follows the wheel, and a click in its page area scrolls a page.
+TEST_F(InspectorExitTest, TheScrollBarShowsAndMovesTheRows) {
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  D->Select(D->Root()->FindComponent("Label1"));
+  TObjectInspector* I = W->Inspector();
+  TScrollBar* Bar = I->ScrollBar();
+  ASSERT_TRUE(Bar && UiTest::WidgetVisible(Bar));
+  EXPECT_EQ(Bar->Max(), I->RowCount() - 1);
+  EXPECT_EQ(Bar->Position(), 0);
+  UiTest::Wheel(I->Row(1)->Value, -1);
+  EXPECT_EQ(Bar->Position(), 3);
+  UiTest::Click(Bar, Bar->Width() / 2, Bar->Height() - 24);
+  EXPECT_GT(Bar->Position(), 3);
+  EXPECT_FALSE(I->Row(Bar->Position() - 1)->Value->Visible());
+  EXPECT_TRUE(I->Row(Bar->Position())->Value->Visible());
+  EXPECT_EQ(I->Row(Bar->Position())->Value->Top(), 0);
+  SaveUiImage(W, "designer-inspector-scrolled");
+}
