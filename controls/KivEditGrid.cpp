@@ -84,13 +84,17 @@ void TKivEditGrid::ClearEditRows() {
   FOwnerWatch.Watch(nullptr);
 }
 
+// The selector's filter and OnGetRows may free the grid, the selector or Obj: collecting stops then.
 void TKivEditGrid::CollectRows(TDataObject* Obj) {
+  TControlWatch Call(this);
   TCustomDataSelector* Selector = DataSelector();
   switch (FRowSource) {
     case rsChildren:
       for (int32_t I = 0; I < Obj->GetDataCount(); ++I) {
         auto* Child = DynCast<TDataObject>(Obj->ComponentAt(I));
-        if (Child && Selector->SelectItem(Child)) FEditRows.push_back({Child, I});
+        bool Accepted = Child && Selector->SelectItem(Child);
+        if (Call.Gone() || DataSelector() != Selector || FOwnerWatch.Shown() != Obj) return;
+        if (Accepted) FEditRows.push_back({Child, I});
       }
       break;
     case rsReferrers:
@@ -100,12 +104,14 @@ void TKivEditGrid::CollectRows(TDataObject* Obj) {
         bool Accept = true;
         if (Selector->OnFilterItem && !Selector->InState(csDesigning))
           Selector->OnFilterItem(Selector, R, Accept);
+        if (Call.Gone() || DataSelector() != Selector || FOwnerWatch.Shown() != Obj) return;
         if (Accept) FEditRows.push_back({R, I});
       }
       break;
     case rsEvent: {
       std::vector<TDataObject*> Rows;
       if (OnGetRows) OnGetRows(this, Obj, Rows);
+      if (Call.Gone()) return;
       for (TDataObject* R : Rows) {
         if (!R || R->InState(csDestroying)) continue;
         R->FreeNotification(this);  // rows of no list the grid can check: each is watched

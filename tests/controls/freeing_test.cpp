@@ -3,6 +3,7 @@
 // raised the event stops cleanly. One table of event × what the handler frees; run under the
 // address sanitizer, a call that went on with the freed control fails here.
 #include "ControlsFixture.h"
+#include "controls/KivEditGrid.h"
 #include "controls/KivEntry.h"
 
 namespace {
@@ -164,6 +165,23 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return G;
        },
        [](FreeingTest&, TControl* C) { static_cast<TKivGrid*>(C)->SetRow(30); }},
+      {"edit grid: the selector's filter while the rows are collected",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         for (int I = 0; I < 3; ++I)
+           T.Book->Post(T.Cash, T.Book->Profits, Currency(100 + I), FiscTest::Day(2000, 7, 1));
+         auto* G = T.Place<TKivEditGrid>(P, "KivEditGrid1", nullptr, "");
+         G->SetBounds(0, 0, 300, 150);
+         G->SetFixedCols(0);
+         G->SetColCount(1);
+         G->ColSections()->Add()->SetPropertyName("DrValue");
+         G->SetDataSelector(T.Sel2);
+         // Asked of a row's object, not of the selector's own: the grid is collecting then.
+         T.Sel2->OnFilterItem = [Free](TObject*, TObject* Data, bool&) {
+           if (Data && Data->Is<TAllotNote>()) Free();
+         };
+         return G;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel2->NotifyUpdate(); }},
       {"grid: OnKeyDown",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* G = T.PlaceGrid(P);
