@@ -186,7 +186,10 @@ TEST_F(LightReadTest, StreamsThatAreNoBooksFailAlike) {
 // The small book's text form altered in one place: what the light read follows, and what it leaves
 // to the tree; and the same book once converted to the resource form, which a read with warnings
 // may have changed (each is alike both ways all the same).
-TEST_F(LightReadTest, AlteredBooksReadAlike) {
+// One alteration a test, so that the runs of the program spread over the cores.
+class LightReadAlteredTest : public LightReadTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LightReadAlteredTest, AlteredBooksReadAlike) {
   TSmallBook Book;
   Book.Write(Path("book.txt"));
   std::string Text = ReadFile(Path("book.txt"));
@@ -220,39 +223,44 @@ TEST_F(LightReadTest, AlteredBooksReadAlike) {
       {"a word in capitals", "end\r\n", "END\r\n", 1, 1},
       {"a list, which the text is not read for", "Year = 2024\r\n", "Year = 2024\r\n  Tag = (1)\r\n", 0, 1},
   };
-  for (const TCase& C : Cases) {
-    SCOPED_TRACE(C.What);
-    std::string Altered = Replace(Text, C.From, C.To);
-    ASSERT_FALSE(Altered.empty()) << "nothing to alter: " << C.From;
-    WriteFile(Path("altered.txt"), Altered);
-    ExpectAlike(Path("altered.txt"), C.Light, SomeReports);
-    ASSERT_EQ(Run({"convert", Path("altered.txt"), Path("altered.kiv"), "--ignore-read-errors"}).Code, 0);
-    ExpectAlike(Path("altered.kiv"), C.ResourceLight, SomeReports);
-  }
+  ASSERT_LT(size_t(GetParam()), std::size(Cases));
+  const TCase& C = Cases[GetParam()];
+  SCOPED_TRACE(C.What);
+  std::string Altered = Replace(Text, C.From, C.To);
+  ASSERT_FALSE(Altered.empty()) << "nothing to alter: " << C.From;
+  WriteFile(Path("altered.txt"), Altered);
+  ExpectAlike(Path("altered.txt"), C.Light, SomeReports);
+  ASSERT_EQ(Run({"convert", Path("altered.txt"), Path("altered.kiv"), "--ignore-read-errors"}).Code, 0);
+  ExpectAlike(Path("altered.kiv"), C.ResourceLight, SomeReports);
 }
+INSTANTIATE_TEST_SUITE_P(EachAlteration, LightReadAlteredTest, testing::Range(0, 12));
 
 // Damaged files: the small book in both forms cut short and with a byte changed, at places spread
 // over the whole file. The light read must fail as the whole tree does, or read what it reads.
-TEST_F(LightReadTest, DamagedBooksReadAlike) {
+// A test for each form and quarter of the file, so that the runs spread over the cores.
+class LightReadDamagedTest : public LightReadTest, public testing::WithParamInterface<int> {};
+
+TEST_P(LightReadDamagedTest, DamagedBooksReadAlike) {
   TSmallBook Book;
   Book.Write(Path("book.kiv"));
   Book.Write(Path("book.txt"));
-  for (const char* Name : {"book.kiv", "book.txt"}) {
-    std::string Bytes = ReadFile(Path(Name)), Damaged = Path(std::string("damaged") + (Name + 4));
-    for (size_t Step = 0; Step < 32; ++Step) {
-      size_t At = 1 + (Bytes.size() - 2) * Step / 32;
-      SCOPED_TRACE(std::string(Name) + " at " + std::to_string(At));
-      for (int Way = 0; Way < 2; ++Way) {
-        std::string Copy = Way == 0 ? Bytes.substr(0, At) : Bytes;
-        if (Way == 1) Copy[At] = char(Copy[At] ^ (Step % 2 ? 0x01 : 0x5A));
-        WriteFile(Damaged, Copy);
-        for (const char* Report : {Step % 2 ? "balance" : "check"}) {
-          TRun Tree = RunAs("tree", {Report, Damaged}), Chosen = RunAs("auto", {Report, Damaged});
-          EXPECT_EQ(Chosen.Out, Tree.Out) << Report;
-          EXPECT_EQ(Chosen.Err, Tree.Err) << Report;
-          EXPECT_EQ(Chosen.Code, Tree.Code) << Report;
-        }
+  const char* Name = GetParam() < 4 ? "book.kiv" : "book.txt";
+  const size_t Quarter = size_t(GetParam() % 4);
+  std::string Bytes = ReadFile(Path(Name)), Damaged = Path(std::string("damaged") + (Name + 4));
+  for (size_t Step = Quarter * 8; Step < Quarter * 8 + 8; ++Step) {
+    size_t At = 1 + (Bytes.size() - 2) * Step / 32;
+    SCOPED_TRACE(std::string(Name) + " at " + std::to_string(At));
+    for (int Way = 0; Way < 2; ++Way) {
+      std::string Copy = Way == 0 ? Bytes.substr(0, At) : Bytes;
+      if (Way == 1) Copy[At] = char(Copy[At] ^ (Step % 2 ? 0x01 : 0x5A));
+      WriteFile(Damaged, Copy);
+      for (const char* Report : {Step % 2 ? "balance" : "check"}) {
+        TRun Tree = RunAs("tree", {Report, Damaged}), Chosen = RunAs("auto", {Report, Damaged});
+        EXPECT_EQ(Chosen.Out, Tree.Out) << Report;
+        EXPECT_EQ(Chosen.Err, Tree.Err) << Report;
+        EXPECT_EQ(Chosen.Code, Tree.Code) << Report;
       }
     }
   }
 }
+INSTANTIATE_TEST_SUITE_P(EachPlace, LightReadDamagedTest, testing::Range(0, 8));
