@@ -7,7 +7,9 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
+#include <chrono>
 
+#include "platform/streams/Streams.h"
 #include "platform/ui/UiInternal.h"
 
 const TTypeInfo* TypeInfoFor(TypeTag<TComboBoxStyle>) {
@@ -63,6 +65,17 @@ class TComboWidget : public TPeerWidget<QLineEdit> {
   // The list lies over the form, in the box's window, when it shows: never a window of its own
   // that could take the focus from the box or stand apart from its form. It goes with the box.
   ~TComboWidget() override { delete List.data(); }
+  // A list that cannot be edited picks its entry by typing, after the key events.
+  void keyPressEvent(QKeyEvent* E) override {
+    auto* B = DynCast<TCustomComboBox>(Control());
+    const QString Text = E->text();
+    if (!B || Designing() || B->Style() != csDropDownList || B->ReadOnly() || Text.isEmpty() ||
+        Text[0].unicode() < 0x20 || Text[0].unicode() == 0x7F ||
+        (E->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      return TPeerWidget<QLineEdit>::keyPressEvent(E);
+    if (KeyPressed(E) || !Control()) return;
+    CallGuarded(B, [&] { B->PickTyped(KStr(Text)); });
+  }
   QPointer<QListWidget> List;
 };
 
@@ -100,8 +113,40 @@ TClass TComboBox::StaticClass() {
                     "TabStop",     "Text",       "Visible",        "OnChange",   "OnClick",   "OnCloseUp",
                     "OnDblClick",  "OnDragDrop", "OnDragOver",     "OnDropDown", "OnEndDrag", "OnEnter",
                     "OnExit",      "OnKeyDown",  "OnKeyPress",     "OnKeyUp",    "OnSelect",  "OnStartDrag"})
+          .Define("Items", &TComboBox::ReadItems, &TComboBox::WriteItems, &TComboBox::StoreItems)
           .Build();
   return &Info;
+}
+
+void TComboBox::ReadItems(TReader& Reader) {
+  ClearItems();
+  bool Bad = false;
+  Reader.ReadListBegin();
+  while (!Reader.EndOfList()) {
+    TValueType T = Reader.NextValue();
+    if (T != vaString && T != vaLString) {
+      Reader.SkipValue();
+      Bad = true;
+      continue;
+    }
+    AddItem(Reader.ReadString());
+  }
+  Reader.ReadListEnd();
+  if (Bad) Reader.Error(RtlMsg::InvalidPropertyValue);
+}
+
+void TComboBox::WriteItems(TWriter& Writer) const {
+  Writer.WriteListBegin();
+  for (int32_t I = 0; I < ItemCount(); ++I) Writer.WriteString(Items(I));
+  Writer.WriteListEnd();
+}
+
+// The stored text chooses its entry, so that the list opens on it.
+void TComboBox::Loaded() {
+  TCustomComboBox::Loaded();
+  if (ItemIndex() >= 0) return;
+  for (int32_t I = 0; I < ItemCount(); ++I)
+    if (Items(I) == Text()) return MarkItem(I);
 }
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TCustomEdit(AOwner) {
@@ -164,6 +209,26 @@ std::vector<int32_t> TCustomComboBox::Narrow(const String& Typed) const {
   }
   Begins.insert(Begins.end(), Contains.begin(), Contains.end());
   return Begins;
+}
+
+void TCustomComboBox::PickTyped(const String& Typed) {
+  const int64_t Now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  const bool InARow = Now - FPickedAt < 1000;
+  FPickedAt = Now;
+  auto First = [this](const String& Prefix) {
+    QString P = QStr(Prefix);
+    for (int32_t I = 0; I < ItemCount(); ++I)
+      if (QStr(FItems[size_t(I)].Text).startsWith(P, Qt::CaseInsensitive)) return I;
+    return int32_t(-1);
+  };
+  String Prefix = InARow ? FPicked + Typed : Typed;
+  int32_t Found = First(Prefix);
+  if (Found < 0 && Prefix != Typed) Found = First(Prefix = Typed);
+  if (Found < 0) return;
+  FPicked = Prefix;
+  if (Found != FItemIndex) ChooseItem(Found);
 }
 
 void TCustomComboBox::ShowList(const String& Typed) {

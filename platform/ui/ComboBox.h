@@ -45,6 +45,9 @@ class TCustomComboBox : public TCustomEdit {
   void ChooseItem(int32_t Index);
   // The shown entries for a typed text (every entry for the empty text), in the list's order.
   std::vector<int32_t> Narrow(const String& Typed) const;
+  // Typing in a csDropDownList box: chooses the first entry that begins with what was typed in a
+  // row (keys less than a second apart), else with the key alone; none leaves the choice.
+  void PickTyped(const String& Typed);
 
   TNotifyEvent OnDropDown;
   TNotifyEvent OnCloseUp;
@@ -85,10 +88,21 @@ class TCustomComboBox : public TCustomEdit {
   bool FDropped = false;
   bool FSetting = false;  // the text is being set to a chosen entry: no narrowing
   bool FTyped = false;    // the change under way was typed
+  String FPicked;         // what was typed in a row in a csDropDownList box
+  int64_t FPickedAt = 0;  // when its last key came, in ms
 };
 
 class TComboBox : public TCustomComboBox {
   KIV_CLASS(TComboBox, TCustomComboBox)
  public:
   explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+
+ protected:
+  void Loaded() override;
+
+ private:
+  // The entries' texts are stored (their objects and search texts belong to the program).
+  void ReadItems(TReader& Reader);
+  void WriteItems(TWriter& Writer) const;
+  bool StoreItems() const { return ItemCount() > 0; }
 };

@@ -146,6 +146,7 @@ TEST_F(EditGridTest, LeavingTheGridWritesWhatWasTyped) {
     EXPECT_FALSE(UiTest::GridEditorShown(Grid));
     EXPECT_EQ(Grid->CellText(1, 1), "2,500");
     EXPECT_EQ(Grid->Row(), 1);  // leaving is no move
+    SaveUiImage(Form, "edit-grid-left");
 
     TypeInto(1, 1, "千円", 0);
     C.Leave();

@@ -1,7 +1,13 @@
 // The entry controls of the window layer: check box, memo, combo box with its narrowing list, date
 // edit with its calendar, and the bar chart; each driven as a person would, and drawn.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "UiFixture.h"
+#include "platform/rtl/Cp932.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/streams/Streams.h"
 #include "platform/ui/BarChart.h"
 #include "platform/ui/CheckBox.h"
 #include "platform/ui/ComboBox.h"
@@ -97,6 +103,79 @@ TEST_F(UiEntry, ComboBoxNarrowsByContainsWithTheBeginningsFirstAndChoosesWithEnt
   UiTest::PressKey(Box, VK_ESCAPE);
   EXPECT_FALSE(Box->DroppedDown());
   EXPECT_EQ(Selects, 1);
+}
+
+// A list that cannot be edited: each key picks the first entry beginning with what was typed in
+// a row, or else with that key alone; a key no entry begins with changes nothing.
+TEST_F(UiEntry, DropDownListPicksTheFirstEntryBeginningWithWhatWasTyped) {
+  auto* Box = Place<TComboBox>(10, 130, 200, 25);
+  Box->SetStyle(csDropDownList);
+  for (const char* S : {"東京", "北海道", "北陸", "大阪", "Osaka"}) Box->AddItem(S);
+  int Selects = 0;
+  Box->OnSelect = [&](TObject*) { ++Selects; };
+  UiTest::ShowForm(Form);
+  const struct {
+    const char* Typed;
+    int32_t Index;
+    int Selects;
+  } Steps[] = {{"北", 1, 1}, {"陸", 2, 2}, {"大", 3, 3}, {"o", 4, 4}, {"x", 4, 4}, {"S", 4, 4}};
+  for (const auto& S : Steps) {
+    UiTest::TypeText(Box, S.Typed);
+    EXPECT_EQ(Box->ItemIndex(), S.Index) << S.Typed;
+    EXPECT_EQ(Box->Text(), Box->Items(S.Index)) << S.Typed;
+    EXPECT_EQ(Selects, S.Selects) << S.Typed;
+  }
+  SaveUiImage(Form, "combobox-picked");
+}
+
+// The entries' texts are stored by the text and the resource forms and read back; the stored
+// text marks its entry. A box without entries stores none.
+TEST_F(UiEntry, ComboBoxItemsAreStoredAndReadBackInBothForms) {
+  Form->SetName("ComboForm");
+  auto* Box = Place<TComboBox>(10, 10, 200, 25);
+  Box->SetName("Box1");
+  Box->SetStyle(csDropDownList);
+  const std::vector<String> Items = {"普通預金", "現金", "it's", ""};
+  for (const String& S : Items) Box->AddItem(S);
+  Box->SetItemIndex(1);
+  Place<TComboBox>(10, 40, 200, 25)->SetName("Empty1");
+  const String Text = WriteComponentText(Form);
+  EXPECT_NE(Text.find("Items = ("), String::npos) << Text;
+  EXPECT_EQ(Text.find("Items", Text.find("Empty1")), String::npos) << Text;
+  const std::string File =
+      (std::filesystem::temp_directory_path() / ("combo-items-" + std::to_string(::getpid()) + ".dfm"))
+          .string();
+  WriteComponentResFile(File, Form);
+
+  auto Check = [&](TForm* Read, const char* Form) {
+    auto* B = DynCast<TComboBox>(Read->FindComponent("Box1"));
+    ASSERT_TRUE(B) << Form;
+    ASSERT_EQ(B->ItemCount(), int32_t(Items.size())) << Form;
+    for (int32_t I = 0; I < B->ItemCount(); ++I) EXPECT_EQ(B->Items(I), Items[size_t(I)]) << Form;
+    EXPECT_EQ(B->ItemIndex(), 1) << Form;
+    EXPECT_EQ(B->Text(), "現金") << Form;
+    auto* E = DynCast<TComboBox>(Read->FindComponent("Empty1"));
+    ASSERT_TRUE(E) << Form;
+    EXPECT_EQ(E->ItemCount(), 0) << Form;
+  };
+  {
+    auto* Read = new TForm(nullptr);
+    std::string Cp932 = Cp932Encode(Text);
+    TMemoryStream In(Cp932), Binary;
+    ObjectTextToBinary(In, Binary);
+    Binary.SetPosition(0);
+    TReader Reader(Binary);
+    Reader.ReadRootComponent(Read);
+    Check(Read, "text");
+    Read->Destroy();
+  }
+  {
+    auto* Read = new TForm(nullptr);
+    ReadComponentResFile(File, Read);
+    Check(Read, "resource");
+    Read->Destroy();
+  }
+  std::filesystem::remove(File);
 }
 
 TEST_F(UiEntry, DateEditEntersTypedDatesAndKeepsTheDateOnTextThatIsNone) {
