@@ -1,6 +1,8 @@
 // The binding every bound control holds: link, selector, path and the watched object.
 #include "controls/KivBinding.h"
 
+#include "platform/ui/Forms.h"
+
 TKivBinding::TKivBinding(TControl* Control, TDataViewLink* Link, TNotifyEvent OnDataChange)
     : FControl(Control), FLink(Link) {
   FLink->OnDataChange = OnDataChange;
@@ -8,6 +10,7 @@ TKivBinding::TKivBinding(TControl* Control, TDataViewLink* Link, TNotifyEvent On
 
 void TKivBinding::Release() {
   TControlWatch::ControlGone(FControl);
+  FStale = false;
   FLink.reset();
   Watch(nullptr);
 }
@@ -62,5 +65,19 @@ bool TKivBinding::Removed(TComponent* AComponent, TOperation Operation) {
   if (AComponent == FLink->Selector()) SetSelector(nullptr);
   if (AComponent != FShown || !FShown) return false;
   FShown = nullptr;  // half gone: its free notification is being sent, nothing to take back
+  FStale = false;    // and it is not to be read when the form shows
   return true;
+}
+
+bool TKivBinding::Defer() {
+  if (FControl->InState(csDesigning)) return false;
+  TCustomForm* Form = FControl->ParentForm();
+  FStale = Form && !Form->Visible();
+  return FStale;
+}
+
+bool TKivBinding::Refresh() {
+  if (!FStale) return false;
+  FStale = false;
+  return FLink != nullptr;
 }

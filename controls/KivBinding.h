@@ -45,8 +45,17 @@ class TKivBinding {
   // component removed is the object shown (no longer watched), for the control to empty itself.
   bool Removed(TComponent* AComponent, TOperation Operation);
 
+  // A control on a form that is not on screen need not read its text at every pass: it marks
+  // itself stale (Defer answers true then) and reads once it is asked for its text or its form
+  // is shown (Refresh answers true once, when there is something to read). Nothing else changes:
+  // the object shown is watched as before. In a designer and off a form it always reads.
+  bool Defer();
+  bool Stale() const { return FStale; }
+  bool Refresh();
+
  private:
   TControl* FControl;
   TOwned<TDataViewLink> FLink;  // nulled before it is freed (see Release)
   TDataObject* FShown = nullptr;
+  bool FStale = false;
 };

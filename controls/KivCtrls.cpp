@@ -50,7 +50,23 @@ String TKivText::GetDisplayText() {
 void TKivText::DataChange(TObject*) {
   if (!FBinding.Bound()) return;
   FBinding.Watch(FBinding.SelectorData());
+  // A label on a hidden form reads when it is shown or asked: a balance walks all its lines.
+  if (FBinding.Defer()) return;
   SetCaption(GetDisplayText());
+}
+
+void TKivText::ReadStale() {
+  if (FBinding.Refresh()) SetCaption(GetDisplayText());
+}
+
+String TKivText::GetText() const {
+  if (FBinding.Stale()) const_cast<TKivText*>(this)->ReadStale();
+  return TCustomLabel::GetText();
+}
+
+void TKivText::FormShowing() {
+  TCustomLabel::FormShowing();
+  ReadStale();
 }
 
 void TKivText::SetName(const String& NewName) {
@@ -366,7 +382,9 @@ void TKivTreeView::UpdateTree() {
   if (Busy.Gone()) return;
   if (Found) Found->MakeVisible();
   if (Busy.Gone()) return;
-  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating.
+  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating. The
+  // node of the object ChildSelector already has moves nothing: the pass under way shows it.
+  TFlagScope Reselect(this, FReselecting);
   SetSelected(Found);
 }
 
@@ -406,7 +424,8 @@ void TKivTreeView::Change(TTreeNode* Node) {
     int32_t Entry = EntryOf(Node);
     // The root stands for DataSelector's own object; a node whose object has gone since the
     // rebuild selects nothing rather than a freed object.
-    Child->SetData(Entry > 0 ? LiveObject(Entry) : nullptr);
+    TDataObject* Object = Entry > 0 ? LiveObject(Entry) : nullptr;
+    if (!FReselecting || !Object || Object != Child->Data()) Child->SetData(Object);
   }
   // The pass may have freed the root and the nodes with it; their removal has told OnChange.
   if (Call.Gone() || Generation != FGeneration) return;

@@ -36,11 +36,15 @@ class TKivText : public TCustomLabel {
   void SetName(const String& NewName) override;
 
   TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
+  // The caption; one that a pass left unread on a hidden form is read first.
+  String GetText() const override;
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
+  void FormShowing() override;
 
  private:
+  void ReadStale();
   TKivBinding FBinding;
 };
 
@@ -140,7 +144,8 @@ class TKivTreeView : public TCustomTreeView {
   std::vector<TNodeEntry> FEntries;
   uint32_t FGeneration = 0;  // counts the times the nodes were cleared
   bool FUpdating = false;
-  bool FRebuilding = false;  // nodes are being added: a root freed meanwhile is cleared after
+  bool FRebuilding = false;   // nodes are being added: a root freed meanwhile is cleared after
+  bool FReselecting = false;  // the rebuild selects again the node of the object it remembered
 };
 
 // Start and stop of the unit: its classes are registered so stored forms can name them.

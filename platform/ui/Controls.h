@@ -278,6 +278,8 @@ class TControl : public TComponent {
   virtual void ColorChanged();
   virtual void EnabledChanged();
   virtual void VisibleChanged();
+  // The form the control stands on is about to be shown (called for every control on it).
+  virtual void FormShowing() {}
   // The parent's font, colour or hint setting changed (the control follows it if told to).
   virtual void ParentFontChanged();
   virtual void ParentColorChanged();

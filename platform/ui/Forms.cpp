@@ -415,6 +415,19 @@ void TCustomForm::Resize() {
   if (OnResize) OnResize(this);
 }
 
+namespace {
+// Every control inside Parent, parents before their children; a control may free others as it is
+// told, so the list is read afresh at every step.
+void TellShowing(TWinControl* Parent) {
+  for (int I = 0; I < Parent->ControlCount(); ++I) {
+    TControl* C = Parent->Controls(I);
+    TUiImpl::FormShowing(C);
+    if (auto* W = DynCast<TWinControl>(C); W && I < Parent->ControlCount() && Parent->Controls(I) == C)
+      TellShowing(W);
+  }
+}
+}  // namespace
+
 void TCustomForm::SetVisible(bool Value) {
   // Read from a form or set in a designer, the flag is only stored: the application shows a
   // form that says so once it has been read, and a designer shows its forms itself.
@@ -446,6 +459,7 @@ void TCustomForm::SetVisible(bool Value) {
       UpdatePeer();
     }
     if (!W->isVisible()) {
+      TellShowing(this);
       W->show();
       W->activateWindow();
       DoShow();

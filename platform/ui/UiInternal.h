@@ -170,6 +170,7 @@ struct TUiImpl {
   static TWidgetPeer* PeerOf(const TControl* C) { return C->FPeer; }
   static void SetPeer(TControl* C, TWidgetPeer* P) { C->FPeer = P; }
   static TWidgetPeer* MakePeer(TControl* C, TWidgetPeer* ParentPeer) { return C->CreatePeer(ParentPeer); }
+  static void FormShowing(TControl* C) { C->FormShowing(); }
   // A ShowModal whose form is destroyed returns at once.
   static void AbandonModal(TCustomForm* Form);
   // Enter or Escape that no control took: the form's default or cancel button.

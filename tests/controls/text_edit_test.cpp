@@ -107,6 +107,47 @@ TEST_F(TextEditTest, ATextBoundToValueShowsTheNewBalanceAfterALineIsAdded) {
   EXPECT_EQ(Text->Caption(), "1,500");
 }
 
+// A label on a hidden form reads when it is shown or asked, never showing what a pass left behind.
+TEST_F(TextEditTest, ALabelOnAHiddenFormShowsTheCurrentValueWhenShownOrAsked) {
+  auto* Text = Make<TKivText>("KivText1", Sel2, "Value");
+  Text->SetAutoSize(true);
+  auto* Same = new TLabel(Form);  // what a label of the same text measures
+  Same->SetParent(Form);
+  Same->SetAutoSize(true);
+  auto Post = [&](int Day) {
+    Book->Post(Cash, Book->Profits, Currency(1200), FiscTest::Day(2000, 4, Day));
+    Sel2->NotifyUpdate();
+  };
+  // Shown: the form shows the label at its current size, before anyone asks for its caption.
+  Post(1);
+  UiTest::ShowForm(Form);
+  Same->SetCaption("1,200");
+  EXPECT_EQ(Text->Width(), Same->Width());
+  EXPECT_EQ(Text->Caption(), "1,200");
+  // Hidden again: asked, it reads at once; shown again, it shows the pass's value.
+  Form->Hide();
+  Post(2);
+  EXPECT_EQ(Text->Caption(), "2,400");
+  Post(3);
+  Form->Show();
+  Same->SetCaption("3,600");
+  EXPECT_EQ(Text->Width(), Same->Width());
+  EXPECT_EQ(Text->Caption(), "3,600");
+  // While shown every pass reads, and the picture is the current one.
+  Post(4);
+  Same->SetCaption("4,800");
+  EXPECT_EQ(Text->Width(), Same->Width());
+  // A stale label whose object goes without a pass reads nothing of it when shown.
+  Form->Hide();
+  Sel2->SetData(Bank);
+  Bank->Destroy();
+  Bank = nullptr;
+  Form->Show();
+  EXPECT_EQ(Text->Caption(), "");
+  UiTest::ProcessEvents();
+  EXPECT_TRUE(Errors.empty());
+}
+
 // --- Write-back ----------------------------------------------------------------------------------
 TEST_F(TextEditTest, EveryKeystrokeWritesTheWholeTextAndRunsOnePass) {
   UiTest::ShowForm(Form);

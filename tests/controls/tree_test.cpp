@@ -191,13 +191,28 @@ TEST_F(TreeTest, AKeystrokeInABoundEditRelabelsTheAccountsNodeInTheSamePass) {
   auto* Tree = MakeTree();
   auto* Edit = Make<TKivEdit>("KivEdit1", Sel2, "DataName");
   Edit->SetBounds(210, 10, 150, 23);
+  auto* Text = Make<TKivText>("KivText1", Sel2, "DataName");
+  Text->SetBounds(210, 40, 150, 23);
   std::vector<String> Seen;  // the node's text as each pass starts
   Sel1->OnDataChange = [&](TObject*) { Seen.push_back(NodeOf(Tree, Cash)->Text()); };
   UiTest::TypeText(Edit, "A");
   EXPECT_EQ(NodeOf(Tree, Cash)->Text(), "現金A");
-  // The keystroke's pass relabelled it; the second pass is the reselection of the rebuilt node.
-  EXPECT_EQ(Seen, (std::vector<String>{"現金", "現金A"}));
+  // One keystroke, one pass: the rebuilt node of the child selector's own object is selected
+  // again without moving it, and the pass under way has shown everything.
+  EXPECT_EQ(Seen, (std::vector<String>{"現金"}));
   EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
+  EXPECT_EQ(Sel2->Data(), Cash);
+  EXPECT_EQ(Text->Caption(), "現金A");
+  EXPECT_EQ(Edit->Text(), "現金A");
+  // A rebuild that selects an object the child selector does not have yet still moves it.
+  Sel2->SetData(nullptr);
+  Tree->SetSelected(NodeOf(Tree, Bank));
+  EXPECT_EQ(Sel2->Data(), Bank);
+  Seen.clear();
+  Sel2->SetData(nullptr);
+  EXPECT_EQ(Sel2->Data(), Bank);  // the pass rebuilt the tree, whose selected node was Bank's
+  EXPECT_EQ(Seen.size(), 2u);
+  EXPECT_EQ(Text->Caption(), "預金");
   SaveUiImage(Form, "kivtreeview_relabelled");
 }
 
