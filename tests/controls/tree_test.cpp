@@ -204,6 +204,7 @@ TEST_F(TreeTest, AKeystrokeInABoundEditRelabelsTheAccountsNodeInTheSamePass) {
   EXPECT_EQ(Sel2->Data(), Cash);
   EXPECT_EQ(Text->Caption(), "現金A");
   EXPECT_EQ(Edit->Text(), "現金A");
+  SaveUiImage(Form, "kivtreeview_relabelled");
   // A rebuild that selects an object the child selector does not have yet still moves it.
   Sel2->SetData(nullptr);
   Tree->SetSelected(NodeOf(Tree, Bank));
@@ -213,7 +214,6 @@ TEST_F(TreeTest, AKeystrokeInABoundEditRelabelsTheAccountsNodeInTheSamePass) {
   EXPECT_EQ(Sel2->Data(), Bank);  // the pass rebuilt the tree, whose selected node was Bank's
   EXPECT_EQ(Seen.size(), 2u);
   EXPECT_EQ(Text->Caption(), "預金");
-  SaveUiImage(Form, "kivtreeview_relabelled");
 }
 
 // --- Updating, and errors ------------------------------------------------------------------------
