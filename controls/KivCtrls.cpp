@@ -382,9 +382,7 @@ void TKivTreeView::UpdateTree() {
   if (Busy.Gone()) return;
   if (Found) Found->MakeVisible();
   if (Busy.Gone()) return;
-  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating. The
-  // node of the object ChildSelector already has moves nothing: the pass under way shows it.
-  TFlagScope Reselect(this, FReselecting);
+  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating.
   SetSelected(Found);
 }
 
@@ -424,8 +422,7 @@ void TKivTreeView::Change(TTreeNode* Node) {
     int32_t Entry = EntryOf(Node);
     // The root stands for DataSelector's own object; a node whose object has gone since the
     // rebuild selects nothing rather than a freed object.
-    TDataObject* Object = Entry > 0 ? LiveObject(Entry) : nullptr;
-    if (!FReselecting || !Object || Object != Child->Data()) Child->SetData(Object);
+    Child->SetData(Entry > 0 ? LiveObject(Entry) : nullptr);
   }
   // The pass may have freed the root and the nodes with it; their removal has told OnChange.
   if (Call.Gone() || Generation != FGeneration) return;

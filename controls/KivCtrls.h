@@ -145,7 +145,6 @@ class TKivTreeView : public TCustomTreeView {
   uint32_t FGeneration = 0;  // counts the times the nodes were cleared
   bool FUpdating = false;
   bool FRebuilding = false;   // nodes are being added: a root freed meanwhile is cleared after
-  bool FReselecting = false;  // the rebuild selects again the node of the object it remembered
 };
 
 // Start and stop of the unit: its classes are registered so stored forms can name them.
