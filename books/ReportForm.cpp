@@ -36,14 +36,14 @@ void TReportForm::ShowReport(TReportKind Kind) {
   ReportGrid->SetRowCount(std::max<int32_t>(2, int32_t(FTable.Rows.size()) + 1));
   for (int32_t C = 0; C < Cols; ++C) {
     ReportGrid->SetColWidths(C, C == 0 ? 200 : 100);
+    bool Right = C < int32_t(FTable.Aligns.size()) && FTable.Aligns[size_t(C)] == TReportTable::alRight;
+    ReportGrid->SetColAlignments(C, Right ? taRightJustify : taLeftJustify);
     ReportGrid->SetCells(C, 0, C < int32_t(FTable.Columns.size()) ? FTable.Columns[size_t(C)] : String());
     ReportGrid->SetCells(C, 1, String());
   }
   for (size_t R = 0; R < FTable.Rows.size(); ++R)
     for (size_t C = 0; C < FTable.Rows[R].size(); ++C) {
-      // Right-aligned columns are padded on the left to the width of the column's widest text.
-      String Text = FTable.Rows[R][C];
-      ReportGrid->SetCells(int32_t(C), int32_t(R + 1), Text);
+      ReportGrid->SetCells(int32_t(C), int32_t(R + 1), FTable.Rows[R][C]);
     }
   Show();
 }

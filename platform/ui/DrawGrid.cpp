@@ -126,8 +126,30 @@ void TStringGrid::SetObjects(int32_t ACol, int32_t ARow, TObject* Value) {
   Line[size_t(ACol)].Object = Value;
 }
 
+TAlignment TStringGrid::ColAlignments(int32_t Index) const {
+  if (Index < 0 || Index >= ColCount()) ListIndexError(Index);
+  return size_t(Index) < FColAlignments.size() ? FColAlignments[size_t(Index)] : taLeftJustify;
+}
+
+void TStringGrid::SetColAlignments(int32_t Index, TAlignment Value) {
+  if (ColAlignments(Index) == Value) return;
+  if (FColAlignments.size() <= size_t(Index)) FColAlignments.resize(size_t(Index) + 1, taLeftJustify);
+  FColAlignments[size_t(Index)] = Value;
+  Invalidate();
+}
+
 void TStringGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
-  if (DefaultDrawing()) Canvas()->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, Cells(ACol, ARow));
+  if (DefaultDrawing()) {
+    TAlignment A = ColAlignments(ACol);
+    if (A == taLeftJustify) {
+      Canvas()->TextRect(ARect, ARect.Left + 2, ARect.Top + 2, Cells(ACol, ARow));
+    } else {
+      if (Canvas()->Brush()->Style() != bsClear) Canvas()->FillRect(ARect);
+      // The same 2-pixel margin on the side the text keeps to.
+      TRect Inner = Rect(ARect.Left + 2, ARect.Top + 2, ARect.Right - 2, ARect.Bottom);
+      Canvas()->DrawText(Cells(ACol, ARow), Inner, TTextFormat{AlignmentFlag(A), tfSingleLine, tfNoPrefix});
+    }
+  }
   TDrawGrid::DrawCell(ACol, ARow, ARect, AState);
 }
 
@@ -148,4 +170,5 @@ void TStringGrid::SizeChanged(int32_t OldColCount, int32_t OldRowCount) {
   if (FCells.size() > size_t(RowCount())) FCells.resize(size_t(RowCount()));
   for (auto& Line : FCells)
     if (Line.size() > size_t(ColCount())) Line.resize(size_t(ColCount()));
+  if (FColAlignments.size() > size_t(ColCount())) FColAlignments.resize(size_t(ColCount()));
 }

@@ -252,9 +252,13 @@ class TStringGrid : public TDrawGrid {
   void SetCells(int32_t ACol, int32_t ARow, const String& Value);
   TObject* Objects(int32_t ACol, int32_t ARow) const;
   void SetObjects(int32_t ACol, int32_t ARow, TObject* Value);
+  // How the texts of a column lie in their cells (left by default); a column outside the grid is
+  // EListError.
+  TAlignment ColAlignments(int32_t Index) const;
+  void SetColAlignments(int32_t Index, TAlignment Value);
 
  protected:
-  // The text at 2, 2 inside the cell, then OnDrawCell.
+  // The text 2 pixels inside the cell, by its column's alignment, then OnDrawCell.
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
   // The cell's text, and what is typed becomes it (then the events).
   String GetEditText(int32_t ACol, int32_t ARow) override;
@@ -268,4 +272,5 @@ class TStringGrid : public TDrawGrid {
   };
   void Check(int32_t ACol, int32_t ARow) const;
   std::vector<std::vector<TCell>> FCells;  // by row, then column; grown as cells are set
+  std::vector<TAlignment> FColAlignments;  // by column; grown as alignments are set
 };

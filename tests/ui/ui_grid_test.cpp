@@ -120,10 +120,10 @@ TClass TTextProbe::StaticClass() {
 struct TInk {
   int32_t Left = INT32_MAX, Right = -1, Top = INT32_MAX, Bottom = -1;
 };
-TInk InkOf(const UiTest::TSnapshot& S) {
+TInk InkOf(const UiTest::TSnapshot& S, TRect Within = Rect(0, 0, INT32_MAX, INT32_MAX)) {
   TInk I;
-  for (int32_t Y = 0; Y < S.Height; ++Y)
-    for (int32_t X = 0; X < S.Width; ++X) {
+  for (int32_t Y = std::max(0, Within.Top); Y < std::min(S.Height, Within.Bottom); ++Y)
+    for (int32_t X = std::max(0, Within.Left); X < std::min(S.Width, Within.Right); ++X) {
       TColor C = S.At(X, Y);
       if ((C & 0xFF) + ((C >> 8) & 0xFF) + ((C >> 16) & 0xFF) < 3 * 128) {
         I.Left = std::min(I.Left, X);
@@ -164,6 +164,57 @@ TEST_F(UiGrid, TextIsDrawnIntoItsRectangleByItsAlignment) {
     EXPECT_NEAR(I.Right - I.Left + 1, Width, 3);
     EXPECT_GE(I.Top, Box.Top);
   }
+}
+
+TEST_F(UiGrid, AStringGridLaysEachColumnsTextsOutByTheColumnsAlignment) {
+  auto* Grid = MakeGrid<TStringGrid>();
+  Grid->SetColCount(4);
+  Grid->SetFixedCols(0);
+  for (int32_t C = 0; C < 4; ++C) Grid->SetColWidths(C, 76);
+  Grid->Font()->SetHeight(-13);
+  // The band of a cell its line of text takes, without the grid lines and the title cells' bevel.
+  auto Inside = [&](TRect Cell) {
+    return Rect(Cell.Left + 2, Cell.Top + 3, Cell.Right - 1, Cell.Top + 2 + Grid->Canvas()->TextHeight("Wg"));
+  };
+  const TAlignment Aligns[] = {taLeftJustify, taRightJustify, taCenter, taRightJustify};
+  for (int32_t C = 0; C < 4; ++C) {
+    Grid->SetColAlignments(C, Aligns[C]);
+    Grid->SetCells(C, 0, "Wg");  // the title row too
+    Grid->SetCells(C, 1, "1,234");
+  }
+  Grid->SetCells(3, 2, "123,456,789,012");  // wider than its cell: clipped inside it
+  Grid->SetRow(4);                          // the focus frame away from the texts
+  UiTest::ShowForm(Form);
+  UiTest::TSnapshot S = UiTest::Snapshot(Grid);
+  for (int32_t R = 0; R < 2; ++R)
+    for (int32_t C = 0; C < 4; ++C) {
+      SCOPED_TRACE("cell " + std::to_string(C) + "," + std::to_string(R));
+      const TRect Cell = Grid->CellRect(C, R);
+      TInk I = InkOf(S, Inside(Cell));
+      ASSERT_GE(I.Right, 0);
+      const int32_t Width = Grid->Canvas()->TextWidth(Grid->Cells(C, R));
+      EXPECT_NEAR(I.Right - I.Left + 1, Width, 3);
+      if (Aligns[C] == taLeftJustify)
+        EXPECT_NEAR(I.Left, Cell.Left + 2, 4);  // the glyph's own bearing
+      else if (Aligns[C] == taRightJustify)
+        EXPECT_NEAR(I.Right, Cell.Right - 3, 2);
+      else
+        EXPECT_NEAR((I.Left + I.Right) / 2, (Cell.Left + Cell.Right) / 2, 2);
+      EXPECT_NEAR(I.Top, Cell.Top + 2, 4);
+    }
+  // The over-wide text keeps its right end in the cell and draws nothing into the neighbour.
+  const TRect Wide = Grid->CellRect(3, 2), Left = Grid->CellRect(2, 2);
+  TInk I = InkOf(S, Inside(Wide));
+  EXPECT_NEAR(I.Right, Wide.Right - 3, 2);
+  EXPECT_LT(InkOf(S, Inside(Left)).Right, 0);
+
+  // An alignment stays while its column stays, goes with it, and starts left in a new one.
+  Grid->SetColCount(2);
+  EXPECT_EQ(Grid->ColAlignments(1), taRightJustify);
+  Grid->SetColCount(4);
+  EXPECT_EQ(Grid->ColAlignments(3), taLeftJustify);
+  EXPECT_THROW(Grid->ColAlignments(4), EListError);
+  EXPECT_THROW(Grid->SetColAlignments(-1, taCenter), EListError);
 }
 
 TEST_F(UiGrid, TextIsClippedBrokenAtLineBreaksTabbedAndPrefixed) {
