@@ -131,11 +131,10 @@ TDesignerWindow::TDesignerWindow(TComponent* AOwner) : TForm(AOwner) {
   FStructure->SetBounds(0, 0, 340, 220);
   FStructure->SetAlign(alTop);
   FRightSplitter = new TSplitter(this);
-  // A splitter starts aligned left, stretched to the parent's height: it turns before it goes in.
+  FRightSplitter->SetParent(FRight);
   FRightSplitter->SetAlign(alTop);
   FRightSplitter->SetCursor(crVSplit);
   FRightSplitter->SetBounds(0, 220, 340, 4);
-  FRightSplitter->SetParent(FRight);
   FInspector = new TObjectInspector(this);
   FInspector->SetParent(FRight);
   FInspector->SetAlign(alClient);

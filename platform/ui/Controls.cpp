@@ -317,6 +317,15 @@ void TControl::SetAlign(TAlign Value) {
   if (FAlign == Value) return;
   TAlign Old = FAlign;
   FAlign = Value;
+  // Turned from one axis to the other (a left strip made a top one): the stretched extent was
+  // the parent's, so the control keeps its thickness across the new side instead.
+  auto Across = [](TAlign A) { return A == alLeft || A == alRight; };
+  auto Along = [](TAlign A) { return A == alTop || A == alBottom; };
+  if (!InState(csLoading) && ((Across(Old) && Along(Value)) || (Along(Old) && Across(Value)))) {
+    std::swap(FWidth, FHeight);
+    if (FPeer) UpdatePeer();
+    Resize();
+  }
   if (FParent && (Old != alNone || Value != alNone)) FParent->AlignControl(this);
 }
 

@@ -95,6 +95,34 @@ TEST_F(UiLayout, StripsOfOneSideFollowTheirPositionsAndHiddenOnesTakeNothing) {
   First->Destroy();
 }
 
+TEST_F(UiLayout, AStripTurnedToTheOtherAxisKeepsItsThicknessNotTheParentsExtent) {
+  // A splitter starts on the left at the parent's full height; turned to each side it must
+  // stand as thick as it was, not stretch over the parent.
+  const struct {
+    TAlign From, To;
+    TRect Expected;
+  } Cases[] = {
+      {alLeft, alTop, Rect(0, 0, 400, 3)},       {alLeft, alBottom, Rect(0, 297, 400, 300)},
+      {alTop, alRight, Rect(397, 0, 400, 300)},  {alLeft, alRight, Rect(397, 0, 400, 300)},
+      {alTop, alBottom, Rect(0, 297, 400, 300)},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << int(C.From) << " to " << int(C.To));
+    auto* Split = new TSplitter(Form);
+    Split->SetParent(Form);
+    Split->SetAlign(C.From);
+    Split->SetAlign(C.To);
+    EXPECT_EQ(Split->BoundsRect(), C.Expected) << RectToStr(Split->BoundsRect());
+    Split->Destroy();
+  }
+  // A panel turned the same way; the client control takes what the strip leaves.
+  TPanel* Side = Panel(Form, "Side", alLeft, 80, 10);
+  TPanel* Client = Panel(Form, "Client", alClient, 10, 10);
+  Side->SetAlign(alTop);
+  EXPECT_EQ(Side->BoundsRect(), Rect(0, 0, 400, 80));
+  EXPECT_EQ(Client->BoundsRect(), Rect(0, 80, 400, 300));
+}
+
 TEST_F(UiLayout, AControlIsNeverPutInsideItself) {
   TPanel* Outer = Panel(Form, "Outer", alNone, 100, 100);
   TPanel* Inner = Panel(Outer, "Inner", alNone, 10, 10);
