@@ -34,8 +34,18 @@ void TReportForm::ShowReport(TReportKind Kind) {
   int32_t Cols = std::max<int32_t>(1, int32_t(FTable.Columns.size()));
   ReportGrid->SetColCount(Cols);
   ReportGrid->SetRowCount(std::max<int32_t>(2, int32_t(FTable.Rows.size()) + 1));
+  // Each column as wide as its widest text, so that a short column (a code, a side) leaves room
+  // for the amounts and the balance stays in view.
+  TCanvas* Measure = ReportGrid->Canvas();
+  Measure->Font()->Assign(ReportGrid->Font());
+  auto WidestText = [&](size_t Column) {
+    int32_t W = Column < FTable.Columns.size() ? Measure->TextWidth(FTable.Columns[Column]) : 0;
+    for (const auto& Row : FTable.Rows)
+      if (Column < Row.size()) W = std::max(W, Measure->TextWidth(Row[Column]));
+    return W;
+  };
   for (int32_t C = 0; C < Cols; ++C) {
-    ReportGrid->SetColWidths(C, C == 0 ? 200 : 100);
+    ReportGrid->SetColWidths(C, std::clamp(WidestText(size_t(C)) + 12, C == 0 ? 160 : 40, 300));
     bool Right = C < int32_t(FTable.Aligns.size()) && FTable.Aligns[size_t(C)] == TReportTable::alRight;
     ReportGrid->SetColAlignments(C, Right ? taRightJustify : taLeftJustify);
     ReportGrid->SetCells(C, 0, C < int32_t(FTable.Columns.size()) ? FTable.Columns[size_t(C)] : String());
