@@ -45,8 +45,9 @@ void TReportForm::ShowReport(TReportKind Kind) {
     return W;
   };
   for (int32_t C = 0; C < Cols; ++C) {
-    ReportGrid->SetColWidths(C, std::clamp(WidestText(size_t(C)) + 12, C == 0 ? 160 : 40, 300));
     bool Right = C < int32_t(FTable.Aligns.size()) && FTable.Aligns[size_t(C)] == TReportTable::alRight;
+    // An amount column keeps room for a larger figure than the book holds today.
+    ReportGrid->SetColWidths(C, std::clamp(WidestText(size_t(C)) + 12, C == 0 ? 160 : Right ? 90 : 40, 300));
     ReportGrid->SetColAlignments(C, Right ? taRightJustify : taLeftJustify);
     ReportGrid->SetCells(C, 0, C < int32_t(FTable.Columns.size()) ? FTable.Columns[size_t(C)] : String());
     ReportGrid->SetCells(C, 1, String());
