@@ -91,17 +91,24 @@ void TKivLookup::Loaded() {
   if (InState(csDesigning)) DataChange(this);
 }
 
-void TKivLookup::AddCandidates(TDataObject* Owner, TCustomDataSelector* Selector, int Depth) {
+// The filter may free the box, the list's selector or its owner: false then, and collecting stops.
+bool TKivLookup::AddCandidates(TDataObject* Owner, TCustomDataSelector* Selector, int Depth) {
+  TControlWatch Call(this);
+  TDataObject* Top = FListBinding.Shown();
   for (int32_t I = 0; I < Owner->GetDataCount(); ++I) {
     auto* Obj = DynCast<TDataObject>(Owner->ComponentAt(I));
     if (!Obj) continue;
     // Below the first level the selector's filter decides alone.
     bool Accept = Depth == 0 ? Selector->SelectItem(Obj) : true;
-    if (Depth > 0 && Selector->OnFilterItem && !Selector->InState(csDesigning))
+    if (Call.Gone() || ListSelector() != Selector || FListBinding.Shown() != Top) return false;
+    if (Depth > 0 && Selector->OnFilterItem && !Selector->InState(csDesigning)) {
       Selector->OnFilterItem(Selector, Obj, Accept);
+      if (Call.Gone() || ListSelector() != Selector || FListBinding.Shown() != Top) return false;
+    }
     if (Accept) AddItem(ObjectText(Obj), Obj, FKeyField.empty() ? String() : GetPropertyText(Obj, FKeyField));
-    if (FListAllLevels) AddCandidates(Obj, Selector, Depth + 1);
+    if (FListAllLevels && !AddCandidates(Obj, Selector, Depth + 1)) return false;
   }
+  return true;
 }
 
 void TKivLookup::FillCandidates() {
@@ -110,8 +117,7 @@ void TKivLookup::FillCandidates() {
   TCustomDataSelector* Selector = ListSelector();
   TDataObject* Owner = FListBinding.Watch(Selector ? Selector->Data() : nullptr);
   if (!Owner) return;
-  AddCandidates(Owner, Selector, 0);
-  if (Call.Gone()) return;
+  if (!AddCandidates(Owner, Selector, 0) || Call.Gone()) return;
   TDataObject* Current = ReferredObject();
   for (int32_t I = 0; I < ItemCount(); ++I)
     if (ItemObject(I) == Current) MarkItem(I);

@@ -62,7 +62,7 @@ class TKivLookup : public TCustomComboBox {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  void AddCandidates(TDataObject* Owner, TCustomDataSelector* Selector, int Depth);
+  bool AddCandidates(TDataObject* Owner, TCustomDataSelector* Selector, int Depth);
   void ShowValue();
   TKivBinding FBinding;      // the object shown is DataSelector's
   TKivBinding FListBinding;  // the object shown is the one the candidates were collected under

@@ -5,6 +5,7 @@
 #include "ControlsFixture.h"
 #include "controls/KivEditGrid.h"
 #include "controls/KivEntry.h"
+#include "controls/KivLookup.h"
 
 namespace {
 
@@ -182,6 +183,39 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return G;
        },
        [](FreeingTest& T, TControl*) { T.Sel2->NotifyUpdate(); }},
+      {"lookup: the list selector's filter while the candidates are collected",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Lookup = T.Place<TKivLookup>(P, "KivLookup1", T.Sel2, "DataName");
+         Lookup->SetListSelector(T.Sel1);
+         T.Sel1->OnFilterItem = [Free](TObject*, TObject* Data, bool&) {
+           if (Data && Data->Is<TFiscProperty>()) Free();
+         };
+         return Lookup;
+       },
+       [](FreeingTest&, TControl* C) { static_cast<TKivLookup*>(C)->SetDroppedDown(true); }, true},
+      {"edit grid: a selector's OnDataChange as a typed cell is written",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         T.Book->Post(T.Cash, T.Book->Profits, Currency(100), FiscTest::Day(2000, 7, 1));
+         auto* G = T.Place<TKivEditGrid>(P, "KivEditGrid1", nullptr, "");
+         G->SetBounds(0, 0, 300, 150);
+         G->SetFixedCols(0);
+         G->SetColCount(1);
+         G->ColSections()->Add()->SetPropertyName("Value");
+         G->SetDataSelector(T.Sel2);
+         T.Sel1->OnDataChange = [Free](TObject*) { Free(); };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) {
+         auto* G = static_cast<TKivEditGrid*>(C);
+         G->SetCol(0);
+         G->SetRow(1);
+         G->SetFocus();
+         UiTest::PressKey(G, VK_F2);
+         ASSERT_TRUE(UiTest::GridEditorShown(G));
+         UiTest::PressKeyToFocus('A', {ssCtrl});
+         UiTest::TypeToFocus("200");
+         UiTest::PressKeyToFocus(VK_RETURN);
+       }},
       {"grid: OnKeyDown",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* G = T.PlaceGrid(P);
