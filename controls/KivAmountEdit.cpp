@@ -17,8 +17,11 @@ String PlainAmountText(const String& Text) {
 }
 
 void TKivAmountEdit::Change() {
-  // The edit's own OnChange, without the plain edit's write of the text as it stands.
+  // The edit's own OnChange, without the plain edit's write of the text as it stands. Its handler
+  // may free the edit: nothing is written then.
+  TControlWatch Call(this);
   TCustomEdit::Change();
+  if (Call.Gone()) return;
   TPropertyDataViewLink* Link = DataLink();
   if (!Link || !Link->Selector() || InState(csLoading) || InState(csDestroying) || InState(csDesigning))
     return;
@@ -28,6 +31,7 @@ void TKivAmountEdit::Change() {
   try {
     Link->SetDisplayText(PlainAmountText(Text()));
   } catch (const Exception&) {
+    if (Call.Gone()) throw;
     Application->HandleException(this);
   }
 }

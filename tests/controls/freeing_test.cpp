@@ -3,6 +3,7 @@
 // raised the event stops cleanly. One table of event × what the handler frees; run under the
 // address sanitizer, a call that went on with the freed control fails here.
 #include "ControlsFixture.h"
+#include "controls/KivAmountEdit.h"
 #include "controls/KivEditGrid.h"
 #include "controls/KivEntry.h"
 #include "controls/KivLookup.h"
@@ -95,6 +96,13 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return Edit;
        },
        [](FreeingTest& T, TControl*) { T.Sel2->SetData(T.Bank); }},
+      {"amount edit: OnChange while typing",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Edit = T.Place<TKivAmountEdit>(P, "KivAmountEdit1", T.Sel2, "DataName");
+         Edit->OnChange = [Free](TObject*) { Free(); };
+         return Edit;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::TypeText(static_cast<TWinControl*>(C), "1"); }},
       {"check box: OnClick as it is clicked",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Box = T.Place<TKivCheckBox>(P, "KivCheckBox1", T.Sel2, "NoSuchProperty");
