@@ -97,9 +97,19 @@ struct TPendingList {
     P.Instance = nullptr;
     String().swap(P.Name);
     --Live;
+    DropIfDead();  // loops over the list test its size each time round
+  }
+
+  // Nothing pending: the dead entries and their storage go at once (a cleared deque keeps a
+  // block), so that a reading and the destruction of what it read leave nothing behind.
+  bool DropIfDead() {
+    if (Live != 0 || PassDepth > 0) return false;
+    if (!Items.empty()) std::deque<TPending>().swap(Items);
+    return true;
   }
 
   void Compact() {
+    if (DropIfDead()) return;
     size_t Dead = Items.size() - Live;
     if (PassDepth > 0 || Dead < 1024 || Dead < Live) return;
     std::deque<TPending> Old;
