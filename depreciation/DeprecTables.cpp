@@ -32,13 +32,20 @@ constinit const Currency DpRatioTableForExp[DeprecTableSize] = {
 // Empty until the unit starts. Held in storage that is constant-initialised (no static constructor
 // can overwrite what the start put there) and never destroyed (the stop may run after this file's
 // statics are gone and still finds live strings to release).
+// clang 14 cannot run the standard library's string constructor at compile time: there the storage
+// is set up by this file's static constructor, which runs before any unit starts.
+#if defined(__clang__) && __clang_major__ < 15
+#define KIV_MODE_CONSTINIT
+#else
+#define KIV_MODE_CONSTINIT constinit
+#endif
 namespace {
 union TModeStrings {
   String S[3];
   constexpr TModeStrings() : S{} {}
   ~TModeStrings() {}
 };
-constinit TModeStrings ModeStrings;
+KIV_MODE_CONSTINIT TModeStrings ModeStrings;
 }  // namespace
 constinit String (&DeprecModeStrings)[3] = ModeStrings.S;
 

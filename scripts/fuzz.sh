@@ -2,7 +2,8 @@
 # fuzz.sh [SECONDS]: builds the libFuzzer targets with clang under ASan+UBSan and runs each one
 # for SECONDS (default 20), starting from the seed files in fuzz/seeds/<target>/. A crash, leak,
 # hang or sanitizer report fails the run and keeps the input as DIR/<target>-crash-* (or -leak-,
-# -timeout-, -oom-). DIR is $KIV_FUZZ_DIR, by default build-fuzz.
+# -timeout-, -oom-). DIR is $KIV_FUZZ_DIR, by default build-fuzz. The build takes the whole tree
+# (libraries, programs, fuzz targets), which keeps it building with clang as well as with GCC.
 set -euo pipefail
 seconds=${1:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
   CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_FUZZ=ON \
     -DKIV_TESTS=OFF -DKIV_BENCH=OFF >/dev/null
 fi
-cmake --build "$dir" --target fuzzers --parallel "$(nproc)"
+cmake --build "$dir" --parallel "$(nproc)"
 for src in fuzz/*.cpp; do
   [ -e "$src" ] || continue
   name=$(basename "$src" .cpp)

@@ -175,7 +175,9 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
   TPropReader OID("OID"), DataName("DataName"), Code("Code"), DrCr("DrCr"), Initial("InitialCarryOver"),
       DrValue("DrValue"), CrValue("CrValue"), Value("Value");
   TCellGuard Cell;
-  for (auto [S, Depth] : Accounts) {
+  for (const auto& Entry : Accounts) {
+    auto* S = Entry.first;  // named, not bound: the lambdas below capture it
+    auto Depth = Entry.second;
     String Own = DataName.Text(S), Id = OID.Text(S), Side = DrCr.Text(S);
     String Name = String(size_t(Depth) * 2, ' ') + (Own.empty() ? "(" + Id + ")" : Own);
     std::vector<TReport::TCell> Row = {Name, Id, S->ClassName(), Own, Code.Text(S), {Side, SideText(Side)}};

@@ -323,7 +323,9 @@ std::vector<TReadSlip> ReadCsv(const String& Text, const String& Source, char Se
   std::vector<TReadSlip> Slips;
   String LastNo;
   for (size_t R = 1; R < Records.size(); ++R) {
-    auto& [Line, F] = Records[R];
+    // Named references, not a structured binding: the lambdas below capture them.
+    auto& Line = Records[R].first;
+    auto& F = Records[R].second;
     if (F.size() != Head.size())
       Fault(Source, Line,
             IntToStr(int64_t(F.size())) + " fields where the header has " + IntToStr(int64_t(Head.size())));

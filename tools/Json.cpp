@@ -211,6 +211,13 @@ class TJsonParser {
 };
 }  // namespace
 
+TJson::TJson() = default;
+TJson::TJson(const TJson&) = default;
+TJson::TJson(TJson&&) noexcept = default;
+TJson& TJson::operator=(const TJson&) = default;
+TJson& TJson::operator=(TJson&&) noexcept = default;
+TJson::~TJson() = default;
+
 const TJson* TJson::Member(std::string_view Name) const {
   for (const auto& [K, V] : Members)
     if (K == Name) return &V;

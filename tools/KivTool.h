@@ -257,6 +257,13 @@ struct TJson {
   std::vector<TJson> Items;
   std::vector<std::pair<String, TJson>> Members;  // in the order given; no name twice
   const TJson* Member(std::string_view Name) const;
+  // Out of line: a member pair holding this type is complete only once the type is.
+  TJson();
+  TJson(const TJson&);
+  TJson(TJson&&) noexcept;
+  TJson& operator=(const TJson&);
+  TJson& operator=(TJson&&) noexcept;
+  ~TJson();
 };
 // The one JSON value Text holds; an Exception says the line and column of a fault.
 TJson ParseJson(std::string_view Text);

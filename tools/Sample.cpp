@@ -243,7 +243,6 @@ enum TSlipKind : uint8_t {
 };
 // Relative frequency of the everyday kinds, in the order above.
 constexpr int Weights[] = {20, 18, 12, 14, 9, 8, 6, 2, 2, 3, 3, 2, 1, 1, 1};
-constexpr int EverydayKinds = int(std::size(Weights));
 
 struct TSlipSpec {
   int32_t Day;  // day count of the date
