@@ -22,8 +22,14 @@ for src in fuzz/*.cpp; do
   dict=()
   [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
   echo "fuzzing $name for ${seconds}s"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "$dir/bin/$name" \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+    "$dir/bin/$name" \
     -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${dict[@]}" \
     -artifact_prefix="$dir/$name-" "$corpus" "fuzz/seeds/$name" 2>"$dir/$name.log" \
     || { tail -n 60 "$dir/$name.log"; echo "fuzz.sh: $name failed; input kept as $dir/$name-crash-*" >&2; exit 1; }
+  # Memory kept between inputs makes libFuzzer stop looking for leaks after each one.
+  if grep -q "disabled leak detection" "$dir/$name.log"; then
+    echo "fuzz.sh: $name keeps memory between inputs (libFuzzer turned leak detection off)" >&2
+    exit 1
+  fi
 done
