@@ -196,8 +196,9 @@ void TKivDateEdit::DataChange(TObject*) {
   if (HasObject && TryStrToDate(Text, D)) {
     SetDate(D);
   } else {
-    ClearDate();
-    if (!HasObject) SetText(FBinding.NoObjectText());
+    TControlWatch Call(this);
+    ClearDate();  // OnChange, whose handler may free the box
+    if (!HasObject && !Call.Gone()) SetText(FBinding.NoObjectText());
   }
 }
 

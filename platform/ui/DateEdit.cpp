@@ -171,8 +171,9 @@ void TCustomDateEdit::DateChange() {
 }
 
 void TCustomDateEdit::KeyDown(uint16_t& Key, TShiftState Shift) {
-  TCustomEdit::KeyDown(Key, Shift);
-  if (Key == 0 || InState(csDesigning)) return;
+  TControlWatch Watch(this);
+  TCustomEdit::KeyDown(Key, Shift);  // OnKeyDown, whose handler may free the box
+  if (Watch.Gone() || Key == 0 || InState(csDesigning)) return;
   if (Key == VK_RETURN) {
     Key = 0;
     EnterText();

@@ -103,6 +103,13 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return Edit;
        },
        [](FreeingTest&, TControl* C) { UiTest::TypeText(static_cast<TWinControl*>(C), "1"); }},
+      {"date edit: OnKeyDown",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Edit = T.Place<TKivDateEdit>(P, "KivDateEdit1", T.Sel2, "DataName");
+         Edit->OnKeyDown = [Free](TObject*, uint16_t&, TShiftState) { Free(); };
+         return Edit;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_RETURN); }},
       {"check box: OnClick as it is clicked",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Box = T.Place<TKivCheckBox>(P, "KivCheckBox1", T.Sel2, "NoSuchProperty");
