@@ -109,7 +109,7 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          Edit->OnKeyDown = [Free](TObject*, uint16_t&, TShiftState) { Free(); };
          return Edit;
        },
-       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_RETURN); }},
+       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_END); }},
       {"check box: OnClick as it is clicked",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Box = T.Place<TKivCheckBox>(P, "KivCheckBox1", T.Sel2, "NoSuchProperty");
