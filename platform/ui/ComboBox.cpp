@@ -325,8 +325,9 @@ void TCustomComboBox::Change() {
 }
 
 void TCustomComboBox::KeyDown(uint16_t& Key, TShiftState Shift) {
-  TCustomEdit::KeyDown(Key, Shift);
-  if (Key == 0 || InState(csDesigning)) return;
+  TControlWatch Watch(this);
+  TCustomEdit::KeyDown(Key, Shift);  // OnKeyDown, whose handler may free the box
+  if (Watch.Gone() || Key == 0 || InState(csDesigning)) return;
   if (!FDropped) {
     if (Key == VK_DOWN && Shift.Contains(ssAlt)) {
       Key = 0;

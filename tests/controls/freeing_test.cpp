@@ -110,6 +110,13 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return Edit;
        },
        [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_END); }},
+      {"lookup: OnKeyDown",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Lookup = T.Place<TKivLookup>(P, "KivLookup1", T.Sel2, "DataName");
+         Lookup->OnKeyDown = [Free](TObject*, uint16_t&, TShiftState) { Free(); };
+         return Lookup;
+       },
+       [](FreeingTest&, TControl* C) { UiTest::PressKey(static_cast<TWinControl*>(C), VK_END); }},
       {"check box: OnClick as it is clicked",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Box = T.Place<TKivCheckBox>(P, "KivCheckBox1", T.Sel2, "NoSuchProperty");
