@@ -365,7 +365,8 @@ String TDesignModule::ReadBack(const String& Utf8Text,
                                std::vector<std::pair<String, String>>& LeftOut) const {
   std::unique_ptr<TDesignModule> M(new TDesignModule);
   M->FScratch = true;
-  M->MakeRoot(FClass->ClassName, FAsForm);
+  // Read back as opening the file would: a data module that came to hold a control opens as a form.
+  M->MakeRoot(FClass->ClassName, StoresForm(Utf8Text));
   M->FRoot->SetName({});
   UnregisterRootComponent(M->FRoot);
   // What reading says (a data file that is none) is not the person's business here.

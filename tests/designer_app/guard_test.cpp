@@ -185,6 +185,29 @@ TEST_F(GuardTest, ASaveThatWouldNotReadBackIsRefusedAndSaysWhatDiffers) {
   UnRegisterClass(TDriftProbe::StaticClass());
 }
 
+// A data module that holds a control, nested where a control cannot stand, writes it among the
+// module's own components, and such a text opens as a form: the save reads back as opening would,
+// and is refused.
+TEST_F(GuardTest, ADataModuleThatWouldOpenAsAFormIsNotSaved) {
+  const std::string Text =
+      "object DataModule4: TDataModule4\n"
+      "  object DataSelector1: TDataSelector\n"
+      "    object Panel1: TPanel\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
+  std::string File = Write("Nested.txt", Text);
+  TFormDesigner* D = W->OpenModule(File);
+  ASSERT_TRUE(D);
+  D->Module()->SetModified(true);
+  Boxes.clear();
+  W->SaveModule(D);
+  ASSERT_EQ(Boxes.size(), 1u);
+  EXPECT_EQ(Boxes[0].Type, mtError);
+  EXPECT_EQ(scratch::Slurp(File), Text);
+  ASSERT_TRUE(W->CloseModule(D));
+}
+
 // An auto-sized label or edit sized by hand (the inspector, the keys) takes its measured size back,
 // so that the save reads back as written.
 TEST_F(GuardTest, AnAutoSizedControlSizedByHandKeepsItsMeasuredSize) {
