@@ -355,6 +355,17 @@ class TLightBook {
   std::string_view FFolderName;
   std::string_view FLineHead;  // the folder name every line's reference starts with
   bool FAnyLine = false;
+  // A line's slip named FOLDER.SLIP, the same folder for every line, in either form.
+  void TakeSlipName(std::string_view Ref, TOidKey& Key) {
+    size_t Dot = Ref.find('.');
+    if (Dot == std::string_view::npos || Ref.find('.', Dot + 1) != std::string_view::npos)
+      NotLight("a line's slip named otherwise than through the folder");
+    std::string_view Head = Ref.substr(0, Dot);
+    if (!FAnyLine) FLineHead = Head;
+    if (Head != FLineHead) NotLight("lines naming their slips through different objects");
+    FAnyLine = true;
+    if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
+  }
   std::vector<TOidKey> FLineKeys;
   TOidTable FSlipTable;
   // Accounts by the order of their records, and whether each keeps its lines as objects.
@@ -552,14 +563,7 @@ void TLightBook::ReadLine(uint32_t Account) {
         HasSlip = true;
         continue;
       }
-      size_t Dot = Ref.find('.');
-      if (Dot == std::string_view::npos || Ref.find('.', Dot + 1) != std::string_view::npos)
-        NotLight("a line's slip named otherwise than through the folder");
-      std::string_view Head = Ref.substr(0, Dot);
-      if (!FAnyLine) FLineHead = Head;
-      if (Head != FLineHead) NotLight("lines naming their slips through different objects");
-      FAnyLine = true;
-      if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
+      TakeSlipName(Ref, Key);
       HasSlip = true;
     } else {
       NotLight("a line property it does not read");
@@ -894,14 +898,7 @@ void TLightBook::TextRecord(int Depth, uint32_t Parent) {
         HasV = true;
       } else if (Prop == "Slip" && !HasSlip && FToken == toSymbol) {
         std::string_view Ref = FTok;
-        size_t Dot = Ref.find('.');
-        if (Dot == std::string_view::npos || Ref.find('.', Dot + 1) != std::string_view::npos)
-          NotLight("a line's slip named otherwise than through the folder");
-        std::string_view Head = Ref.substr(0, Dot);
-        if (!FAnyLine) FLineHead = Head;
-        if (Head != FLineHead) NotLight("lines naming their slips through different objects");
-        FAnyLine = true;
-        if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
+        TakeSlipName(Ref, Key);
         HasSlip = true;
       } else {
         NotLight("a line property it does not read");
