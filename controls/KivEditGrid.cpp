@@ -304,8 +304,8 @@ void TKivEditGrid::EditorReturn() {
   if (!CloseEditor()) return;  // refused: the editor stays with what was typed
   if (Call.Gone()) return;
   if (NextEditableCell(C, R)) {
-    SetCol(C);
-    SetRow(R);
+    SetCol(C);  // raises OnSelectCell, whose handler may free the grid
+    if (!Call.Gone()) SetRow(R);
   }
 }
 

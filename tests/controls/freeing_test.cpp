@@ -205,6 +205,31 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return G;
        },
        [](FreeingTest& T, TControl*) { T.Sel2->NotifyUpdate(); }},
+      {"edit grid: OnSelectCell as Enter moves on to the next editable cell",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         T.Book->Post(T.Cash, T.Book->Profits, Currency(100), FiscTest::Day(2000, 7, 1));
+         auto* G = T.Place<TKivEditGrid>(P, "KivEditGrid1", nullptr, "");
+         G->SetBounds(0, 0, 300, 150);
+         G->SetFixedCols(0);
+         G->SetColCount(2);
+         G->ColSections()->Add()->SetPropertyName("Value");
+         G->ColSections()->Add()->SetPropertyName("Value");
+         G->SetDataSelector(T.Sel2);
+         // The move to the second column, after the cell is written, frees.
+         G->OnSelectCell = [Free](TObject*, int32_t ACol, int32_t, bool&) {
+           if (ACol == 1) Free();
+         };
+         return G;
+       },
+       [](FreeingTest&, TControl* C) {
+         auto* G = static_cast<TKivEditGrid*>(C);
+         G->SetCol(0);
+         G->SetRow(1);
+         G->SetFocus();
+         UiTest::PressKey(G, VK_F2);
+         ASSERT_TRUE(UiTest::GridEditorShown(G));
+         UiTest::PressKeyToFocus(VK_RETURN);
+       }},
       {"lookup: the list selector's filter while the candidates are collected",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Lookup = T.Place<TKivLookup>(P, "KivLookup1", T.Sel2, "DataName");
