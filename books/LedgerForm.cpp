@@ -48,7 +48,10 @@ void TLedgerForm::BalanceChartGetLabel(TObject*, int32_t Index, String& Label) {
 
 void TLedgerForm::Refresh() {
   const char* Titles[] = {"月", "借方", "貸方", "増減", "残高"};
-  for (int32_t C = 0; C < 5; ++C) MonthGrid->SetCells(C, 0, Titles[C]);
+  for (int32_t C = 0; C < 5; ++C) {
+    MonthGrid->SetCells(C, 0, Titles[C]);
+    MonthGrid->SetColAlignments(C, C == 0 ? taLeftJustify : taRightJustify);  // amounts to the right
+  }
   auto* S = DynCast<TFiscSubject>(BooksData->AccountSelector->Data());
   // Row 1 is what was carried over; rows 2 to 13 the months.
   for (int32_t M = 0; M <= 12; ++M) {
