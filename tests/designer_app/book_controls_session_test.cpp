@@ -9,6 +9,7 @@
 #include "designer/DesignerWindow.h"
 #include "designer/Packages.h"
 #include "sample/Unit3.h"
+#include "tests/designer_app/PackageSessionTest.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
@@ -42,17 +43,11 @@ TClass TBookForm::StaticClass() {
   return &Info;
 }
 
-class BookControlsSessionTest : public UiTestBase {
+class BookControlsSessionTest : public PackageSessionTest {
  protected:
-  static void SetUpTestSuite() { Package = LoadDesignPackage(KIV_DESIGN_PACKAGE); }
-  static void TearDownTestSuite() {
-    if (Package) UnloadDesignPackage(Package);
-    Package = nullptr;
-  }
   void SetUp() override {
-    UiTestBase::SetUp();
-    RegisterStandardPalette();
-    ASSERT_TRUE(Package);
+    PackageSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     Unit3File = Dir.Path + "/Unit3.txt";
     Spit(Unit3File, WithDataFile(Unit3FormText, String(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv"));
     FormFile = Dir.Path + "/BookForm.txt";
@@ -69,7 +64,6 @@ class BookControlsSessionTest : public UiTestBase {
     if (W) W->Destroy();
     UiTestBase::TearDown();
   }
-  static inline TDesignPackage* Package = nullptr;
   TDesignerWindow* W = nullptr;
   scratch::TScratchDir Dir{"kivdesigner-book-controls"};
   std::string Unit3File, FormFile;

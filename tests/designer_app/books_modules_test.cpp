@@ -6,6 +6,7 @@
 
 #include "designer/DesignerWindow.h"
 #include "designer/Packages.h"
+#include "tests/designer_app/PackageSessionTest.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
@@ -15,17 +16,11 @@ namespace {
 using scratch::Slurp;
 }  // namespace
 
-class BooksModulesTest : public UiTestBase {
+class BooksModulesTest : public PackageSessionTest {
  protected:
-  static void SetUpTestSuite() { Package = LoadDesignPackage(KIV_DESIGN_PACKAGE); }
-  static void TearDownTestSuite() {
-    if (Package) UnloadDesignPackage(Package);
-    Package = nullptr;
-  }
   void SetUp() override {
-    UiTestBase::SetUp();
-    RegisterStandardPalette();
-    ASSERT_TRUE(Package);
+    PackageSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     Dir = fs::temp_directory_path() / ("kivdesigner-books-" + std::to_string(getpid()));
     fs::create_directories(Dir);
     Application->CreateForm(W);
@@ -38,7 +33,6 @@ class BooksModulesTest : public UiTestBase {
     fs::remove_all(Dir);
     UiTestBase::TearDown();
   }
-  static inline TDesignPackage* Package = nullptr;
   TDesignerWindow* W = nullptr;
   fs::path Dir;
 };

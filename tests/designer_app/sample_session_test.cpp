@@ -16,6 +16,7 @@
 #include "sample/Unit1.h"
 #include "sample/Unit2.h"
 #include "sample/Unit3.h"
+#include "tests/designer_app/PackageSessionTest.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
@@ -62,18 +63,11 @@ TKivEditDlg* OpenPicker() {
 }
 }  // namespace
 
-class SampleSessionTest : public UiTestBase {
+class SampleSessionTest : public PackageSessionTest {
  protected:
-  // The package is loaded as the designer loads it at start, and closed when the suite ends.
-  static void SetUpTestSuite() { Package = LoadDesignPackage(KIV_DESIGN_PACKAGE); }
-  static void TearDownTestSuite() {
-    if (Package) UnloadDesignPackage(Package);
-    Package = nullptr;
-  }
   void SetUp() override {
-    UiTestBase::SetUp();
-    RegisterStandardPalette();
-    ASSERT_TRUE(Package);
+    PackageSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     Dir = fs::temp_directory_path() / ("kivdesigner-sample-" + std::to_string(getpid()));
     fs::create_directories(Dir);
     Book = String(KIV_BINARY_DIR) + "/share/kiv/SampleBook.kiv";
@@ -97,7 +91,6 @@ class SampleSessionTest : public UiTestBase {
     fs::remove_all(Dir);
     UiTestBase::TearDown();
   }
-  static inline TDesignPackage* Package = nullptr;
   TDesignerWindow* W = nullptr;
   fs::path Dir, Unit3File, Unit1File, Unit2File;
   String Book;

@@ -11,6 +11,7 @@
 #include "designer/Packages.h"
 #include "sample/Unit1.h"
 #include "sample/Unit3.h"
+#include "tests/designer_app/PackageSessionTest.h"
 #include "tests/support/ScratchFiles.h"
 #include "tests/ui/UiFixture.h"
 
@@ -31,17 +32,11 @@ void DragBy(TControl* C, int32_t X, int32_t Y, int32_t DX, int32_t DY) {
 }
 }  // namespace
 
-class ViewsTest : public UiTestBase {
+class ViewsTest : public PackageSessionTest {
  protected:
-  static void SetUpTestSuite() { Package = LoadDesignPackage(KIV_DESIGN_PACKAGE); }
-  static void TearDownTestSuite() {
-    if (Package) UnloadDesignPackage(Package);
-    Package = nullptr;
-  }
   void SetUp() override {
-    UiTestBase::SetUp();
-    RegisterStandardPalette();
-    ASSERT_TRUE(Package);
+    PackageSessionTest::SetUp();
+    if (HasFatalFailure()) return;
     Dir = fs::temp_directory_path() / ("kivdesigner-views-" + std::to_string(getpid()));
     fs::create_directories(Dir);
     Unit3File = Dir / "Unit3.txt";
@@ -69,7 +64,6 @@ class ViewsTest : public UiTestBase {
     for (TLabel* L : Ls) Out.push_back(Trim(L->Caption()));
     return Out;
   }
-  static inline TDesignPackage* Package = nullptr;
   TDesignerWindow* W = nullptr;
   TFormDesigner* Dm = nullptr;
   TFormDesigner* Fm = nullptr;
