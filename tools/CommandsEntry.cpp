@@ -2,12 +2,14 @@
 // chart, add enters a slip (from the command line, as JSON, or by asking), edit and delete
 // correct slips by number and lines by position. Every command that writes takes the file's lock and replaces
 // the file only once the new content is whole, as set does.
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "accounting/StandardChart.h"
@@ -50,10 +52,22 @@ static int RunNew(const TCommand&, const TArgs& Args) {
   int32_t Year = int32_t(Args.IntValue("--year", Y, 1, 9999));
   static const String None;
   const String& Owner = Args.Value("--owner", None);
-  if (FileExists(FileName)) throw Exception(FileName + ": the file exists; nothing is written");
   if (AcBook) throw Exception("an account book is already open");
   TOwned<TAccountBook> Book(NewStandardBook(nullptr, Year, Owner));
-  SaveTree(Book.get(), FileName);
+  // The name is claimed with an exclusive create, so that a file another process makes meanwhile
+  // (or a link, even one to nothing) is never replaced; the save then replaces only our empty claim.
+  int Claim = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (Claim < 0) {
+    if (errno == EEXIST) throw Exception(FileName + ": the file exists; nothing is written");
+    throw Exception(FileName + ": cannot create the file (" + std::strerror(errno) + ")");
+  }
+  ::close(Claim);
+  try {
+    SaveTree(Book.get(), FileName);
+  } catch (...) {
+    ::unlink(FileName.c_str());
+    throw;
+  }
   return ExitOk;
 }
 

@@ -69,6 +69,15 @@ TEST_F(BookkeepingTest, NewNeverReplacesAFile) {
   TRun R = RunKeeping({"new", File}, File);
   EXPECT_EQ(R.Code, 1);
   EXPECT_EQ(R.Err, "kivtool: " + File + ": the file exists; nothing is written\n");
+  // A link to nothing is a name taken too: writing through it would make a file elsewhere.
+  std::string Link = Path("link.kiv");
+  ASSERT_EQ(symlink(Path("nowhere.kiv").c_str(), Link.c_str()), 0);
+  EXPECT_EQ(Run({"new", Link}).Code, 1);
+  EXPECT_FALSE(FileExists(Path("nowhere.kiv")));
+  // A name that cannot be made says why and leaves nothing behind.
+  R = Run({"new", Path("no/such/folder/book.kiv")});
+  EXPECT_EQ(R.Code, 1);
+  EXPECT_NE(R.Err.find("No such file or directory"), std::string::npos) << R.Err;
   // Without --year the book is of this year.
   std::string Other = Path("other.txt");
   ASSERT_EQ(Run({"new", Other}).Code, 0);
