@@ -363,7 +363,11 @@ void TWidgetPeer::FocusIn(QFocusEvent* E) {
   if (!C || Designing()) return;
   // Switching windows or opening a popup moves no focus between our controls.
   if (E->reason() == Qt::ActiveWindowFocusReason || E->reason() == Qt::PopupFocusReason) return;
-  if (TCustomForm* F = C->ParentForm(); F && F != static_cast<TControl*>(C)) F->FActiveControl = C;
+  // The form hears when the control goes, as when it is made active in code.
+  if (TCustomForm* F = C->ParentForm(); F && F != static_cast<TControl*>(C)) {
+    F->FActiveControl = C;
+    C->FreeNotification(F);
+  }
   CallGuarded(C, [&] { C->DoEnter(); });
 }
 

@@ -467,6 +467,17 @@ TEST_F(UiForms, EveryOrderOfTeardownLeavesNothingDangling) {
          F->Button1->OnClick = [F](TObject*) { F->Release(); };
          UiTest::Click(F->Button1);
        }},
+      {"an edit of another owner that took the focus by a click, then freed", true,
+       [](TTestForm* F) {
+         auto* Edit = new TEdit(F->Panel1);  // as a designer's inspector owns its fields
+         Edit->SetParent(F->Panel1);
+         F->Button1->SetFocus();
+         UiTest::Click(Edit);
+         ASSERT_EQ(F->ActiveControl(), Edit);
+         Edit->Destroy();
+         EXPECT_EQ(F->ActiveControl(), nullptr);
+         F->Destroy();
+       }},
       {"a control moved into another form that goes first", true,
        [](TTestForm* F) {
          auto* Other = new TForm(Application);
