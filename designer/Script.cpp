@@ -4,6 +4,8 @@
 //   select NAME...               a click on the first, Ctrl and a click on each other
 //   drag NAME DX DY              the control pressed, moved by DX, DY, released
 //   size NAME DX DY              its bottom right handle dragged by DX, DY
+//   place CLASS [IN] X Y         the class's palette page opened, its button clicked, then a click at
+//                                X, Y of the form (or of the container IN), in its client pixels
 //   band [IN] X1 Y1 X2 Y2        a rubber band over the form (or the aligned container IN), in
 //                                its client pixels
 //   key KEY [ctrl] [shift]       a key on the designed form (Left Right Up Down Delete Escape F1..
@@ -91,6 +93,25 @@ class TPlayer {
       // The steps a hand makes: each move is one step of the same drag.
       for (int K = 1; K <= 4; ++K) Mouse(At, dmMouseMove, X + DX * K / 4, Y + DY * K / 4, {}, true);
       Mouse(At, dmMouseUp, X + DX, Y + DY, {}, true);
+    } else if (Cmd == "place") {
+      Need(3);
+      TClass Class = nullptr;
+      for (const TPalettePage& P : GetPalettePages())
+        for (const TPaletteItem& I : P.Items)
+          if (!Class && SameText(I.Class->ClassName, Words[1])) {
+            Class = I.Class;
+            FWindow->ShowPalettePage(P.Name);
+          }
+      TPaletteButton* B = Class ? FWindow->PaletteButton(Class->ClassName) : nullptr;
+      if (!B) throw EScriptError("no palette item " + Words[1]);
+      TControl* F = Designer()->Module()->Form();
+      size_t At = 2;
+      if (Words.size() > 4) F = Control(Words[At++]);
+      if (!F) throw EScriptError("the module has no form");
+      FWindow->PickPaletteItem(B);
+      int32_t X = StrToInt(Words[At]), Y = StrToInt(Words[At + 1]);
+      Mouse(F, dmMouseDown, X, Y, {});
+      Mouse(F, dmMouseUp, X, Y, {}, true);
     } else if (Cmd == "band") {
       Need(4);
       TControl* F = Designer()->Module()->Form();
@@ -198,6 +219,14 @@ class TPlayer {
   TPoint FDown;
 };
 }  // namespace
+
+void PlayLine(TDesignerWindow* Window, const String& Line) {
+  String Bare = Trim(Line);
+  if (Bare.empty() || Bare[0] == '#') return;
+  std::vector<String> W = Words(Bare);
+  TPlayer Player(Window);
+  Player.Run(W, Trim(Bare.substr(W[0].size())));
+}
 
 int PlayScript(TDesignerWindow* Window, const String& ScriptFile, const std::vector<String>& Files) {
   std::ifstream In(ScriptFile);

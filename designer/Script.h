@@ -11,3 +11,8 @@
 // is told on stderr with the script's name and the line's number, and ends the play.
 // Files are opened first, as the command line names them.
 int PlayScript(TDesignerWindow* Window, const String& ScriptFile, const std::vector<String>& Files = {});
+
+// One line of a script, run as PlayScript runs it but without its answers: boxes show and file
+// dialogs open as the caller has them (a monkey run answers them with its own input). Raises with
+// what could not run.
+void PlayLine(TDesignerWindow* Window, const String& Line);

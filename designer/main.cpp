@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "designer/DesignerWindow.h"
+#include "designer/Monkey.h"
 #include "designer/Packages.h"
 #include "designer/Script.h"
 #include "platform/ui/Dialogs.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* Usage =
     "usage: kivdesigner [--package FILE]... [--library FILE]... [--save | --print | --play SCRIPT]\n"
     "                   [FORM]...\n"
+    "       kivdesigner --monkey SEED --monkey-dir DIR [--events N] [--monkey-log FILE] [FORM]...\n"
     "Opens the stored forms and data modules named (text or resource form), a data module before\n"
     "the forms that refer into it, in the form designer.\n"
     "  --package FILE  load the design-time package FILE instead of KivDesign (repeatable); a\n"
@@ -31,6 +33,12 @@ constexpr const char* Usage =
     "                  (no window)\n"
     "  --play SCRIPT   run the session SCRIPT holds in the window (clicks, drags, keys, menu\n"
     "                  entries, values typed into the inspector; see the README), then exit\n"
+    "  --monkey SEED   a test run: N random events (1000 by default) from the seed SEED in the\n"
+    "                  window (clicks, drags, keys, typed text; components placed, moved, sized,\n"
+    "                  deleted, undone; values typed into the inspector; saves, closes, opens;\n"
+    "                  boxes answered or escaped), then exit. File dialogs answer with files of\n"
+    "                  DIR, each file saved is kept as DIR/saves/EVENT-FILE, and the recent files\n"
+    "                  are DIR/config's; every event goes to --monkey-log FILE\n"
     "  --help          show this help\n"
     "Exit status: 0, 1 when a module could not be opened or saved (or there is no display), 2 for\n"
     "bad usage.\n";
@@ -74,12 +82,29 @@ int main(int argc, char** argv) {
   std::vector<String> Packages, Libraries, Files;
   String Script;
   bool Save = false, Print = false;
+  bool Monkey = false;
+  TDesignerMonkey MonkeyRun;
+  auto Number = [](const char* Text, uint64_t& Out) {
+    char* End = nullptr;
+    Out = std::strtoull(Text, &End, 10);
+    return *Text && *Text != '-' && *End == '\0';
+  };
   for (int I = 1; I < argc; ++I) {
     String A = argv[I];
     if ((A == "--package" || A == "--library") && I + 1 < argc) {
       (A == "--package" ? Packages : Libraries).push_back(argv[++I]);
     } else if (A == "--play" && I + 1 < argc) {
       Script = argv[++I];
+    } else if (A == "--monkey" && I + 1 < argc && Number(argv[I + 1], MonkeyRun.Seed)) {
+      Monkey = true;
+      ++I;
+    } else if (uint64_t N = 0; A == "--events" && I + 1 < argc && Number(argv[I + 1], N) && N <= 100000000) {
+      MonkeyRun.Events = int(N);
+      ++I;
+    } else if (A == "--monkey-dir" && I + 1 < argc && argv[I + 1][0]) {
+      MonkeyRun.Dir = argv[++I];
+    } else if (A == "--monkey-log" && I + 1 < argc && argv[I + 1][0]) {
+      MonkeyRun.LogFile = argv[++I];
     } else if (A == "--save") {
       Save = true;
     } else if (A == "--print") {
@@ -91,9 +116,11 @@ int main(int argc, char** argv) {
       for (++I; I < argc; ++I) Files.push_back(argv[I]);
     } else if (A.size() > 1 && A[0] == '-') {
       std::fprintf(stderr, "kivdesigner: %s: %s\n%s", Printable(A).c_str(),
-                   A == "--package" || A == "--library" ? "needs a FILE"
-                   : A == "--play"                      ? "needs a SCRIPT"
-                                                        : "unknown option",
+                   A == "--package" || A == "--library"         ? "needs a FILE"
+                   : A == "--play"                              ? "needs a SCRIPT"
+                   : A == "--monkey" || A == "--events"         ? "needs a number"
+                   : A == "--monkey-dir" || A == "--monkey-log" ? "needs a name"
+                                                                : "unknown option",
                    Usage);
       return 2;
     } else {
@@ -101,11 +128,20 @@ int main(int argc, char** argv) {
     }
   }
   bool Batch = Save || Print;
-  if (int(Save) + int(Print) + int(!Script.empty()) > 1) {
+  if (int(Save) + int(Print) + int(!Script.empty()) + int(Monkey) > 1) {
     String Given;
-    for (auto [On, Name] : {std::pair{Save, "--save"}, {Print, "--print"}, {!Script.empty(), "--play"}})
+    for (auto [On, Name] :
+         {std::pair{Save, "--save"}, {Print, "--print"}, {!Script.empty(), "--play"}, {Monkey, "--monkey"}})
       if (On) Given += (Given.empty() ? "" : " and ") + String(Name);
     std::fprintf(stderr, "kivdesigner: %s cannot be given together\n", Given.c_str());
+    return 2;
+  }
+  if (Monkey && MonkeyRun.Dir.empty()) {
+    std::fprintf(stderr, "kivdesigner: --monkey needs --monkey-dir DIR\n");
+    return 2;
+  }
+  if (!Monkey && (!MonkeyRun.Dir.empty() || !MonkeyRun.LogFile.empty())) {
+    std::fprintf(stderr, "kivdesigner: --monkey-dir and --monkey-log go with --monkey\n");
     return 2;
   }
   if (Batch && Files.empty()) {
@@ -126,6 +162,8 @@ int main(int argc, char** argv) {
   ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
   String Program = N > 0 ? String(Self, size_t(N)) : String(argv[0]);
 
+  // A monkey run neither reads nor changes the person's recent files.
+  if (Monkey) setenv("XDG_CONFIG_HOME", (MonkeyRun.Dir + "/config").c_str(), 1);
   Application->Initialize();
   Application->SetTitle("kivdesigner");
   // Without a window, what a box would say is a line on stderr; an error fails the run.
@@ -146,6 +184,13 @@ int main(int argc, char** argv) {
   TDesignerWindow* W = nullptr;
   Application->CreateForm(W);
   W->RebuildPalette();
+  if (Monkey) {
+    for (const String& P : Problems) std::fprintf(stderr, "kivdesigner: %s\n", P.c_str());
+    int Status = RunDesignerMonkey(W, MonkeyRun, Files);
+    EndWindowSession();
+    for (TDesignPackage* P : LoadedDesignPackages()) UnloadDesignPackage(P);
+    return Status;
+  }
   if (!Script.empty()) {
     // Played: what would be boxes goes to stderr, and the session ends with the script.
     for (const String& P : Problems) std::fprintf(stderr, "kivdesigner: %s\n", P.c_str());
