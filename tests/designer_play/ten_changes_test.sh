@@ -100,6 +100,21 @@ printf 'show DataModule3\nkey S ctrl\nshow Form1\nkey S ctrl\nshow Form2\nkey S 
 play unchanged.kds Unit3.txt Unit1.txt Unit2.txt
 for f in Unit1 Unit2 Unit3; do same "$work/$f.orig" "$work/$f.txt" "$f saved unchanged is not byte for byte the same"; done
 
+# Components placed from the palette: into the container named at its client point (on the grid),
+# else onto the form, each under the first free name of its kind.
+printf 'place TButton Panel3 16 8\nplace TLabel 300 200\nfile placed.txt\nmenu ファイル 名前を付けて保存...\n' >"$work/place.kds"
+play place.kds Unit3.txt Unit1.txt
+diff "$work/Unit1.orig" "$work/placed.txt" >"$work/placed.diff" || true
+grep -A3 "^>       object Button2: TButton" "$work/placed.diff" | tr -d '> ' | tr '\n' ' ' | grep -q "objectButton2:TButton Left=16 Top=8" ||
+  fail "the button is not placed in Panel3 at 16, 8: $(cat "$work/placed.diff")"
+grep -A2 "^>   object Label1: TLabel" "$work/placed.diff" | tr -d '> ' | tr '\n' ' ' | grep -q "Left=304 Top=200" ||
+  fail "the label is not placed on the form at 304, 200 (the grid's point): $(cat "$work/placed.diff")"
+printf 'place TNoSuchClass 1 1\n' >"$work/noclass.kds"
+if (cd "$work" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config timeout 60 "$designer" --play noclass.kds Unit1.txt) 2>"$work/err"; then
+  fail "a class on no palette page was placed"
+fi
+grep -q "noclass.kds:1: no palette item TNoSuchClass" "$work/err" || fail "the unknown class is not told: $(cat "$work/err")"
+
 # A line that cannot run ends the play with its place told.
 printf 'select NoSuchLabel\n' >"$work/bad.kds"
 if (cd "$work" && QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config timeout 60 "$designer" --play bad.kds Unit1.txt) 2>"$work/err"; then
