@@ -2,6 +2,8 @@
 // read through the published properties, as bound controls read them; amounts are printed exactly
 // from the scaled value, never rounded.
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -9,6 +11,7 @@
 #include "accounting/FiscCls.h"
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
+#include "platform/rtl/Cp932.h"
 #include "tools/KivTool.h"
 #include "tools/LightBook.h"
 
@@ -240,20 +243,166 @@ const TCommand& JournalCommand() {
   return Command;
 }
 
+namespace {
+// The texts of an account that lines post to, read once for each account, and what the form
+// shows of them, made when first needed.
+struct TAccountTexts {
+  String Name, Code, OID;
+  String Fields;  // tsv or csv: the fields Account, AccountCode and AccountOID
+  String Padded;  // the listing: the name padded to the account column
+};
+
+// The csv or tsv field of Text.
+void AppendField(TReport::TForm Form, String& To, std::string_view Text) {
+  if (Form == TReport::rfTsv)
+    AppendTsvField(To, Text);
+  else
+    AppendCsvField(To, Text);
+}
+
+void AppendNumber(String& To, int64_t N) {
+  char Digits[24];
+  auto [End, Ec] = std::to_chars(Digits, Digits + sizeof Digits, N);
+  To.append(Digits, size_t(End - Digits));
+}
+
+// The journal of a light read: the rows of the tree's journal below, written straight into the
+// output buffer from the light read's rows, a slip's texts from the bytes of its record.
+void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeriod& Period, TOutput& Out) {
+  TPropReader DataName("DataName"), OID("OID"), Code("Code");
+  std::vector<size_t> Shown;
+  for (size_t I = 0, N = File.SlipCount(); I < N; ++I)
+    if (!Period.Given || Period.Contains(File.SlipDate(I))) Shown.push_back(I);
+  std::vector<TAccountTexts> Texts(File.AccountCount());
+  std::vector<uint8_t> TextsRead(Texts.size(), 0);
+  auto TextsOf = [&](uint32_t A) -> TAccountTexts& {
+    if (!TextsRead[A]) {
+      TComponent* Account = File.AccountAt(A);
+      Texts[A] = {DataName.Text(Account), Code.Text(Account), OID.Text(Account), {}, {}};
+      TextsRead[A] = 1;
+    }
+    return Texts[A];
+  };
+  // Slips come by the day: a day's text is made once for its run of slips.
+  uint64_t DateBits = 0;
+  bool HaveDate = false;
+  String DateText, Summary;
+  auto DateOf = [&](size_t At) -> const String& {
+    double D = File.SlipDate(At).Value;
+    if (!HaveDate || std::bit_cast<uint64_t>(D) != DateBits) {
+      DateText.clear();
+      AppendIsoDate(DateText, TDateTime(D));
+      DateBits = std::bit_cast<uint64_t>(D);
+      HaveDate = true;
+    }
+    return DateText;
+  };
+  auto SummaryOf = [&](size_t At) -> const String& {
+    Summary.clear();
+    AppendCp932Decoded(Summary, File.SlipSummaryBytes(At));
+    return Summary;
+  };
+  String& Buf = Out.Buffer();
+
+  if (Form != TReport::rfTable) {
+    TReport Report(Out, Form);
+    for (const char* Field : {"SlipNo", "Line", "Date", "Summary", "SlipClass", "Account", "AccountCode",
+                              "AccountOID", "DrCr", "Amount"})
+      Report.AddColumn("", Field, TTextTable::alLeft);
+    Report.Finish();
+    const char Sep = Form == TReport::rfTsv ? '\t' : ',';
+    std::vector<String> ClassFields;
+    for (const String& Class : File.SlipClasses()) AppendField(Form, ClassFields.emplace_back(), Class);
+    String DrField, CrField, No, Rest;
+    AppendField(Form, DrField, "dcDebtor");
+    AppendField(Form, CrField, "dcCreditor");
+    for (size_t At : Shown) {
+      No.clear();
+      AppendNumber(No, File.SlipNo(At));
+      Rest.clear();
+      Rest += Sep;
+      AppendField(Form, Rest, DateOf(At));
+      Rest += Sep;
+      AppendField(Form, Rest, SummaryOf(At));
+      Rest += Sep;
+      Rest += ClassFields[File.SlipClassIndex(At)];
+      int Position = 0;
+      for (const TLightSlipLine& L : File.SlipLines(At)) {
+        TAccountTexts& A = TextsOf(L.Account);
+        if (A.Fields.empty()) {
+          for (const String* Text : {&A.Name, &A.Code, &A.OID}) {
+            A.Fields += Sep;
+            AppendField(Form, A.Fields, *Text);
+          }
+        }
+        Buf += No;
+        Buf += Sep;
+        AppendNumber(Buf, ++Position);
+        Buf += Rest;
+        Buf += A.Fields;
+        Buf += Sep;
+        Buf += L.Credit ? CrField : DrField;
+        Buf += Sep;
+        AppendPlainAmount(Buf, Currency::FromScaled(L.Amount));
+        Buf += '\n';
+      }
+      Out.Wrote();
+    }
+    return;
+  }
+
+  // The account column is as wide as the widest name of an account that a shown line posts to.
+  std::vector<uint8_t> Posted(Texts.size(), 0);
+  for (size_t At : Shown)
+    for (const TLightSlipLine& L : File.SlipLines(At)) Posted[L.Account] = 1;
+  int AccountWidth = 8;
+  for (uint32_t A = 0; A < Posted.size(); ++A)
+    if (Posted[A]) AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(TextsOf(A).Name)));
+  for (uint32_t A = 0; A < Posted.size(); ++A)
+    if (Posted[A]) AppendPadded(Texts[A].Padded, SafeText(Texts[A].Name), AccountWidth, TTextTable::alLeft);
+  std::vector<String> Classes;
+  for (const String& Class : File.SlipClasses()) Classes.push_back(SafeText(Class));
+  for (size_t At : Shown) {
+    size_t Start = Buf.size();
+    Buf += "No. ";
+    AppendNumber(Buf, File.SlipNo(At));
+    Buf += "  ";
+    Buf += DateOf(At);
+    Buf += "  ";
+    Buf += Classes[File.SlipClassIndex(At)];
+    Buf += "  ";
+    const String& Text = SummaryOf(At);
+    if (IsSafeText(Text))
+      Buf += Text;
+    else
+      AppendTsvField(Buf, Text);
+    while (Buf.size() > Start && Buf.back() == ' ') Buf.pop_back();
+    Buf += '\n';
+    for (const TLightSlipLine& L : File.SlipLines(At)) {
+      Buf += L.Credit ? "    Cr  " : "    Dr  ";
+      Buf += Texts[L.Account].Padded;
+      Buf += "  ";
+      AppendGroupedAmount(Buf, Currency::FromScaled(L.Amount), 15);
+      Buf += '\n';
+    }
+    Out.Wrote();
+  }
+}
+}  // namespace
+
 static int RunJournal(const TCommand&, const TArgs& Args) {
   TReport::TForm Form = ReportFormOf(Args);
   TPeriod Period = PeriodOf(Args);
   TReportBook File(Args.Positional[0]);
+  if (File.Light()) {
+    TOutput Out(stdout);
+    WriteLightJournal(File, Form, Period, Out);
+    Out.Flush();
+    return ExitOk;
+  }
   TAccountBook* Book = File.Book();
   TSlipFolder* Folder = Book->GetSlipFolder();
 
-  // The texts of an account that lines post to, read once for each account, and what the form
-  // shows of them, made when first needed.
-  struct TAccountTexts {
-    String Name, Code, OID;
-    String Fields;  // tsv or csv: the fields Account, AccountCode and AccountOID
-    String Padded;  // the listing: the name padded to the account column
-  };
   // Each slip's row with its journal lines, read once as it is shown: a book holds millions.
   struct TLine {
     String DrCr;
@@ -267,45 +416,22 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
   };
   TPropReader SlipNo("SlipNo"), Date("Date"), Summary("Summary"), DataName("DataName"), OID("OID"),
       DrCr("DrCr"), V("V"), Code("Code");
-  // The slips shown: of the tree, or of the light read by their index.
   std::vector<TSlip*> Slips;
-  std::vector<size_t> LightSlips;
-  if (File.Light()) {
-    for (size_t I = 0, N = File.SlipCount(); I < N; ++I)
-      if (!Period.Given || Period.Contains(File.SlipDate(I))) LightSlips.push_back(I);
-  } else if (Folder) {
+  if (Folder) {
     for (int I = 0, N = Folder->GetComponentCount(); I < N; ++I)
       if (auto* Slip = DynCast<TSlip>(Folder->ComponentAt(I));
           Slip && (!Period.Given || Period.Contains(Slip->Date())))
         Slips.push_back(Slip);
   }
-  size_t SlipCount = File.Light() ? LightSlips.size() : Slips.size();
   std::unordered_map<TComponent*, TAccountTexts> AccountTexts;  // a line without owner: null
-  // Lines alternate between few accounts: a small table by address answers most lookups.
-  std::pair<TComponent*, TAccountTexts*> Recent[64] = {};
   auto TextsOf = [&](TComponent* Account) {
-    auto& Hit = Recent[(reinterpret_cast<uintptr_t>(Account) >> 4) % 64];
-    if (Hit.second && Hit.first == Account) return Hit.second;
     auto [It, New] = AccountTexts.try_emplace(Account);
     if (New && Account) It->second = {DataName.Text(Account), Code.Text(Account), OID.Text(Account), {}, {}};
-    Hit = {Account, &It->second};
     return &It->second;
   };
   TSlipRow Row;
   auto Read = [&](size_t Index) -> const TSlipRow& {
     Row.Lines.clear();
-    if (File.Light()) {
-      size_t At = LightSlips[Index];
-      Row.No = IntToStr(File.SlipNo(At));
-      Row.Summary = File.SlipSummary(At);
-      Row.Class = File.SlipClass(At);
-      Row.DateText = IsoDate(File.SlipDate(At));
-      for (size_t K = 0, Count = File.LineCount(LightSlips[Index]); K < Count; ++K) {
-        TLightLine L = File.Line(LightSlips[Index], K);
-        Row.Lines.push_back({L.Credit ? "dcCreditor" : "dcDebtor", TextsOf(L.Account), L.Amount});
-      }
-      return Row;
-    }
     TSlip* Slip = Slips[Index];
     Row.No = SlipNo.Text(Slip);
     Row.Summary = Summary.Text(Slip);
@@ -320,29 +446,21 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
 
   TOutput Out(stdout);
   if (Form != TReport::rfTable) {
-    // The header through the report; the rows, millions of them, written here field by field as
-    // the report writes its cells.
     TReport Report(Out, Form);
     for (const char* Field : {"SlipNo", "Line", "Date", "Summary", "SlipClass", "Account", "AccountCode",
                               "AccountOID", "DrCr", "Amount"})
       Report.AddColumn("", Field, TTextTable::alLeft);
     Report.Finish();
     const char Sep = Form == TReport::rfTsv ? '\t' : ',';
-    auto Field = [&](String& To, std::string_view Text) {
-      if (Form == TReport::rfTsv)
-        AppendTsvField(To, Text);
-      else
-        AppendCsvField(To, Text);
-    };
     String No, Rest, Line;
-    for (size_t I = 0; I < SlipCount; ++I) {
+    for (size_t I = 0; I < Slips.size(); ++I) {
       const TSlipRow& S = Read(I);
       No.clear();
-      Field(No, S.No);
+      AppendField(Form, No, S.No);
       Rest.clear();
       for (const String* Text : {&S.DateText, &S.Summary, &S.Class}) {
         Rest += Sep;
-        Field(Rest, *Text);
+        AppendField(Form, Rest, *Text);
       }
       Line.clear();
       int Position = 0;
@@ -351,7 +469,7 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
         if (A.Fields.empty()) {
           for (const String* Text : {&A.Name, &A.Code, &A.OID}) {
             A.Fields += Sep;
-            Field(A.Fields, *Text);
+            AppendField(Form, A.Fields, *Text);
           }
         }
         Line += No;
@@ -360,7 +478,7 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
         Line += Rest;
         Line += A.Fields;
         Line += Sep;
-        Field(Line, L.DrCr);
+        AppendField(Form, Line, L.DrCr);
         Line += Sep;
         AppendPlainAmount(Line, L.Amount);
         Line += '\n';
@@ -371,8 +489,6 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
     // A listing rather than a table: each slip's line, then its journal lines below it. The
     // account column is as wide as the widest account name that a line posts to.
     int AccountWidth = 8;
-    for (size_t I : LightSlips)
-      for (size_t K = 0, N = File.LineCount(I); K < N; ++K) TextsOf(File.Line(I, K).Account);
     for (TSlip* Slip : Slips)
       for (int I = 0, N = Slip->GetNoteCount(); I < N; ++I)
         if (TComponent* Account = Slip->GetNotes(I)->Owner()) TextsOf(Account);
@@ -382,7 +498,7 @@ static int RunJournal(const TCommand&, const TArgs& Args) {
       AppendPadded(Texts.Padded, SafeText(Texts.Name), AccountWidth, TTextTable::alLeft);
     String Line;
     std::unordered_map<String, String> SafeClasses;
-    for (size_t I = 0; I < SlipCount; ++I) {
+    for (size_t I = 0; I < Slips.size(); ++I) {
       const TSlipRow& S = Read(I);
       Line = "No. " + S.No + "  ";
       Line += S.DateText;

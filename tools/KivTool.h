@@ -123,6 +123,12 @@ class TOutput {
   }
   // Writes out what is buffered; raises an Exception when the stream refused it.
   void Flush();
+  // The buffer itself, for a report of millions of rows that writes them straight into it; each
+  // row ends with Wrote, which writes out a full buffer.
+  String& Buffer() { return FBuffer; }
+  void Wrote() {
+    if (FBuffer.size() >= BufferSize) Drain();
+  }
 
  private:
   static constexpr size_t BufferSize = 1 << 16;
@@ -142,6 +148,8 @@ String PlainAmount(Currency Value);
 void AppendPlainAmount(String& Out, Currency Value);
 // Amounts for readable tables: the same digits grouped by thousands with ",".
 String GroupedAmount(Currency Value);
+// GroupedAmount right-aligned in Width columns (it takes a column a character).
+void AppendGroupedAmount(String& Out, Currency Value, int Width);
 // yyyy-mm-dd of the date part; a date outside the years 1 to 9999 shows its day count.
 String IsoDate(TDateTime Value);
 void AppendIsoDate(String& Out, TDateTime Value);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <random>
 #include <unordered_set>
 
 #include "accounting/FiscCls.h"
@@ -63,68 +64,76 @@ bool PackOid(std::string_view Name, TOidKey& Key) {
   return true;
 }
 
-// Slips by key: open addressing, each slot holding the key with the slip's index and date, so
-// that a lookup misses the cache once. Lookups land anywhere in it: it sits on huge pages, where
-// they miss the address cache far less.
+// Slips by key, made once every slip is known: open addressing in a table sized for them, each slot
+// the key with the slip's index and date, so that a lookup mostly misses the cache once. The slots
+// are filled and looked up in long runs, each fetched some steps ahead. (On huge pages the lookups
+// gained a little, and the kernel's making of the pages lost more, often a tenth of a second.)
 class TOidTable {
  public:
   struct TSlot {
     TOidKey Key;
-    uint32_t Index = Empty;
-    double Date = 0;
+    uint32_t Index1;  // the slip's index + 1; 0: an empty slot
+    double Date;      // the slip's, which the balances want of every line
   };
   TOidTable() = default;
   TOidTable(const TOidTable&) = delete;
   TOidTable& operator=(const TOidTable&) = delete;
   ~TOidTable() { Release(); }
-  // False when a slip of the same key (letter case ignored) is there already.
-  bool Add(const TOidKey& Key, uint32_t Index, double Date) {
-    if ((FCount + 1) * 2 > FSize) Grow();
-    TSlot* S = Probe(Key);
-    if (S->Index != Empty) return false;
-    *S = {Key, Index, Date};
-    ++FCount;
+  // The slips' keys in slip order; false when two are the same (letter case ignored).
+  template <class TDateOf>
+  bool Build(const std::vector<TOidKey>& Keys, TDateOf DateOf) {
+    Release();
+    FSize = 1024;
+    while (FSize < Keys.size() * 2) FSize *= 2;
+    FSlots = static_cast<TSlot*>(AllocateBlock(FSize * sizeof(TSlot)));
+    std::memset(static_cast<void*>(FSlots), 0, FSize * sizeof(TSlot));
+    for (size_t I = 0, N = Keys.size(); I < N; ++I) {
+      if (I + Ahead < N) Prefetch(Keys[I + Ahead]);
+      TSlot* S = Probe(Keys[I]);
+      if (S->Index1) return false;
+      *S = {Keys[I], uint32_t(I + 1), DateOf(I)};
+    }
     return true;
   }
-  // The slot of K, or null.
-  const TSlot* Find(const TOidKey& K) const {
-    if (!FSize) return nullptr;
+  // The slip of K: its index, or Empty when no slip has that key.
+  uint32_t Find(const TOidKey& K) const { return FSlots ? Probe(K)->Index1 - 1 : Empty; }
+  // Find, with the slip's date.
+  uint32_t Find(const TOidKey& K, double& Date) const {
+    if (!FSlots) return Empty;
     const TSlot* S = Probe(K);
-    return S->Index == Empty ? nullptr : S;
+    Date = S->Date;
+    return S->Index1 - 1;
   }
   // Starts fetching the slot where a lookup of K begins.
   void Prefetch(const TOidKey& K) const {
-    if (FSize) __builtin_prefetch(&FSlots[Hash(K) & (FSize - 1)]);
+    if (FSlots) __builtin_prefetch(&FSlots[Hash(K) & (FSize - 1)]);
   }
   static constexpr uint32_t Empty = UINT32_MAX;
+  static constexpr size_t Ahead = 24;  // how far ahead a run fetches
 
  private:
-  // The keys are random: their own bits spread them.
-  static size_t Hash(const TOidKey& K) { return size_t(K.Lo ^ (K.Hi >> 7)); }
+  // The keys come from the file: mixed with a seed of the run, so that no file can make them
+  // collide on purpose.
+  size_t Hash(const TOidKey& K) const {
+    uint64_t H = (K.Lo ^ FSeed) * 0x9E3779B97F4A7C15ull;
+    H ^= K.Hi + (H >> 29);
+    return size_t(H * 0xBF58476D1CE4E5B9ull >> 20);
+  }
   TSlot* Probe(const TOidKey& K) const {
     size_t Mask = FSize - 1;
     for (size_t S = Hash(K) & Mask;; S = (S + 1) & Mask) {
       TSlot& Slot = FSlots[S];
-      if (Slot.Index == Empty || Slot.Key == K) return &Slot;
+      if (!Slot.Index1 || Slot.Key == K) return &Slot;
     }
   }
-  void Grow() {
-    size_t OldSize = FSize;
-    TSlot* Old = FSlots;
-    FSize = OldSize ? OldSize * 2 : 1024;
-    // From the C heap, which gives a large block back to the system when it is freed.
-    FSlots = new TSlot[FSize];
-    for (size_t I = 0; I < OldSize; ++I)
-      if (Old[I].Index != Empty) *Probe(Old[I].Key) = Old[I];
-    delete[] Old;
-  }
   void Release() {
-    delete[] FSlots;
+    if (FSlots) FreeBlock(FSlots, FSize * sizeof(TSlot));
     FSlots = nullptr;
-    FSize = FCount = 0;
+    FSize = 0;
   }
   TSlot* FSlots = nullptr;
-  size_t FSize = 0, FCount = 0;
+  size_t FSize = 0;
+  uint64_t FSeed = uint64_t(reinterpret_cast<uintptr_t>(this)) ^ uint64_t(std::random_device()());
 };
 
 String UpperAscii(std::string_view S) {
@@ -234,13 +243,8 @@ class TLightBook {
   // Each slip's lines: the line indices of slip S are SlipLines[SlipFirst[S] .. SlipFirst[S + 1]),
   // in stream order, the order in which reading appends them to the slip. Made when first asked.
   // Each line is copied there whole, so that a slip's lines are read one after the other.
-  struct TSlipLine {
-    int64_t Amount;
-    uint32_t Account;
-    bool Credit;
-  };
   std::vector<uint32_t> SlipFirst;
-  std::vector<TSlipLine> SlipLines;
+  std::vector<TLightSlipLine> SlipLines;
   void IndexSlipLines() {
     if (!SlipFirst.empty()) return;
     size_t NSlips = Slips.size(), NLines = LineSlip.size();
@@ -290,7 +294,7 @@ class TLightBook {
   }
   void AddSlip(const TSlipRow& Row, const TOidKey& Key) {
     Slips.push_back(Row);
-    if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1), Row.Date)) NotLight("two slips of one name");
+    FSlipKeys.push_back(Key);
   }
   // The text form's tokens, as its converter reads them.
   enum TToken : uint8_t { toEOF, toSymbol, toString, toInteger, toFloat, toChar };
@@ -308,7 +312,7 @@ class TLightBook {
   void ReadRecord(int Depth, uint32_t Parent);
   void CopyValue(int Depth);
   void ReadLine(uint32_t Account);
-  void ReadSlip();
+  TSlipRow ReadSlip();
   std::string_view ShortStr() {
     Need(1);
     size_t N = *P++;
@@ -366,7 +370,7 @@ class TLightBook {
     FAnyLine = true;
     if (!PackOid(Ref.substr(Dot + 1), Key)) NotLight("a slip reference that is no identifier");
   }
-  std::vector<TOidKey> FLineKeys;
+  std::vector<TOidKey> FLineKeys, FSlipKeys;
   TOidTable FSlipTable;
   // Accounts by the order of their records, and whether each keeps its lines as objects.
   std::vector<String> FAccountClasses;
@@ -576,7 +580,7 @@ void TLightBook::ReadLine(uint32_t Account) {
   AddLine(Account, Credit, Amount, Key);
 }
 
-void TLightBook::ReadSlip() {
+TLightBook::TSlipRow TLightBook::ReadSlip() {
   TSlipRow Row;
   bool HasSummary = false, HasDate = false, HasNo = false;
   for (;;) {
@@ -620,7 +624,7 @@ void TLightBook::ReadSlip() {
   // A slip read without a date takes the day it is read.
   if (!HasDate) NotLight("a slip without a date");
   Row.End = uint32_t(P - S0);
-  Slips.push_back(Row);
+  return Row;
 }
 
 // One record, its owned records with it. Parent is the account that owns it (UINT32_MAX: none),
@@ -676,12 +680,11 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
       TOidKey Key;
       if (!PackOid(SlipName, Key)) NotLight("a slip whose name is no identifier");
       if (SlipName[0] != 'N') NotLight("a slip whose name is no identifier");
-      ReadSlip();
-      Slips.back().Begin = At;
-      Slips.back().NameAt = uint32_t(reinterpret_cast<const uint8_t*>(SlipName.data()) - S0);
-      Slips.back().Class = SK.SlipClass;
-      if (!FSlipTable.Add(Key, uint32_t(Slips.size() - 1), Slips.back().Date))
-        NotLight("two slips of one name");
+      TSlipRow Row = ReadSlip();
+      Row.Begin = At;
+      Row.NameAt = uint32_t(reinterpret_cast<const uint8_t*>(SlipName.data()) - S0);
+      Row.Class = SK.SlipClass;
+      AddSlip(Row, Key);
     }
     ++P;
     FOut.push_back(char(vaNull));
@@ -1031,6 +1034,9 @@ void CountReadingError(const TReadErrorPlace&, const String&) {
 
 void TLightBook::Build() {
   if (!FFolderSeen && !Slips.empty()) NotLight("slips without a folder");
+  if (!FSlipTable.Build(FSlipKeys, [&](size_t I) { return Slips[I].Date; }))
+    NotLight("two slips of one name");
+  std::vector<TOidKey>().swap(FSlipKeys);
   if (FAnyLine && (!FFolderSeen || FLineHead != FFolderName)) NotLight("lines naming their slips otherwise");
   // The folder must be the only object its name finds, and no record read into the tree may name a
   // slip that the tree will not hold.
@@ -1039,14 +1045,15 @@ void TLightBook::Build() {
   for (std::string_view N : FNames)
     if (!N.empty() && UpperAscii(N) == Folder) ++SameName;
   TOidKey Key;
-  if (FFolderSeen && (SameName != 1 || (PackOid(FFolderName, Key) && FSlipTable.Find(Key))))
+  if (FFolderSeen &&
+      (SameName != 1 || (PackOid(FFolderName, Key) && FSlipTable.Find(Key) != TOidTable::Empty)))
     NotLight("the folder's name is not its own");
   for (std::string_view Ident : FIdents) {
     size_t Start = 0;
     for (;;) {
       size_t Dot = Ident.find('.', Start);
       std::string_view Part = Ident.substr(Start, Dot == std::string_view::npos ? Dot : Dot - Start);
-      if (PackOid(Part, Key) && FSlipTable.Find(Key)) NotLight("a reference to a slip");
+      if (PackOid(Part, Key) && FSlipTable.Find(Key) != TOidTable::Empty) NotLight("a reference to a slip");
       if (Dot == std::string_view::npos) break;
       Start = Dot + 1;
     }
@@ -1056,12 +1063,11 @@ void TLightBook::Build() {
   LineSlip.resize(NLines);
   LineDate.resize(NLines);
   for (size_t I = 0; I < NLines; ++I) {
-    if (I + 16 < NLines) FSlipTable.Prefetch(FLineKeys[I + 16]);
-    const TOidTable::TSlot* S = FSlipTable.Find(FLineKeys[I]);
-    if (!S) NotLight("a line whose slip is not in the folder");
-    LineSlip[I] = S->Index;
-    LineDate[I] = S->Date;
-    if (FAccountKeeps[LineAccount[I]]) Slips[S->Index].Kept = true;
+    if (I + TOidTable::Ahead < NLines) FSlipTable.Prefetch(FLineKeys[I + TOidTable::Ahead]);
+    uint32_t S = FSlipTable.Find(FLineKeys[I], LineDate[I]);
+    if (S == TOidTable::Empty) NotLight("a line whose slip is not in the folder");
+    LineSlip[I] = S;
+    if (FAccountKeeps[LineAccount[I]]) Slips[S].Kept = true;
   }
   std::vector<TOidKey>().swap(FLineKeys);
   for (size_t A = 0; A < FAccountKeeps.size(); ++A)
@@ -1216,6 +1222,7 @@ TLightBook::TLightBook(const String& FileName, bool DirectText) : FFileName(File
   LineCredit.reserve(MostLines);
   FLineKeys.reserve(MostLines);
   Slips.reserve(MostSlips);
+  FSlipKeys.reserve(MostSlips);
   try {
     if (FText)
       ScanText();
@@ -1313,14 +1320,30 @@ TLightSlip TReportBook::Slip(size_t Index, bool WithSummary) const {
   return S;
 }
 
-size_t TReportBook::LineCount(size_t SlipIndex) const {
+std::span<const TLightSlipLine> TReportBook::SlipLines(size_t SlipIndex) const {
   FLight->IndexSlipLines();
-  return FLight->SlipFirst[SlipIndex + 1] - FLight->SlipFirst[SlipIndex];
+  const uint32_t* First = &FLight->SlipFirst[SlipIndex];
+  return {FLight->SlipLines.data() + First[0], First[1] - First[0]};
 }
 
-TLightLine TReportBook::Line(size_t SlipIndex, size_t K) const {
-  const TLightBook::TSlipLine& L = FLight->SlipLines[FLight->SlipFirst[SlipIndex] + K];
-  return {FLight->Accounts[L.Account], L.Credit, Currency::FromScaled(L.Amount)};
+size_t TReportBook::AccountCount() const {
+  return FLight->Accounts.size();
+}
+
+TComponent* TReportBook::AccountAt(size_t Index) const {
+  return FLight->Accounts[Index];
+}
+
+std::string_view TReportBook::SlipSummaryBytes(size_t Index) const {
+  return FLight->SummaryOf(FLight->Slips[Index]);
+}
+
+size_t TReportBook::SlipClassIndex(size_t Index) const {
+  return FLight->Slips[Index].Class;
+}
+
+const std::vector<String>& TReportBook::SlipClasses() const {
+  return FLight->SlipClasses;
 }
 
 std::vector<TComponent*> TReportBook::PostedAccounts() const {

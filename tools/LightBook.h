@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "tools/KivTool.h"
@@ -22,11 +24,11 @@ struct TLightSlip {
   TDateTime Date;
 };
 
-// Facts of one journal line of the light read.
-struct TLightLine {
-  TComponent* Account = nullptr;  // the owner, a real object of the light tree
-  bool Credit = false;
-  Currency Amount;
+// One journal line of a slip of the light read.
+struct TLightSlipLine {
+  int64_t Amount;    // the Currency's scaled value
+  uint32_t Account;  // the owner, by its index among the light tree's accounts (AccountAt)
+  bool Credit;
 };
 
 class TReportBook {
@@ -50,12 +52,19 @@ class TReportBook {
   String SlipName(size_t Index) const;
   int32_t SlipNo(size_t Index) const;
   const String& SlipClass(size_t Index) const;
+  // The class by its index among SlipClasses, for a report that shows each class's text once.
+  size_t SlipClassIndex(size_t Index) const;
+  const std::vector<String>& SlipClasses() const;
   TDateTime SlipDate(size_t Index) const;
   String SlipSummary(size_t Index) const;
+  // The summary's bytes as the file holds them: Shift-JIS, known to decode.
+  std::string_view SlipSummaryBytes(size_t Index) const;
   // What the slip's Sum would be: its debit lines less its credit lines.
   Currency SlipSum(size_t Index) const;
-  size_t LineCount(size_t SlipIndex) const;
-  TLightLine Line(size_t SlipIndex, size_t K) const;
+  std::span<const TLightSlipLine> SlipLines(size_t SlipIndex) const;
+  // The accounts of the light tree that lines name by index, in the order of their records.
+  size_t AccountCount() const;
+  TComponent* AccountAt(size_t Index) const;
   // The accounts that some line posts to.
   std::vector<TComponent*> PostedAccounts() const;
   // Whether C stands for an account's journal lines in the light tree (no object of the file).

@@ -43,34 +43,46 @@ void PrintWarning(std::string_view Message) {
 // --- Amounts and dates -------------------------------------------------------------------------------
 
 namespace {
-// The digits of a scaled amount: sign, integer digits (grouped when asked), fraction without
-// trailing zeros.
-void AppendAmount(String& Out, Currency Value, bool Grouped) {
+// The digits of a scaled amount, put down backwards before End: sign, integer digits (grouped when
+// asked), fraction without trailing zeros. Returns where they begin.
+constexpr size_t AmountRoom = 32;  // 19 digits, 6 commas, the sign, the point and 4 digits fit
+char* AmountDigits(char* End, Currency Value, bool Grouped) {
   int64_t Scaled = Value.Scaled();
   uint64_t Mag = Scaled < 0 ? 0 - uint64_t(Scaled) : uint64_t(Scaled);
   uint64_t Units = Mag / uint64_t(Currency::Scale);
   unsigned Frac = unsigned(Mag % uint64_t(Currency::Scale));
-  if (Scaled < 0) Out.push_back('-');
-  char Digits[24];
+  char* P = End;
+  if (Frac) {
+    int Len = 4;
+    for (; Frac % 10 == 0; Frac /= 10) --Len;
+    for (; Len > 0; --Len, Frac /= 10) *--P = char('0' + Frac % 10);
+    *--P = '.';
+  }
   int N = 0;
   do {
-    Digits[N++] = char('0' + Units % 10);
+    if (Grouped && N && N % 3 == 0) *--P = ',';
+    *--P = char('0' + Units % 10);
     Units /= 10;
+    ++N;
   } while (Units);
-  for (int I = N - 1; I >= 0; --I) {
-    Out.push_back(Digits[I]);
-    if (Grouped && I > 0 && I % 3 == 0) Out.push_back(',');
-  }
-  if (Frac) {
-    char F[5] = {char('0' + Frac / 1000), char('0' + Frac / 100 % 10), char('0' + Frac / 10 % 10),
-                 char('0' + Frac % 10), 0};
-    int Len = 4;
-    while (F[Len - 1] == '0') --Len;
-    Out.push_back('.');
-    Out.append(F, size_t(Len));
-  }
+  if (Scaled < 0) *--P = '-';
+  return P;
+}
+
+void AppendAmount(String& Out, Currency Value, bool Grouped) {
+  char Buf[AmountRoom];
+  const char* P = AmountDigits(Buf + AmountRoom, Value, Grouped);
+  Out.append(P, size_t(Buf + AmountRoom - P));
 }
 }  // namespace
+
+void AppendGroupedAmount(String& Out, Currency Value, int Width) {
+  char Buf[AmountRoom];
+  const char* P = AmountDigits(Buf + AmountRoom, Value, true);
+  size_t Len = size_t(Buf + AmountRoom - P);
+  if (Width > 0 && Len < size_t(Width)) Out.append(size_t(Width) - Len, ' ');
+  Out.append(P, Len);
+}
 
 void AppendPlainAmount(String& Out, Currency Value) {
   AppendAmount(Out, Value, false);

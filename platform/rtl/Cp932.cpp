@@ -237,6 +237,53 @@ String Cp932Decode(std::string_view Bytes) {
   return Out;
 }
 
+void AppendCp932Decoded(String& Out, std::string_view Bytes) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const auto* End = P + Bytes.size();
+  size_t Run = AsciiRun(P, End);
+  if (Run == Bytes.size()) {
+    Out.append(Bytes);
+    return;
+  }
+  // No character takes more than three bytes for each of its own.
+  const size_t Was = Out.size();
+  Out.resize(Was + Run + (Bytes.size() - Run) * 3);
+  char* O = Out.data() + Was;
+  std::memcpy(O, P, Run);
+  O += Run;
+  P += Run;
+  while (P < End) {
+    unsigned char B = *P;
+    if (B < 0x80) {
+      size_t N = AsciiRun(P, End);
+      std::memcpy(O, P, N);
+      O += N;
+      P += N;
+      continue;
+    }
+    int Row = LeadRow(B);
+    uint32_t Cp = 0;
+    if (Row < 0) {
+      if (!kCp932Single[B]) {
+        Out.resize(Was);
+        throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(P, 1)));
+      }
+      Cp = kCp932Single[B] - 1u;
+      ++P;
+    } else {
+      unsigned char T = P + 1 < End ? P[1] : 0;
+      Cp = T >= 0x40 && T <= 0xFC ? kCp932Double[Row][T - 0x40] : 0;
+      if (!Cp) {
+        Out.resize(Was);
+        throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(P, P + 1 < End ? 2 : 1)));
+      }
+      P += 2;
+    }
+    PutUtf8(O, Cp);
+  }
+  Out.resize(size_t(O - Out.data()));
+}
+
 std::string StoredTextAsCp932(std::string_view Text) {
   std::string Out;
   if (TryCp932Encode(Text, Out)) return Out;

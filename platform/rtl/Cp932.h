@@ -17,6 +17,9 @@ std::string StoredTextAsCp932(std::string_view Text);
 // CP932 to UTF-8. A lead byte without its trail byte, or a code with no character, raises
 // EEncodingError (RtlMsg::CannotDecode).
 String Cp932Decode(std::string_view Bytes);
+// Cp932Decode appended to Out, for text decoded by the million into one buffer; raises as it does,
+// leaving Out as it was.
+void AppendCp932Decoded(String& Out, std::string_view Bytes);
 // Whether Cp932Decode takes Bytes, found without decoding them.
 bool IsCp932(std::string_view Bytes);
 // Whether the byte starts a double-byte character.

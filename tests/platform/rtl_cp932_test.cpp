@@ -160,3 +160,31 @@ TEST(RtlCp932, IsCp932AgreesWithTheDecoder) {
       }
     }
 }
+
+TEST(RtlCp932, AppendedDecodingIsTheDecoder) {
+  // Every one- and two-byte sequence, alone and between ASCII runs long enough for the fast path:
+  // appended behind text it gives that text and what Cp932Decode gives, and where the decoder
+  // raises it raises the same and leaves the text as it was.
+  const String Before = "前 text";
+  for (int A = 0; A < 256; ++A)
+    for (int B = -1; B < 256; ++B) {
+      std::string Code = B < 0 ? Bytes({A}) : Bytes({A, B});
+      for (const std::string& S : {Code, "abcdefghij" + Code + "klmnopqrst", Code + "\x81"}) {
+        String Expected, Error;
+        try {
+          Expected = Before + Cp932Decode(S);
+        } catch (const EEncodingError& E) {
+          Error = E.Message();
+        }
+        String Out = Before;
+        try {
+          AppendCp932Decoded(Out, S);
+          ASSERT_TRUE(Error.empty()) << std::hex << A << " " << B;
+          ASSERT_EQ(Out, Expected) << std::hex << A << " " << B;
+        } catch (const EEncodingError& E) {
+          ASSERT_EQ(E.Message(), Error) << std::hex << A << " " << B;
+          ASSERT_EQ(Out, Before);
+        }
+      }
+    }
+}

@@ -183,6 +183,62 @@ TEST_F(LightReadTest, StreamsThatAreNoBooksFailAlike) {
   ExpectAlike(Path("missing.kiv"), false);
 }
 
+// The journal shows a slip's texts from the bytes of its record: summaries and names that are no
+// plain text (controls, line breaks, tabs, quotes, trailing spaces, half-width katakana, a long
+// string) show alike both ways in every form, and a period that leaves out the slip of the widest
+// account narrows the account column alike.
+TEST_F(LightReadTest, JournalTextsReadAlike) {
+  auto* Book = new TAccountBook(nullptr);
+  Book->SetYear(2024);
+  auto* Ledger = new TFiscLedger(Book);
+  auto* Assets = new TFiscProperty(Ledger);
+  auto* Cash = new TFiscProperty(Assets);
+  Cash->SetDataName("現金");
+  Cash->SetCode("1,01");
+  auto* Odd = new TFiscProperty(Assets);
+  Odd->SetDataName(
+      "a\t\"b\",\x01"
+      "c");
+  auto* Wide = new TFiscDebt(Ledger);
+  Wide->SetDataName("とても長い名前の借入金勘定");
+  auto* Folder = new TSlipFolder(Book);
+  const std::string Summaries[] = {
+      "",
+      "   ",
+      "末尾の空白  ",
+      "tab\there",
+      "line\r\nbreak",
+      "ctl\x01\x7F del",
+      "\"quoted\", and, commas",
+      "ｶﾀｶﾅ ﾃｽﾄ",
+      "back\\slash",
+      std::string(300, 'x') + "長い",
+  };
+  auto Slip = [&](int Y, int D, const std::string& Summary) {
+    auto* S = new TSlip(nullptr);
+    S->SetDate(EncodeDate(Y, Y == 2024 ? 1 : 12, D));
+    S->SetSummary(Summary);
+    Folder->BindSlip(S);
+    return S;
+  };
+  int Day = 1;
+  for (const std::string& Text : Summaries) {
+    TSlip* S = Slip(2024, Day++, Text);
+    Post(Cash, dcDebtor, Currency::FromScaled(-12345678), S);
+    Post(Odd, dcCreditor, Currency::FromScaled(5), S);
+    Post(Cash, dcCreditor, Currency(), S);
+  }
+  TSlip* First = Slip(2023, 31, "前年");
+  Post(Wide, dcCreditor, Currency(1234567890), First);
+  Post(Cash, dcDebtor, Currency(1234567890), First);
+  SaveAndFree(Book, Path("texts.kiv"));
+  const std::vector<std::vector<std::string>> Journals = {
+      {"journal"}, {"journal", "--csv"}, {"journal", "--tsv"}, {"journal", "--begin", "2024-01-01"}};
+  ExpectAlike(Path("texts.kiv"), 1, Journals);
+  ASSERT_EQ(Run({"convert", Path("texts.kiv"), Path("texts.txt")}).Code, 0);
+  ExpectAlike(Path("texts.txt"), 2, Journals);
+}
+
 // The small book's text form altered in one place: what the light read follows, and what it leaves
 // to the tree; and the same book once converted to the resource form, which a read with warnings
 // may have changed (each is alike both ways all the same).
