@@ -34,20 +34,8 @@ void TReportForm::ShowReport(TReportKind Kind) {
   int32_t Cols = std::max<int32_t>(1, int32_t(FTable.Columns.size()));
   ReportGrid->SetColCount(Cols);
   ReportGrid->SetRowCount(std::max<int32_t>(2, int32_t(FTable.Rows.size()) + 1));
-  // Each column as wide as its widest text, so that a short column (a code, a side) leaves room
-  // for the amounts and the balance stays in view.
-  TCanvas* Measure = ReportGrid->Canvas();
-  Measure->Font()->Assign(ReportGrid->Font());
-  auto WidestText = [&](size_t Column) {
-    int32_t W = Column < FTable.Columns.size() ? Measure->TextWidth(FTable.Columns[Column]) : 0;
-    for (const auto& Row : FTable.Rows)
-      if (Column < Row.size()) W = std::max(W, Measure->TextWidth(Row[Column]));
-    return W;
-  };
   for (int32_t C = 0; C < Cols; ++C) {
     bool Right = C < int32_t(FTable.Aligns.size()) && FTable.Aligns[size_t(C)] == TReportTable::alRight;
-    // An amount column keeps room for a larger figure than the book holds today.
-    ReportGrid->SetColWidths(C, std::clamp(WidestText(size_t(C)) + 12, C == 0 ? 160 : Right ? 90 : 40, 300));
     ReportGrid->SetColAlignments(C, Right ? taRightJustify : taLeftJustify);
     ReportGrid->SetCells(C, 0, C < int32_t(FTable.Columns.size()) ? FTable.Columns[size_t(C)] : String());
     ReportGrid->SetCells(C, 1, String());
@@ -56,15 +44,22 @@ void TReportForm::ShowReport(TReportKind Kind) {
     for (size_t C = 0; C < FTable.Rows[R].size(); ++C) {
       ReportGrid->SetCells(int32_t(C), int32_t(R + 1), FTable.Rows[R][C]);
     }
+  // Each column as wide as its widest text, so that a short column (a code, a side) leaves room
+  // for the amounts and the balance stays in view; an amount column keeps room for a larger
+  // figure than the book holds today.
+  for (int32_t C = 0; C < Cols; ++C)
+    ReportGrid->FitColWidth(C, C == 0 ? 160 : ReportGrid->ColAlignments(C) == taRightJustify ? 90 : 40, 300);
   Show();
 }
 
 void TReportForm::ExportCsv(const String& FileName) {
-  SaveReportCsv(FTable, FileName);
+  ReportGrid->SaveToCsv(FileName);
 }
 
 void TReportForm::PrintPdf(const String& FileName) {
-  PrintReportTable(FTable, FileName);
+  TPrinter Printer;
+  Printer.Title = FTable.Title;
+  ReportGrid->Print(Printer, FileName);
 }
 
 void TReportForm::CsvButtonClick(TObject*) {
@@ -101,64 +96,4 @@ void TReportForm::PdfButtonClick(TObject*) {
 
 void TReportForm::CloseButtonClick(TObject*) {
   Close();
-}
-
-void PrintReportTable(const TReportTable& Table, const String& FileName) {
-  TPrinter Printer;
-  Printer.Title = Table.Title;
-  Printer.BeginDoc(FileName);
-  try {
-    TCanvas* C = Printer.Canvas();
-    C->Font()->SetName("Noto Sans CJK JP");
-    C->Font()->SetHeight(-11);
-    C->Brush()->SetStyle(bsClear);
-    const int32_t Width = Printer.PageWidth(), Height = Printer.PageHeight();
-    const int32_t Line = C->TextHeight("国") + 4;
-    // Each column as wide as its widest text, the first taking what is left.
-    size_t N = Table.Columns.size();
-    std::vector<int32_t> W(N, 0);
-    for (size_t I = 0; I < N; ++I) {
-      W[I] = C->TextWidth(Table.Columns[I]) + 12;
-      for (const auto& R : Table.Rows)
-        if (I < R.size()) W[I] = std::max(W[I], C->TextWidth(R[I]) + 12);
-    }
-    int32_t Total = 0;
-    for (int32_t X : W) Total += X;
-    if (N > 0 && Total < Width) W[0] += Width - Total;
-    auto Header = [&](int32_t& Y) {
-      C->Font()->SetHeight(-16);
-      C->TextOut(0, Y, Table.Title);
-      Y += C->TextHeight(Table.Title) + 8;
-      C->Font()->SetHeight(-11);
-      int32_t X = 0;
-      for (size_t I = 0; I < N; ++I) {
-        C->TextOut(X + 4, Y + 2, Table.Columns[I]);
-        X += W[I];
-      }
-      Y += Line;
-      C->MoveTo(0, Y - 1);
-      C->LineTo(std::min(Width, Total > Width ? Width : X), Y - 1);
-    };
-    int32_t Y = 0;
-    Header(Y);
-    for (const auto& R : Table.Rows) {
-      if (Y + Line > Height) {
-        Printer.NewPage();
-        Y = 0;
-        Header(Y);
-      }
-      int32_t X = 0;
-      for (size_t I = 0; I < N && I < R.size(); ++I) {
-        bool Right = I < Table.Aligns.size() && Table.Aligns[I] == TReportTable::alRight;
-        int32_t TX = Right ? X + W[I] - 4 - C->TextWidth(R[I]) : X + 4;
-        C->TextOut(TX, Y + 2, R[I]);
-        X += W[I];
-      }
-      Y += Line;
-    }
-  } catch (...) {
-    Printer.Abort();
-    throw;
-  }
-  Printer.EndDoc();
 }

@@ -24,15 +24,13 @@ class TReportForm : public TForm {
   // Makes the report of the open book afresh and shows it.
   void ShowReport(TReportKind Kind);
   const TReportTable& Table() const { return FTable; }
+  // The grid as it shows the report: to a CSV file, and printed to a PDF file.
   void ExportCsv(const String& FileName);
   void PrintPdf(const String& FileName);
 
  private:
   TReportTable FTable;
 };
-
-// Prints Table to a PDF file: its title, the column titles on every page, the rows.
-void PrintReportTable(const TReportTable& Table, const String& FileName);
 
 extern TReportForm* ReportForm;
 extern const std::string_view ReportFormFormText;

@@ -3,7 +3,6 @@
 
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
-#include "platform/streams/Streams.h"
 
 const char* ReportTitle(TReportKind Kind) {
   switch (Kind) {
@@ -193,19 +192,6 @@ void Depreciation(TAccountBook* Book, TReportTable& T) {
     B.End();
   });
 }
-
-void CsvField(String& Out, const String& S) {
-  if (S.find_first_of(",\"\r\n") == String::npos) {
-    Out += S;
-    return;
-  }
-  Out += '"';
-  for (char C : S) {
-    if (C == '"') Out += '"';
-    Out += C;
-  }
-  Out += '"';
-}
 }  // namespace
 
 TReportTable MakeReport(TAccountBook* Book, TReportKind Kind) {
@@ -228,28 +214,4 @@ TReportTable MakeReport(TAccountBook* Book, TReportKind Kind) {
       break;
   }
   return T;
-}
-
-String ReportCsv(const TReportTable& Table) {
-  String Out;
-  auto Line = [&](const std::vector<String>& Cells) {
-    for (size_t I = 0; I < Cells.size(); ++I) {
-      if (I) Out += ',';
-      // Indentation shows the tree in the window; a spreadsheet gets the name alone.
-      String C = Cells[I];
-      if (I == 0) C.erase(0, C.find_first_not_of(' ') == String::npos ? C.size() : C.find_first_not_of(' '));
-      CsvField(Out, C);
-    }
-    Out += "\r\n";
-  };
-  Line(Table.Columns);
-  for (const auto& R : Table.Plain) Line(R);
-  return Out;
-}
-
-void SaveReportCsv(const TReportTable& Table, const String& FileName) {
-  String Text = ReportCsv(Table);
-  TAtomicFileStream File(FileName);
-  File.WriteBuffer(Text.data(), int64_t(Text.size()));
-  File.Commit();
 }

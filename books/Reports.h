@@ -12,7 +12,8 @@ struct TReportTable {
   String Title;
   std::vector<String> Columns;
   std::vector<TAlign> Aligns;
-  // Shown texts (amounts grouped: "1,234,567"); Plain holds what CSV writes (amounts "-1234.5").
+  // Shown texts (amounts grouped: "1,234,567"); Plain holds the figures exactly (amounts
+  // "-1234.5"), as the report's CSV gives them.
   std::vector<std::vector<String>> Rows;
   std::vector<std::vector<String>> Plain;
 
@@ -27,9 +28,5 @@ inline constexpr int ReportKindCount = 4;
 const char* ReportTitle(TReportKind Kind);
 
 TReportTable MakeReport(TAccountBook* Book, TReportKind Kind);
-// RFC 4180, a header row, UTF-8; amounts as plain decimals.
-String ReportCsv(const TReportTable& Table);
-// Writes the CSV atomically (the old file stays when writing fails).
-void SaveReportCsv(const TReportTable& Table, const String& FileName);
 // Amounts as the windows show them: grouped, without decimals unless the amount has some.
 String ShownAmount(Currency Value);

@@ -59,7 +59,7 @@ class TKivEditGrid : public TKivGrid {
   // Whether the grid shows the empty row for a new object (OnNewRow is set).
   bool HasNewRow() const { return bool(OnNewRow); }
   // The cell's text as painted.
-  String CellText(int32_t ACol, int32_t ARow);
+  String CellText(int32_t ACol, int32_t ARow) override;
   // Whether the cell may be edited now.
   bool CellEditable(int32_t ACol, int32_t ARow);
   // Writes Text into the cell as closing its editor would: OnCommitCell, the new row's object, the

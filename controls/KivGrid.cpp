@@ -199,6 +199,22 @@ void TKivGrid::DrawCellText(const String& Text, TCanvas* Canvas, const TRect& Re
   Canvas->DrawText(Text, R, Format);
 }
 
+String TKivGrid::CellText(int32_t ACol, int32_t ARow) {
+  if (!FColSections || ACol < 0 || ACol >= FColSections->Count()) return {};
+  TColSection* Section = FColSections->Items(ACol);
+  if (ARow == 0) return Section->Title();
+  if (ARow < 0 || ARow > RowObjectCount()) return {};
+  TOwned<TObjectProperty> Converter = MakeOwned<TObjectProperty>();
+  Converter->PropertyName = Section->PropertyName();
+  return Converter->GetDisplayText(RowObject(ARow - 1));
+}
+
+TAlignment TKivGrid::CellAlignment(int32_t ACol, int32_t ARow) {
+  if (!FColSections || ACol < 0 || ACol >= FColSections->Count()) return taLeftJustify;
+  TColSection* Section = FColSections->Items(ACol);
+  return ARow == 0 ? Section->TitleAlignment() : Section->Alignment();
+}
+
 void TKivGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
   TControlWatch Call(this);
   if (FColSections && ACol < FColSections->Count()) {

@@ -98,6 +98,10 @@ class TKivGrid : public TDrawGrid {
   // The text rectangle of a cell for a text height: 2 pixels off each side, vertically centred
   // by a division that truncates toward zero.
   static TRect CellTextRect(const TRect& Cell, int32_t TextHeight);
+  // The section's title in row 0, its path's text for a row's object, empty elsewhere; the
+  // alignment its cells are drawn with. What printing and exporting the grid read.
+  String CellText(int32_t ACol, int32_t ARow) override;
+  TAlignment CellAlignment(int32_t ACol, int32_t ARow) override;
 
   TGridDataViewLink* DataLink() const { return static_cast<TGridDataViewLink*>(FBinding.Link()); }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/rtl/Csv.h"
 #include "tools/KivTool.h"
 
 void TOutput::Drain() {
@@ -135,22 +136,11 @@ String IsoDate(TDateTime Value) {
 }
 
 void AppendCsvField(String& Out, std::string_view Field) {
-  // Most fields have nothing to escape or quote: appended as they are, without a copy.
-  if (Field.find_first_of(",\"\r\n") == std::string_view::npos && IsSafeText(Field)) {
-    Out.append(Field);
-    return;
-  }
-  String Safe = SafeText(Field, TBreaks::Keep);
-  if (Safe.find_first_of(",\"\r\n") == String::npos) {
-    Out.append(Safe);
-    return;
-  }
-  Out.push_back('"');
-  for (char C : Safe) {
-    if (C == '"') Out.push_back('"');
-    Out.push_back(C);
-  }
-  Out.push_back('"');
+  // Most fields have nothing to escape: quoted (when at all) as they are, without a copy.
+  if (IsSafeText(Field))
+    AppendCsvValue(Out, Field);
+  else
+    AppendCsvValue(Out, SafeText(Field, TBreaks::Keep));
 }
 
 void AppendTsvField(String& Out, std::string_view Field) {

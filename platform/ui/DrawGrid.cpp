@@ -138,6 +138,14 @@ void TStringGrid::SetColAlignments(int32_t Index, TAlignment Value) {
   Invalidate();
 }
 
+String TStringGrid::CellText(int32_t ACol, int32_t ARow) {
+  return Cells(ACol, ARow);
+}
+
+TAlignment TStringGrid::CellAlignment(int32_t ACol, int32_t) {
+  return ColAlignments(ACol);
+}
+
 void TStringGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
   if (DefaultDrawing()) {
     TAlignment A = ColAlignments(ACol);

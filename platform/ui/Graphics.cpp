@@ -687,6 +687,10 @@ void TCanvas::MoveOrigin(int32_t DX, int32_t DY) {
   if (FPainter) FPainter->Painter->translate(DX, DY);
 }
 
+void TCanvas::Zoom(double Factor) {
+  if (FPainter && Factor > 0) FPainter->Painter->scale(Factor, Factor);
+}
+
 TCanvasState::TCanvasState(TCanvas* Canvas) : FCanvas(Canvas), FPainter(Canvas->Painter()) {
   Canvas->Save();
 }

@@ -216,6 +216,8 @@ class TCanvas : public TPersistent {
   void IntersectClip(const TRect& R);
   // Shifts where (0, 0) is: what follows is drawn DX, DY further right and down.
   void MoveOrigin(int32_t DX, int32_t DY);
+  // What follows is drawn Factor times as large (a page that takes more than the paper holds).
+  void Zoom(double Factor);
 
   // Whether the canvas can draw now.
   bool Drawing() const { return FPainter != nullptr; }

@@ -10,6 +10,7 @@
 
 class TReader;
 class TWriter;
+class TPrinter;
 
 enum TGridOption : uint8_t {
   goFixedVertLine,
@@ -42,6 +43,24 @@ struct TGridRect {
   int32_t Right = 0;
   int32_t Bottom = 0;
   bool operator==(const TGridRect&) const = default;
+};
+
+// How a grid's rows lie on printed pages, worked out before the first page is drawn so that each
+// page can say how many there are. Lengths are the grid's pixels; Scale turns them into the page's.
+struct TGridPrintLayout {
+  struct TPage {
+    int32_t FirstRow = 0;  // the rows below the title rows on this page, FirstRow to EndRow - 1
+    int32_t EndRow = 0;
+  };
+  bool Landscape = false;
+  double Scale = 1;       // below 1 when the columns are wider than the paper even lying down
+  int32_t TitleRows = 0;  // the fixed rows, printed at the top of every page
+  int32_t PageWidth = 0;  // the printable area in the grid's pixels
+  int32_t PageHeight = 0;
+  int32_t HeadingHeight = 0;        // the document's title above the rows
+  int32_t FooterHeight = 0;         // the page number below them
+  std::vector<int32_t> RowHeights;  // of each row as printed: its texts wrapped in their columns
+  std::vector<TPage> Pages;         // at least one
 };
 
 using TDrawCellEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, TRect /*Rect*/, TGridDrawState>;
@@ -112,6 +131,30 @@ class TCustomGrid : public TCustomControl {
   TRect ClientRect() const override;
 
   void Loaded() override;
+
+  // The text a cell shows and how it lies in the cell: what printing and exporting read. Empty and
+  // left here; the grids that know their texts give them.
+  virtual String CellText(int32_t ACol, int32_t ARow);
+  virtual TAlignment CellAlignment(int32_t ACol, int32_t ARow);
+  // Column Index as wide as its widest text in the grid's font and a margin, kept between Min
+  // and Max.
+  void FitColWidth(int32_t Index, int32_t Min, int32_t Max);
+
+  // Printing: every row, the fixed rows repeated at the top of each page under the document's
+  // title, the columns as wide and aligned as on the screen, a text too long for its column
+  // wrapped onto more lines (nothing cut off), the page number and count at the foot. The paper
+  // lies down when the columns are wider than it is upright, and the whole is made smaller when
+  // they are wider still. PageWidth and PageHeight: the printable area upright, in page pixels.
+  TGridPrintLayout PrintLayout(int32_t PageWidth, int32_t PageHeight);
+  // Prints to FileName (a PDF) with Printer's title as the heading; the file appears only when
+  // every page is done (EPrinter, or what reading a cell raised, and nothing written).
+  void Print(TPrinter& Printer, const String& FileName);
+  // Every row as a CSV record (row 0 the titles): each cell's text without the blanks around it,
+  // a right-aligned number without its thousands separators so that a spreadsheet reads a
+  // number; a row with no text in any cell is left out.
+  String CsvText();
+  // Writes CsvText to FileName in UTF-8, atomically: the old file stays when writing fails.
+  void SaveToCsv(const String& FileName);
 
  protected:
   // The drawing hook, for each visible cell with its rectangle and state, while the canvas draws;
@@ -256,6 +299,10 @@ class TStringGrid : public TDrawGrid {
   // EListError.
   TAlignment ColAlignments(int32_t Index) const;
   void SetColAlignments(int32_t Index, TAlignment Value);
+
+  // Cells and ColAlignments.
+  String CellText(int32_t ACol, int32_t ARow) override;
+  TAlignment CellAlignment(int32_t ACol, int32_t ARow) override;
 
  protected:
   // The text 2 pixels inside the cell, by its column's alignment, then OnDrawCell.

@@ -14,6 +14,12 @@
 namespace {
 constexpr int Resolution = 96;
 const char* CannotWrite = "ファイルに書き込めません: ";
+
+QPageLayout PaperLayout(TPrinterOrientation Orientation) {
+  return QPageLayout(QPageSize(QPageSize::A4),
+                     Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+}
 }  // namespace
 
 struct TPrinter::TImpl {
@@ -40,8 +46,7 @@ void TPrinter::BeginDoc(const String& FileName) {
   Impl->Writer.setResolution(Resolution);
   Impl->Writer.setTitle(QStr(Title));
   Impl->Writer.setCreator("Kiv");
-  Impl->Writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter));
+  Impl->Writer.setPageLayout(PaperLayout(Orientation));
   if (!Impl->Painter.begin(&Impl->Writer)) {
     delete Impl;
     QFile::remove(QStr(Temp));
@@ -84,8 +89,8 @@ void TPrinter::Abort() {
 }
 
 int32_t TPrinter::PageWidth() const {
-  return FImpl ? FImpl->Writer.width() : 0;
+  return FImpl ? FImpl->Writer.width() : PaperLayout(Orientation).paintRectPixels(Resolution).width();
 }
 int32_t TPrinter::PageHeight() const {
-  return FImpl ? FImpl->Writer.height() : 0;
+  return FImpl ? FImpl->Writer.height() : PaperLayout(Orientation).paintRectPixels(Resolution).height();
 }

@@ -6,6 +6,8 @@
 
 KIV_EXCEPTION(EPrinter, Exception);
 
+enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+
 class TPrinter {
  public:
   TPrinter();
@@ -15,6 +17,8 @@ class TPrinter {
 
   // The document's title, kept in the file.
   String Title;
+  // How the paper lies; set before BeginDoc.
+  TPrinterOrientation Orientation = poPortrait;
   // Starts a document written to FileName (EPrinter when it cannot be written); the canvas then
   // draws on the first page.
   void BeginDoc(const String& FileName);
@@ -27,7 +31,8 @@ class TPrinter {
   int32_t PageNumber() const { return FPage; }
 
   TCanvas* Canvas() const { return FCanvas; }
-  // The printable area in canvas pixels (the margins of the page are outside it).
+  // The printable area in canvas pixels (the margins of the page are outside it); before a
+  // document, that of the paper in the orientation set.
   int32_t PageWidth() const;
   int32_t PageHeight() const;
 

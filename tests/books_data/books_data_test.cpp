@@ -229,9 +229,4 @@ TEST_F(BooksDataTest, ReportsAddUp) {
   }
   EXPECT_EQ(Assets, Yen(118000));
   EXPECT_EQ(Assets, Rest) << "assets are liabilities, capital and income";
-  // CSV: a header, names without the tree's indentation, plain amounts, quoted where needed.
-  D->History().SetProperty(A("101"), "DataName", "現金, \"手元\"");
-  String Csv = ReportCsv(MakeReport(D->Book(), rkTrialBalance));
-  EXPECT_EQ(Csv.substr(0, Csv.find("\r\n")), "科目,コード,貸借,前期繰越,借方合計,貸方合計,残高");
-  EXPECT_NE(Csv.find("\r\n\"現金, \"\"手元\"\"\",101,借方,0,30000,12000,18000\r\n"), String::npos) << Csv;
 }

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "ControlsFixture.h"
+#include "platform/ui/Printers.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace {
 
@@ -164,6 +166,33 @@ TEST_F(GridTest, ACellThatCannotBeReadStaysUndrawnAndIsToldOncePerPass) {
   Sel2->NotifyUpdate();
   G->PaintNow();
   EXPECT_EQ(Errors.size(), 2u);
+}
+
+TEST_F(GridTest, PrintingAndExportingReadTheCellsAsTheyArePainted) {
+  UiTest::ShowForm(Form);
+  PostThree();
+  auto* G = MakeGrid();
+  G->SetColCount(5);  // a column without a section reads empty
+  G->PaintNow();
+  for (int32_t R = 0; R < G->RowCount(); ++R)
+    for (int32_t C = 0; C < 4; ++C) {
+      SCOPED_TRACE(std::to_string(C) + "," + std::to_string(R));
+      EXPECT_EQ(G->CellText(C, R), G->Text(C, R));
+      EXPECT_EQ(G->CellAlignment(C, R), G->At(C, R)->Alignment);
+    }
+  EXPECT_EQ(G->CellText(4, 1), "");
+  EXPECT_EQ(G->CsvText(),
+            "日付,摘要,借方,貸方,\r\n2000/05/03,売上,1200,0,\r\n2000/04/01,文具,0,300,\r\n"
+            "2000/06/30,借入,50000,0,\r\n");
+  // A cell that cannot be read stops the print: the error reaches the caller, no file is left.
+  scratch::TScratchDir Dir("kiv-bound-print");
+  TPrinter Printer;
+  G->Print(Printer, Dir.Path + "/lines.pdf");
+  EXPECT_EQ(scratch::Slurp(Dir.Path + "/lines.pdf").substr(0, 5), "%PDF-");
+  (new TAllotNote(Cash))->SetComponentIndex(1);  // a line without slip has no date
+  Sel2->NotifyUpdate();
+  EXPECT_THROW(G->Print(Printer, Dir.Path + "/broken.pdf"), Exception);
+  EXPECT_EQ(scratch::Listing(Dir.Path), std::vector<std::string>{"lines.pdf"});
 }
 
 TEST_F(GridTest, RowZeroShowsTheTitlesWithTheirAlignmentWithoutAFixedRow) {
