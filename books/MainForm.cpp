@@ -350,9 +350,7 @@ void TBooksMainForm::RedoItemClick(TObject*) {
 
 // --- Slips ------------------------------------------------------------------------------------
 TSlip* TBooksMainForm::SelectedSlip() {
-  int32_t Row = JournalGrid->Row() - 1;
-  if (Row < 0 || Row >= JournalGrid->RowObjectCount()) return nullptr;
-  return DynCast<TSlip>(JournalGrid->RowObject(Row));
+  return DynCast<TSlip>(JournalGrid->SelectedObject());
 }
 
 void TBooksMainForm::NewSlipItemClick(TObject*) {

@@ -91,6 +91,9 @@ class TKivGrid : public TDrawGrid {
   // as null, and so does every row once the object they were collected from is gone.
   int32_t RowObjectCount() const { return int32_t(FRows.size()); }
   TDataObject* RowObject(int32_t Index);
+  // The object of the current row (what a command on "the picked line" acts on), or null on the
+  // title row or the empty row.
+  TDataObject* SelectedObject() { return RowObject(Row() - 1); }
 
   // Fills Rect with the canvas's brush and draws Text into the cell's text rectangle (see
   // CellTextRect) with the alignment, tabs expanded and ampersands marking underlined letters.

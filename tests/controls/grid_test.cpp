@@ -195,6 +195,19 @@ TEST_F(GridTest, PrintingAndExportingReadTheCellsAsTheyArePainted) {
   EXPECT_EQ(scratch::Listing(Dir.Path), std::vector<std::string>{"lines.pdf"});
 }
 
+TEST_F(GridTest, TheSelectedObjectIsTheCurrentRowsOrNone) {
+  UiTest::ShowForm(Form);
+  PostThree();
+  auto* G = MakeGrid();
+  G->SetRow(2);
+  EXPECT_EQ(G->SelectedObject(), G->RowObject(1));
+  EXPECT_EQ(GetPropertyText(G->SelectedObject(), "Slip.Summary"), "文具");
+  // The empty row of a selector without an object stands for nothing.
+  Sel2->SetData(nullptr);
+  EXPECT_EQ(G->Row(), 1);
+  EXPECT_EQ(G->SelectedObject(), nullptr);
+}
+
 TEST_F(GridTest, RowZeroShowsTheTitlesWithTheirAlignmentWithoutAFixedRow) {
   UiTest::ShowForm(Form);
   PostThree();
