@@ -1,4 +1,4 @@
-// The lines a script may hold (one command and its words a line, # starts a comment):
+// The designer's own lines, beside those every program's script may hold (platform/ui/ScriptPlayer.h):
 //   open FILE                    opens a module (as File > Open)
 //   show ROOT                    the module of that root becomes the current one (its tab)
 //   select NAME...               a click on the first, Ctrl and a click on each other
@@ -12,56 +12,37 @@
 //                                F12, a letter or a digit)
 //   menu TITLE ENTRY             the menu's title clicked, then its entry
 //   set PATH VALUE...            the inspector's row of PATH typed and confirmed with Enter
-//   answer ok|yes|no|cancel      how boxes are answered from now on (no, at first)
-//   file PATH                    the next file dialog chooses PATH
 //   expect-saved ROOT yes|no     the module's changes are saved (or not)
 //   expect-steps ROOT UNDO REDO  the module has so many steps to undo and to redo
+// NAME in select, drag, size and band is a component of the current module.
 #include "designer/Script.h"
 
 #include <cstdio>
-#include <deque>
-#include <fstream>
-#include <sstream>
 
-#include "platform/ui/Dialogs.h"
+#include "platform/ui/ScriptPlayer.h"
 
 namespace {
-KIV_EXCEPTION(EScriptError, Exception);
-
-std::vector<String> Words(const String& Line) {
-  std::vector<String> Out;
-  std::istringstream In(Line);
-  String W;
-  while (In >> W) Out.push_back(W);
-  return Out;
-}
-
-uint16_t KeyCode(const String& Name) {
-  static const std::pair<const char*, uint16_t> Named[] = {
-      {"Left", VK_LEFT},     {"Right", VK_RIGHT},   {"Up", VK_UP},         {"Down", VK_DOWN},
-      {"Delete", VK_DELETE}, {"Escape", VK_ESCAPE}, {"Return", VK_RETURN}, {"Tab", VK_TAB}};
-  for (auto [N, K] : Named)
-    if (SameText(Name, N)) return K;
-  if (Name.size() > 1 && (Name[0] == 'F' || Name[0] == 'f') && std::isdigit(uint8_t(Name[1]))) {
-    int N = StrToInt(Name.substr(1));
-    if (N >= 1 && N <= 24) return uint16_t(VK_F1 + N - 1);
-  }
-  if (Name.size() == 1 && std::isalnum(uint8_t(Name[0]))) return uint16_t(std::toupper(uint8_t(Name[0])));
-  throw EScriptError("unknown key " + Name);
-}
-
-class TPlayer {
+class TDesignerPlayer : public TScriptPlayer {
  public:
-  explicit TPlayer(TDesignerWindow* W) : FWindow(W) {}
+  TDesignerPlayer(TDesignerWindow* W, const std::vector<String>& Files)
+      : TScriptPlayer("kivdesigner"), FWindow(W), FOpen(Files) {}
 
-  void Run(const std::vector<String>& Words, const String& Rest) {
+ protected:
+  bool Begin() override {
+    for (const String& F : FOpen)
+      if (!FWindow->OpenModule(F)) {
+        std::fprintf(stderr, "kivdesigner: cannot open %s\n", F.c_str());
+        return false;
+      }
+    return true;
+  }
+  bool RunCommand(const TScriptLine& L) override {
+    const std::vector<String>& Words = L.Words;
     const String& Cmd = Words[0];
-    auto Need = [&](size_t N) {
-      if (Words.size() < N + 1) throw EScriptError(Cmd + " needs " + IntToStr(int(N)) + " words");
-    };
+    auto Need = [&](size_t N) { L.Need(N); };
     if (Cmd == "open") {
       Need(1);
-      if (!FWindow->OpenModule(Rest)) throw EScriptError("cannot open " + Rest);
+      if (!FWindow->OpenModule(L.After(1))) throw EScriptError("cannot open " + L.After(1));
     } else if (Cmd == "show") {
       Need(1);
       TFormDesigner* D = FWindow->FindModule(Words[1]);
@@ -128,10 +109,7 @@ class TPlayer {
       TDesignMessage M;
       M.Kind = dmKeyDown;
       M.Key = KeyCode(Words[1]);
-      for (size_t I = 2; I < Words.size(); ++I) {
-        if (SameText(Words[I], "ctrl")) M.Shift.Include(ssCtrl);
-        if (SameText(Words[I], "shift")) M.Shift.Include(ssShift);
-      }
+      M.Shift = ShiftOf(Words, 2);
       TCustomForm* F = Designer()->Module()->Form();
       Designer()->IsDesignMsg(F ? static_cast<TControl*>(F) : static_cast<TControl*>(FWindow), M);
     } else if (Cmd == "menu") {
@@ -139,7 +117,7 @@ class TPlayer {
       TButton* Title = FWindow->Menu()->TitleButton(Words[1]);
       if (!Title) throw EScriptError("no menu " + Words[1]);
       Title->Click();
-      String Entry = Trim(Rest.substr(Rest.find(Words[1]) + Words[1].size()));
+      String Entry = L.After(2);
       const TCommand* C = FWindow->Menu()->Find(Words[1], Entry);
       if (C && C->Enabled && !C->Enabled()) throw EScriptError(Entry + " cannot run now");
       if (!FWindow->Menu()->Choose(Entry)) throw EScriptError("no entry " + Entry + " in " + Words[1]);
@@ -147,21 +125,7 @@ class TPlayer {
       Need(2);
       TObjectInspector::TRow* R = FWindow->Inspector()->FindRow(Words[1]);
       if (!R) throw EScriptError("no property " + Words[1]);
-      FWindow->Inspector()->SetValue(R, Trim(Rest.substr(Rest.find(Words[1]) + Words[1].size())));
-    } else if (Cmd == "answer") {
-      Need(1);
-      static const std::pair<const char*, TModalResult> Answers[] = {
-          {"ok", mrOk}, {"yes", mrYes}, {"no", mrNo}, {"cancel", mrCancel}};
-      bool Known = false;
-      for (auto [N, R] : Answers)
-        if (SameText(Words[1], N)) {
-          Answer = R;
-          Known = true;
-        }
-      if (!Known) throw EScriptError("unknown answer " + Words[1]);
-    } else if (Cmd == "file") {
-      Need(1);
-      Files.push_back(Rest);
+      FWindow->Inspector()->SetValue(R, L.After(2));
     } else if (Cmd == "expect-saved") {
       Need(2);
       TFormDesigner* D = FWindow->FindModule(Words[1]);
@@ -178,12 +142,10 @@ class TPlayer {
         throw EScriptError(Words[1] + " has " + IntToStr(int(S.UndoCount())) + " steps to undo and " +
                            IntToStr(int(S.RedoCount())) + " to redo");
     } else {
-      throw EScriptError("unknown command " + Cmd);
+      return false;
     }
+    return true;
   }
-
-  TModalResult Answer = mrNo;
-  std::deque<String> Files;
 
  private:
   TFormDesigner* Designer() const {
@@ -216,6 +178,7 @@ class TPlayer {
     Application->ProcessMessages();
   }
   TDesignerWindow* FWindow;
+  std::vector<String> FOpen;
   TPoint FDown;
 };
 }  // namespace
@@ -229,48 +192,6 @@ void PlayLine(TDesignerWindow* Window, const String& Line) {
 }
 
 int PlayScript(TDesignerWindow* Window, const String& ScriptFile, const std::vector<String>& Files) {
-  std::ifstream In(ScriptFile);
-  if (!In) {
-    std::fprintf(stderr, "kivdesigner: cannot read %s\n", ScriptFile.c_str());
-    return 2;
-  }
-  TPlayer Player(Window);
-  TMessageBoxHook OldBoxes = MessageBoxHook;
-  TOpenDialog::TExecuteHook OldFiles = TOpenDialog::ExecuteHook;
-  MessageBoxHook = [&](const TMessageBoxRequest& R) {
-    std::fprintf(stderr, "kivdesigner: box: %s\n", R.Text.c_str());
-    if (R.Buttons.Contains(mbOK) && !R.Buttons.Contains(mbYes)) return mrOk;
-    return Player.Answer;
-  };
-  TOpenDialog::ExecuteHook = [&](TOpenDialog& D) {
-    if (Player.Files.empty()) return false;
-    D.SetFileName(Player.Files.front());
-    Player.Files.pop_front();
-    return true;
-  };
-  int Status = 0;
-  for (const String& F : Files)
-    if (!Window->OpenModule(F)) {
-      std::fprintf(stderr, "kivdesigner: cannot open %s\n", F.c_str());
-      Status = 1;
-    }
-  String Line;
-  for (int N = 1; Status == 0 && std::getline(In, Line); ++N) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    String Bare = Trim(Line);
-    if (Bare.empty() || Bare[0] == '#') continue;
-    std::vector<String> W = Words(Bare);
-    String Rest = Trim(Bare.substr(W[0].size()));
-    try {
-      Player.Run(W, Rest);
-      Application->ProcessMessages();
-    } catch (const Exception& E) {
-      std::fprintf(stderr, "%s:%d: %s\n", ScriptFile.c_str(), N, E.Message().c_str());
-      Status = 1;
-      break;
-    }
-  }
-  MessageBoxHook = OldBoxes;
-  TOpenDialog::ExecuteHook = OldFiles;
-  return Status;
+  TDesignerPlayer Player(Window, Files);
+  return Player.Play(ScriptFile);
 }

@@ -1,8 +1,8 @@
 // A session played from a file: `kivdesigner --play SCRIPT [FORM]...` runs the script's lines one
 // after the other in the designer's window, each as the person's input would reach the designer
-// (clicks and drags on the designed form, keys, menu entries, values typed into the inspector),
-// then ends. Boxes are answered as the script says, file dialogs with the files it names. What
-// tests and demonstrations use to drive the program as shipped.
+// (clicks and drags on the designed form, keys, menu entries, values typed into the inspector,
+// and the lines of every program's player, platform/ui/ScriptPlayer.h), then ends. What tests and
+// demonstrations use to drive the program as shipped.
 #pragma once
 
 #include "designer/DesignerWindow.h"
