@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       Play = true;
     } else if (A == "--play" || (A.size() > 1 && A[0] == '-' && A != "--") || !Book.empty()) {
       std::fprintf(stderr, "kivbooks: %s: %s\n%s", A.c_str(),
-                   A == "--play" ? (Play ? "given twice" : "needs a SCRIPT")
+                   A == "--play"  ? (Play ? "given twice" : "needs a SCRIPT")
                    : Book.empty() ? "unknown option"
                                   : "only one BOOK",
                    Usage);

@@ -240,7 +240,8 @@ void TScriptPlayer::Click(TControl* Control, int32_t X, int32_t Y, bool Double) 
   }
   // The toolkit gives the focus on a click only for the screen's own events: given here as it would.
   QWidget* Focus = W;
-  while (Focus && !(Focus->focusPolicy() & Qt::ClickFocus) && !Focus->isWindow()) Focus = Focus->parentWidget();
+  while (Focus && !(Focus->focusPolicy() & Qt::ClickFocus) && !Focus->isWindow())
+    Focus = Focus->parentWidget();
   if (Focus && (Focus->focusPolicy() & Qt::ClickFocus)) Focus->setFocus(Qt::MouseFocusReason);
   SendMouse(W, QEvent::MouseButtonPress, P, Qt::LeftButton);
   SendMouse(W, QEvent::MouseButtonRelease, P, Qt::NoButton);
@@ -299,11 +300,20 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
     PressKey(KeyCode(L.Words[1]), ShiftOf(L.Words, 2));
   } else if (Cmd == "click" || Cmd == "double-click") {
     ClickItem(L, Cmd == "double-click");
+  } else if (Cmd == "window") {
+    L.Need(1);
+    auto* F = DynCast<TCustomForm>(Find(L.Words[1]));
+    if (!F) throw EScriptError(L.Words[1] + " is no window");
+    if (!F->Visible()) throw EScriptError(L.Words[1] + " is not shown");
+    if (TCustomForm* Modal = FormOf(QApplication::activeModalWidget()); Modal && Modal != F)
+      throw EScriptError(Modal->Name() + " is open");
+    Activate(WidgetOf(F));
   } else if (Cmd == "menu") {
     L.Need(2);
     TCustomForm* F = ActiveForm();
     TMainMenu* Menu = nullptr;
-    for (int I = 0; F && !Menu && I < F->GetComponentCount(); ++I) Menu = DynCast<TMainMenu>(F->ComponentAt(I));
+    for (int I = 0; F && !Menu && I < F->GetComponentCount(); ++I)
+      Menu = DynCast<TMainMenu>(F->ComponentAt(I));
     if (!Menu) throw EScriptError("the window has no menu bar");
     const String Entry = L.After(2);
     for (int I = 0; I < Menu->Count(); ++I) {
@@ -362,6 +372,15 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
     TControl* C = FindControl(L.Words[1]);
     String Want = L.After(2);
     if (C->GetText() != Want) throw EScriptError(L.Words[1] + " shows " + C->GetText());
+  } else if (Cmd == "expect-cell") {
+    L.Need(3);
+    auto* Grid = DynCast<TStringGrid>(FindControl(L.Words[1]));
+    int32_t A = 0, B = 0;
+    if (!Grid) throw EScriptError(L.Words[1] + " is no string grid");
+    if (!TryStrToInt(L.Words[2], A) || !TryStrToInt(L.Words[3], B) || A < 0 || B < 0 ||
+        A >= Grid->ColCount() || B >= Grid->RowCount())
+      throw EScriptError(L.Words[1] + " has no cell " + L.Words[2] + " " + L.Words[3]);
+    if (Grid->Cells(A, B) != L.After(4)) throw EScriptError(L.Words[1] + " shows " + Grid->Cells(A, B));
   } else if (Cmd == "expect-box") {
     L.Need(1);
     if (FBoxes.empty()) throw EScriptError("no box was shown");

@@ -11,6 +11,7 @@
 //                              End PageUp PageDown Left Right Up Down Space F1..F24, a letter or digit)
 //   click NAME [ITEM]          a click on the control (its middle); ITEM is a tree's node by its text,
 //   double-click NAME [ITEM]   a grid's cell as COL ROW, or a point X Y of any other control
+//   window FORM                the form's window comes to the front (a click on its title bar)
 //   menu TITLE ENTRY           the active form's menu bar: its title clicked, then its entry (captions
 //                              with or without their "(&X)" and "...")
 //   answer ok|yes|no|cancel    how boxes that ask are answered from now on (no, at first)
@@ -18,6 +19,8 @@
 //                              cancelled)
 //   repeat N|all LINE          LINE run N times, or as long as it runs (at least once)
 //   expect NAME TEXT           the control shows TEXT (an edit its text, a label or form its caption)
+//   expect-cell GRID COL ROW TEXT
+//                              the string grid's cell holds TEXT
 //   expect-box TEXT            the last box shown since the last expect-box said TEXT (a part of it)
 //   expect-focus NAME          the control has the focus
 // NAME is a component of the active form, else of any form (FORM.NAME names one form's).

@@ -1,11 +1,7 @@
 // The designer as shipped: the built kivdesigner program run offscreen on the browser's modules
 // (the copies the build lays beside its book), on modules whose references do not resolve, and on
 // a data module whose book holds classes of an application's own library.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -13,74 +9,16 @@
 #include <vector>
 
 #include "tests/support/ScratchFiles.h"
-
-extern char** environ;
+#include "tests/support/Spawn.h"
 
 namespace fs = std::filesystem;
 using scratch::Slurp;
 using scratch::Spit;
 
 namespace {
-struct TRun {
-  int Code = -1;
-  std::string Out, Err;
-};
-
-// Runs Program with Args in Dir, stdout and stderr through files. Env: variables to set ("NAME=value")
-// or to take away ("NAME"), over this process's own.
-TRun Spawn(const std::string& Program, const std::vector<std::string>& Args, const std::string& Dir,
-           const std::vector<std::string>& Env = {}) {
-  std::string OutPath = Dir + "/.stdout", ErrPath = Dir + "/.stderr";
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> Vars;
-  for (char** E = environ; *E; ++E) {
-    std::string V = *E, Name = V.substr(0, V.find('='));
-    bool Replaced = false;
-    for (const std::string& X : Env) Replaced |= X.substr(0, X.find('=')) == Name;
-    if (!Replaced) Vars.push_back(V);
-  }
-  for (const std::string& X : Env)
-    if (X.find('=') != std::string::npos) Vars.push_back(X);
-  std::vector<char*> Envp, Argv;
-  for (std::string& V : Vars) Envp.push_back(V.data());
-  Envp.push_back(nullptr);
-  std::string P = Program;
-  std::vector<std::string> Copy = Args;
-  Argv.push_back(P.data());
-  for (std::string& A : Copy) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  TRun R;
-  pid_t Pid = 0;
-  if (posix_spawn(&Pid, P.c_str(), &Actions, nullptr, Argv.data(), Envp.data()) == 0) {
-    int Status = 0;
-    waitpid(Pid, &Status, 0);
-    R.Code = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-  }
-  posix_spawn_file_actions_destroy(&Actions);
-  R.Out = Slurp(OutPath);
-  R.Err = Slurp(ErrPath);
-  fs::remove(OutPath);
-  fs::remove(ErrPath);
-  return R;
-}
-
-// What the program says on stderr, without the toolkit's own notes about its runtime folder.
-std::string Said(const std::string& Err) {
-  std::string Out;
-  size_t Pos = 0;
-  while (Pos < Err.size()) {
-    size_t End = Err.find('\n', Pos);
-    if (End == std::string::npos) End = Err.size();
-    std::string L = Err.substr(Pos, End - Pos);
-    if (L.rfind("QStandardPaths:", 0) != 0) Out += L + "\n";
-    Pos = End + 1;
-  }
-  return Out;
-}
+using spawn::Said;
+using spawn::Spawn;
+using spawn::TRun;
 
 // The kept-reference note of the box that tells of references that do not resolve.
 const std::string Kept = "参照先が見つかりません (参照はこのまま保存されます)";
