@@ -184,11 +184,8 @@ class TDesignerPlayer : public TScriptPlayer {
 }  // namespace
 
 void PlayLine(TDesignerWindow* Window, const String& Line) {
-  String Bare = Trim(Line);
-  if (Bare.empty() || Bare[0] == '#') return;
-  std::vector<String> W = Words(Bare);
-  TPlayer Player(Window);
-  Player.Run(W, Trim(Bare.substr(W[0].size())));
+  TDesignerPlayer Player(Window, {});
+  Player.RunLine(Line);
 }
 
 int PlayScript(TDesignerWindow* Window, const String& ScriptFile, const std::vector<String>& Files) {

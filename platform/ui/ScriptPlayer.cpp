@@ -406,6 +406,12 @@ void TScriptPlayer::Run(const TScriptLine& Line) {
   if (!RunCommand(Line)) RunCommon(Line);
 }
 
+void TScriptPlayer::RunLine(const String& Line) {
+  String Bare = OneLine(Line);
+  if (Bare.empty() || Bare[0] == '#') return;
+  Run(TScriptLine{String(), 0, Words(Bare), Bare});
+}
+
 int TScriptPlayer::OpenModals() const {
   int N = 0;
   for (QWidget* W : QApplication::topLevelWidgets())

@@ -58,6 +58,10 @@ class TScriptPlayer {
   // the script, 2 when the script cannot be read. Each box shown is told on stderr.
   int Play(const String& ScriptFile);
 
+  // One line run as Play runs it, but without its answers: boxes and file dialogs are as the
+  // caller has them. Raises with what could not run; a blank or comment line does nothing.
+  void RunLine(const String& Line);
+
   TModalResult Answer = mrNo;
   std::deque<String> Files;
 
