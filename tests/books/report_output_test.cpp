@@ -3,6 +3,7 @@
 // grid's layout makes, and the paper lying down for the wide depreciation schedule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -13,6 +14,7 @@
 #include "books/MainForm.h"
 #include "books/ReportForm.h"
 #include "books/SlipForm.h"
+#include "depreciation/Deprec.h"
 #include "platform/ui/Printers.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -151,4 +153,24 @@ TEST_F(ReportOutputTest, EachReportPrintsItsTitleOnEveryPage) {
   ReportForm->ShowReport(rkTrialBalance);
   TPrinter Upright;
   EXPECT_EQ(ReportForm->ReportGrid->PrintLayout(Upright.PageWidth(), Upright.PageHeight()).Pages.size(), 2u);
+}
+
+TEST_F(ReportOutputTest, AnEmptyReportGivesItsHeadingsAlone) {
+  BooksData->NewBook(2026, "山田");
+  for (TFiscSubject* S : BooksData->MatchAccounts(""))
+    if (S->Is<TDeprecProperty>()) BooksData->DeleteAccount(S);
+  ReportForm->ShowReport(rkDepreciation);
+  ASSERT_TRUE(ReportForm->Table().Rows.empty());
+  EXPECT_EQ(ReportForm->ReportGrid->RowCount(), 2) << "the titles and one empty row, as the window shows it";
+  std::string Csv = ReportForm->ReportGrid->CsvText();
+  EXPECT_EQ(std::count(Csv.begin(), Csv.end(), '\n'), 1) << Csv;
+  EXPECT_EQ(Csv.substr(0, Csv.find(',')), "科目");
+  if (!Have("pdfinfo")) GTEST_SKIP() << "poppler's tools are not installed";
+  std::string File = Dir.Path + "/empty.pdf";
+  ReportForm->PrintPdf(File);
+  EXPECT_NE(Output("pdfinfo '" + File + "'").find("Pages:           1\n"), std::string::npos);
+  std::string Text = Output("pdftotext '" + File + "' -");
+  std::erase(Text, ' ');
+  EXPECT_NE(Text.find("2026年減価償却明細"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("未償却残高"), std::string::npos) << Text;
 }
