@@ -289,7 +289,7 @@ TDateOrder DateOrder() {
   return doYMD;
 }
 
-bool ScanDate(const String& S, size_t& I, TDateTime& Date) {
+bool ScanDate(const String& S, size_t& I, TDateTime& Date, int NoYear = 0) {
   int N[3], Len[3], Count = 0;
   SkipBlanks(S, I);
   for (;;) {
@@ -302,7 +302,7 @@ bool ScanDate(const String& S, size_t& I, TDateTime& Date) {
   int Y, M, D, YLen = 4;
   TDateOrder O = DateOrder();
   if (Count == 2) {
-    Y = CurrentYear();
+    Y = NoYear ? NoYear : CurrentYear();
     if (O == doDMY)
       D = N[0], M = N[1];
     else
@@ -344,9 +344,13 @@ bool ScanTime(const String& S, size_t& I, double& Time) {
 }  // namespace
 
 bool TryStrToDate(const String& S, TDateTime& Value) {
+  return TryStrToDate(S, Value, 0);
+}
+
+bool TryStrToDate(const String& S, TDateTime& Value, int Year) {
   size_t I = 0;
   TDateTime D;
-  if (!ScanDate(S, I, D)) return false;
+  if (!ScanDate(S, I, D, Year)) return false;
   SkipBlanks(S, I);
   if (I != S.size()) return false;
   Value = D;

@@ -36,6 +36,8 @@ String TimeToStr(TDateTime Value);
 // takes the current year. Failure: EConvertError "'%s' は正しい日付ではありません".
 TDateTime StrToDate(const String& S);
 bool TryStrToDate(const String& S, TDateTime& Value);
+// As TryStrToDate, a text without a year taking Year (the current year when 0).
+bool TryStrToDate(const String& S, TDateTime& Value, int Year);
 // Date fields, then optionally a time of h:n[:s].
 TDateTime StrToDateTime(const String& S);
 // Formats with yyyy yy mm m dd d hh h nn n ss s, quoted literals and the separators / and :.

@@ -128,7 +128,8 @@ void TCustomDateEdit::EnterText() {
     if (!Watch.Gone()) DateChange();
     return;
   }
-  D = StrToDate(T);  // EConvertError: the date and the text stay
+  if (!TryStrToDate(T, D, FDefaultYear))  // the date and the text stay
+    throw EConvertError(Format(RtlMsg::InvalidDate, T));
   bool Differs = !FHasDate || D != FDate;
   FDate = D;
   FHasDate = true;
@@ -158,7 +159,7 @@ void TCustomDateEdit::SetDroppedDown(bool Value) {
   }
   QCalendarWidget* C = W->MakeCalendar();
   TDateTime Shown;
-  if (!TryStrToDate(Text(), Shown)) Shown = FHasDate ? FDate : ::Date();
+  if (!TryStrToDate(Text(), Shown, FDefaultYear)) Shown = FHasDate ? FDate : ::Date();
   C->setSelectedDate(ToQDate(Shown));
   C->setFont(ToQFont(Font()));
   C->adjustSize();

@@ -21,6 +21,10 @@ class TCustomDateEdit : public TCustomEdit {
   // The empty text is taken as no date; off, it is a conversion error like any text that is none.
   bool AllowEmpty() const { return FAllowEmpty; }
   void SetAllowEmpty(bool Value) { FAllowEmpty = Value; }
+  // The year a date typed without one takes ("6/10"); 0, the current year. A book's entry sets
+  // its book's year.
+  int DefaultYear() const { return FDefaultYear; }
+  void SetDefaultYear(int Value) { FDefaultYear = Value; }
 
   // The text as a date now, as Enter does: the date and OnDateChange when it is one and differs.
   void EnterText();
@@ -44,6 +48,7 @@ class TCustomDateEdit : public TCustomEdit {
   TDateTime FDate;
   bool FHasDate = false;
   bool FAllowEmpty = true;
+  int FDefaultYear = 0;
 };
 
 class TDateEdit : public TCustomDateEdit {

@@ -207,6 +207,38 @@ TEST_F(UiEntry, DateEditEntersTypedDatesAndKeepsTheDateOnTextThatIsNone) {
   EXPECT_EQ(Changes, 2);
 }
 
+// A date typed without its year takes the edit's default year (a book's), else the current one;
+// 29 February in a leap default year is a date even when this year is none.
+TEST_F(UiEntry, DateEditGivesADateTypedWithoutYearItsDefaultYear) {
+  auto* Edit = Place<TDateEdit>(10, 170, 130, 25);
+  UiTest::ShowForm(Form);
+  int ThisYear, M, D;
+  DecodeDate(::Date(), ThisYear, M, D);
+  const struct {
+    int DefaultYear;
+    const char* Typed;
+    TDateTime Entered;
+  } Cases[] = {{2026, "6/10", EncodeDate(2026, 6, 10)},
+               {2024, "2/29", EncodeDate(2024, 2, 29)},
+               {2026, "2025/12/31", EncodeDate(2025, 12, 31)},
+               {0, "1/2", EncodeDate(ThisYear, 1, 2)}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    Edit->SetDefaultYear(C.DefaultYear);
+    Edit->SelectAll();
+    UiTest::TypeText(Edit, C.Typed);
+    UiTest::PressKey(Edit, VK_RETURN);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Edit->Date(), C.Entered);
+  }
+  Edit->SetDefaultYear(2025);
+  Edit->SelectAll();
+  UiTest::TypeText(Edit, "2/29");
+  UiTest::PressKey(Edit, VK_RETURN);
+  EXPECT_EQ(Errors.size(), 1u) << "no 29 February in 2025";
+  EXPECT_EQ(Edit->Date(), EncodeDate(ThisYear, 1, 2));
+}
+
 TEST_F(UiEntry, BarChartLaysItsAxisOutInRoundStepsAndDrawsBarsBothSidesOfZero) {
   auto* Chart = Place<TBarChart>(10, 200, 480, 200);
   Chart->SetTitle("月別残高");
