@@ -77,6 +77,12 @@ class TComboWidget : public TPeerWidget<QLineEdit> {
     CallGuarded(B, [&] { B->PickTyped(KStr(Text)); });
   }
   QPointer<QListWidget> List;
+
+ protected:
+  bool focusNextPrevChild(bool Next) override {
+    auto* B = DynCast<TCustomComboBox>(Control());
+    return B && B->WantTabs() ? false : TPeerWidget<QLineEdit>::focusNextPrevChild(Next);
+  }
 };
 
 namespace {
@@ -229,6 +235,15 @@ void TCustomComboBox::PickTyped(const String& Typed) {
   if (Found < 0) return;
   FPicked = Prefix;
   if (Found != FItemIndex) ChooseItem(Found);
+}
+
+void TCustomComboBox::SetTypedText(const String& Text) {
+  TControlWatch Watch(this);
+  FTyped = true;
+  SetText(Text);  // Change narrows; its handlers may free the box
+  if (Watch.Gone()) return;
+  FTyped = false;
+  if (auto* W = ComboWidget(this)) W->setCursorPosition(int(W->text().size()));
 }
 
 void TCustomComboBox::ShowList(const String& Typed) {

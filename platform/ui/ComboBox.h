@@ -48,6 +48,12 @@ class TCustomComboBox : public TCustomEdit {
   // Typing in a csDropDownList box: chooses the first entry that begins with what was typed in a
   // row (keys less than a second apart), else with the key alone; none leaves the choice.
   void PickTyped(const String& Typed);
+  // Text put into the box as if typed (the list opens narrowed to it), the cursor at its end.
+  void SetTypedText(const String& Text);
+  // Tab and Shift+Tab come to KeyDown instead of moving the focus (a box that edits a grid's
+  // cell gives them to the grid).
+  bool WantTabs() const { return FWantTabs; }
+  void SetWantTabs(bool Value) { FWantTabs = Value; }
 
   TNotifyEvent OnDropDown;
   TNotifyEvent OnCloseUp;
@@ -88,6 +94,7 @@ class TCustomComboBox : public TCustomEdit {
   bool FDropped = false;
   bool FSetting = false;  // the text is being set to a chosen entry: no narrowing
   bool FTyped = false;    // the change under way was typed
+  bool FWantTabs = false;
   String FPicked;         // what was typed in a row in a csDropDownList box
   int64_t FPickedAt = 0;  // when its last key came, in ms
 };

@@ -78,6 +78,12 @@ class TGridWidget : public TPeerWidget<QWidget> {
   bool Syncing = false;
 
  protected:
+  // With goTabs, Tab moves between the cells (the grid's KeyDown), not to the next control.
+  bool focusNextPrevChild(bool Next) override {
+    auto* G = DynCast<TCustomGrid>(Control());
+    if (G && G->Options().Contains(goTabs) && !G->InState(csDesigning)) return false;
+    return TPeerWidget<QWidget>::focusNextPrevChild(Next);
+  }
   void wheelEvent(QWheelEvent* E) override {
     auto* G = DynCast<TCustomGrid>(Control());
     if (!G || G->InState(csDesigning)) return;

@@ -129,6 +129,8 @@ class TCustomGrid : public TCustomControl {
   void SetEditorMode(bool Value);
   // Where the cells are drawn: the client area without border and scroll bars.
   TRect ClientRect() const override;
+  // The frame around the cells: CellRect's origin lies this far inside the grid's own.
+  int32_t BorderWidth() const;
 
   void Loaded() override;
 
@@ -220,7 +222,6 @@ class TCustomGrid : public TCustomControl {
   void SetEditorText(const String& Text);  // the editor's text, without raising the hooks
   int32_t ColLeft(int32_t ACol) const;     // x of the column when shown, else -1
   int32_t RowTop(int32_t ARow) const;
-  int32_t BorderWidth() const;  // of the frame around the cells
   // The steps of Paint.
   void PaintBorder(int32_t Width);
   TGridDrawState CellState(int32_t ACol, int32_t ARow, const TGridRect& Sel, bool HasFocus) const;
