@@ -159,9 +159,23 @@ void TDataHistory::Recorded() {
   if (OnChange) OnChange(nullptr);
 }
 
+bool TDataHistory::Records(TPersistent* Obj) const {
+  if (!Tree) return true;
+  for (TPersistent* P = Obj; P;) {
+    if (P == Tree) return true;
+    if (auto* C = DynCast<TComponent>(P)) {
+      P = C->Owner();
+      if (!P) return false;  // a tree of its own
+    } else {
+      P = P->GetOwner();
+    }
+  }
+  return true;
+}
+
 void TDataHistory::PropertyChanging(TPersistent* Obj, PPropInfo Prop) {
   FPending.reset();
-  if (FApplying || !Obj || !Recordable(Prop)) return;
+  if (FApplying || !Obj || !Recordable(Prop) || !Records(Obj)) return;
   FPending = std::make_unique<TAction>(TAction(TAction::akProperty));
   FPending->Obj = Obj;
   FPending->Prop = Prop;
@@ -209,7 +223,7 @@ void TDataHistory::SetProperty(TPersistent* Obj, const String& Path, const Strin
 }
 
 void TDataHistory::Inserted(TDataObject* Obj) {
-  if (FApplying || !Obj) return;
+  if (FApplying || !Obj || !Records(Obj)) return;
   TAction A(TAction::akInsert);
   A.Obj = Obj;
   A.Owner = Obj->Owner();

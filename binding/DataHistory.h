@@ -64,6 +64,12 @@ class TDataHistory {
 
   // The selector a pass starts from after an undo or redo (usually the root selector).
   TCustomDataSelector* Selector = nullptr;
+  // When set, the root of the tree recorded: writes to and insertions of objects that a chain of
+  // owners does not join to it (an entry's draft not yet in the book) make no step. Null: all.
+  TComponent* Tree = nullptr;
+  // Whether a change of Obj is recorded: it is in Tree, or its place is not known (a part that
+  // names no owner).
+  bool Records(TPersistent* Obj) const;
   // After each recorded step, undo, redo and clear.
   TNotifyEvent OnChange;
 
