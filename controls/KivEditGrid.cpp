@@ -3,6 +3,7 @@
 #include "controls/KivEditGrid.h"
 
 #include "controls/ControlsInternal.h"
+#include "controls/KivAmountEdit.h"
 #include "controls/KivEntry.h"
 
 using KivControlsImpl::TFlagScope;
@@ -11,20 +12,87 @@ using KivControlsImpl::TFlagScope;
 TClass TEditColSection::StaticClass() {
   static const TClassInfo Info =
       TClassBuilder<TEditColSection>()
+          .Property("DisplayFormat", &TEditColSection::DisplayFormat, &TEditColSection::SetDisplayFormat)
+          .Property("Lookup", &TEditColSection::Lookup, &TEditColSection::SetLookup)
           .Property("ReadOnly", &TEditColSection::ReadOnly, &TEditColSection::SetReadOnly)
+          .Default(0)
+          .Property("ZeroBlank", &TEditColSection::ZeroBlank, &TEditColSection::SetZeroBlank)
           .Default(0)
           .Build();
   return &Info;
 }
 
 void TEditColSection::Assign(TPersistent* Source) {
-  if (auto* Other = DynCast<TEditColSection>(Source)) FReadOnly = Other->FReadOnly;
+  if (auto* Other = DynCast<TEditColSection>(Source)) {
+    FReadOnly = Other->FReadOnly;
+    FZeroBlank = Other->FZeroBlank;
+    FDisplayFormat = Other->FDisplayFormat;
+    SetLookup(Other->FLookup);
+  }
   TColSection::Assign(Source);
 }
 
 void TEditColSection::SetReadOnly(bool Value) {
   FReadOnly = Value;
   Changed(false);
+}
+
+void TEditColSection::SetZeroBlank(bool Value) {
+  FZeroBlank = Value;
+  Changed(false);
+}
+
+void TEditColSection::SetDisplayFormat(const String& Value) {
+  FDisplayFormat = Value;
+  Changed(false);
+}
+
+void TEditColSection::SetLookup(TKivLookup* Value) {
+  FLookup = Value;
+  auto* Sections = DynCast<TColSections>(Collection());
+  if (Value && Sections && Sections->Grid()) Value->FreeNotification(Sections->Grid());
+  Changed(false);
+}
+
+namespace {
+// The number a path ends in, when it is an amount or an integer.
+bool ReadNumber(TDataObject* Obj, const String& Path, Currency& Value) {
+  TPersistent* Holder = nullptr;
+  PPropInfo Prop = ResolvePropertyPath(Obj, Path, &Holder);
+  if (!Prop || !Holder) return false;
+  switch (PropKind(Prop)) {
+    case tkFloat:
+      if (Prop->PropType->FloatType != ftCurr) return false;
+      Value = GetCurrProp(Holder, Prop);
+      return true;
+    case tkInteger:
+    case tkInt64:
+      Value = Currency::FromUnits(GetOrdProp(Holder, Prop));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsAmountPath(TDataObject* Obj, const String& Path) {
+  PPropInfo Prop = ResolvePropertyPath(Obj, Path);
+  return Prop && PropKind(Prop) == tkFloat && Prop->PropType->FloatType == ftCurr;
+}
+}  // namespace
+
+String TEditColSection::CellText(TDataObject* Obj) const {
+  Currency V;
+  if ((FZeroBlank || !FDisplayFormat.empty()) && ReadNumber(Obj, PropertyName(), V)) {
+    if (FZeroBlank && V == Currency()) return String();
+    if (!FDisplayFormat.empty()) return FormatCurr(FDisplayFormat, V);
+  }
+  return GetPropertyText(Obj, PropertyName());
+}
+
+String TEditColSection::WrittenText(TDataObject* Obj, const String& Text) const {
+  if (!IsAmountPath(Obj, PropertyName())) return Text;
+  String Plain = PlainAmountText(Text);
+  return Plain.empty() && FZeroBlank ? String("0") : Plain;
 }
 
 const TTypeInfo* TypeInfoFor(TypeTag<TRowSource>) {
@@ -42,6 +110,7 @@ TClass TKivEditGrid::StaticClass() {
                        .Bits())
           .Property("RowSource", &G::RowSource, &G::SetRowSource)
           .Default(rsChildren)
+          .Property("RowSelector", &G::RowSelector, &G::SetRowSelector)
           .Property("OnCommitCell", &G::OnCommitCell)
           .Property("OnGetRows", &G::OnGetRows)
           .Property("OnNewRow", &G::OnNewRow)
@@ -56,9 +125,32 @@ TKivEditGrid::TKivEditGrid(TComponent* AOwner)
 }
 
 void TKivEditGrid::Destroy() {
+  if (FLookupShown) FLookupShown->SetHost(nullptr);
+  FLookupShown = nullptr;
+  SetRowSelector(nullptr);
   ClearEditRows();
   FOwnerWatch.Release();
   TKivGrid::Destroy();
+}
+
+void TKivEditGrid::SetRowSelector(TCustomDataSelector* Value) {
+  if (FRowSelector == Value) return;
+  if (FRowSelector) FRowSelector->RemoveFreeNotification(this);
+  FRowSelector = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+TDataObject* TKivEditGrid::ObjectOfRow(int32_t ARow) {
+  return ARow >= 1 ? EditRowObject(ARow - 1) : nullptr;
+}
+
+bool TKivEditGrid::FollowRow(int32_t ARow) {
+  if (!FRowSelector || InState(csDesigning) || InState(csLoading)) return true;
+  TControlWatch Call(this);
+  TDataObject* Obj = ObjectOfRow(ARow);
+  // Only a change: the pass it starts may come back here (a row selector below the grid's own).
+  if (FRowSelector->Data() != Obj) FRowSelector->SetData(Obj);
+  return !Call.Gone();
 }
 
 void TKivEditGrid::SetRowSource(TRowSource Value) {
@@ -136,7 +228,9 @@ void TKivEditGrid::EditDataChange(TObject*) {
   if (Call.Gone()) return;  // a filter or handler freed the grid
   int32_t Rows = int32_t(FEditRows.size()) + 1 + (HasNewRow() ? 1 : 0);
   SetRowCount(std::max(2, Rows));
+  if (Call.Gone()) return;
   Invalidate();
+  FollowRow(Row());
 }
 
 bool TKivEditGrid::RowAlive(const TEditRow& Row) const {
@@ -181,7 +275,7 @@ String TKivEditGrid::CellText(int32_t ACol, int32_t ARow) {
   if (!Section) return String();
   if (ARow == 0) return Section->Title();
   TDataObject* Obj = EditRowObject(ARow - 1);
-  return Obj ? GetPropertyText(Obj, Section->PropertyName()) : String();
+  return Obj ? Section->CellText(Obj) : String();
 }
 
 void TKivEditGrid::DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) {
@@ -209,11 +303,112 @@ bool TKivEditGrid::CellEditable(int32_t ACol, int32_t ARow) {
   if (!Section || Section->ReadOnly() || ARow < FixedRows() || Section->PropertyName().empty()) return false;
   if (ARow - 1 == RowCountOfObjects()) return HasNewRow();  // the new row: the object comes later
   TDataObject* Obj = EditRowObject(ARow - 1);
-  return Obj && PathWritable(Obj, Section->PropertyName());
+  // A look-up's column shows its path and writes the look-up's.
+  TKivLookup* L = Section->Lookup();
+  return Obj && PathWritable(Obj, L ? L->PropertyName() : Section->PropertyName());
 }
 
 bool TKivEditGrid::CanEditShow() {
-  return TKivGrid::CanEditShow() && CellEditable(Col(), Row());
+  // A look-up's column is edited in the look-up, never in the grid's editor.
+  return TKivGrid::CanEditShow() && CellEditable(Col(), Row()) && !LookupOf(Col());
+}
+
+TKivLookup* TKivEditGrid::LookupOf(int32_t ACol) {
+  TEditColSection* Section = EditSection(ACol);
+  TKivLookup* L = Section ? Section->Lookup() : nullptr;
+  return L && L->Parent() && !InState(csDesigning) ? L : nullptr;
+}
+
+bool TKivEditGrid::SelectCell(int32_t ACol, int32_t ARow) {
+  TControlWatch Call(this);
+  bool Can = TKivGrid::SelectCell(ACol, ARow);  // OnSelectCell, whose handler may free the grid
+  if (Call.Gone() || !Can) return Can;
+  return FollowRow(ARow) ? true : Can;
+}
+
+bool TKivEditGrid::ShowLookup(const String& Typed) {
+  TKivLookup* L = LookupOf(Col());
+  if (!L || !Options().Contains(goEditing) || !CellEditable(Col(), Row())) return false;
+  TControlWatch Call(this), LookupCall(L);
+  if (EditorMode()) CancelEditor();
+  if (!FollowRow(Row()) || LookupCall.Gone()) return true;
+  // Over the cell, in the look-up's parent's pixels.
+  TRect R = CellRect(Col(), Row());
+  const int32_t B = BorderWidth();
+  TPoint At = L->Parent()->ScreenToClient(ClientToScreen(TPoint{R.Left + B, R.Top + B}));
+  FLookupShown = L;
+  L->SetHost(this);
+  L->SetBounds(At.X, At.Y, R.Right - R.Left, R.Bottom - R.Top);
+  L->SetVisible(true);
+  L->BringToFront();
+  if (L->CanFocus()) L->SetFocus();
+  if (Call.Gone() || LookupCall.Gone()) return true;
+  if (!Typed.empty())
+    L->SetTypedText(Typed);
+  else
+    L->SelectAll();
+  return true;
+}
+
+TDataObject* TKivEditGrid::LookupTarget(TKivLookup* Lookup) {
+  if (Lookup != FLookupShown || !HasNewRow() || Row() - 1 != RowCountOfObjects()) return nullptr;
+  TControlWatch Call(this);
+  TDataObject* Obj = nullptr;
+  OnNewRow(this, FOwnerWatch.Shown(), Obj);
+  if (Call.Gone() || !Obj) return nullptr;
+  // The new object's row, collected by a pass; the look-up's selector takes it.
+  if (TCustomDataSelector* S = DataSelector()) S->NotifyUpdate();
+  if (Call.Gone()) return nullptr;
+  if (FRowSelector && FRowSelector->Data() != Obj) FRowSelector->SetData(Obj);
+  return Call.Gone() ? nullptr : Obj;
+}
+
+void TKivEditGrid::LookupDone(TKivLookup* Lookup, uint16_t Key, TShiftState Shift) {
+  if (Lookup != FLookupShown) return;
+  FLookupShown = nullptr;
+  TControlWatch Call(this), LookupCall(Lookup);
+  // The focus comes back first, so that the hidden look-up does not hand it to another control.
+  if (Key != 0 && CanFocus()) SetFocus();
+  if (Call.Gone()) return;
+  if (!LookupCall.Gone()) {
+    Lookup->SetHost(nullptr);
+    Lookup->SetVisible(false);
+  }
+  if (TCustomDataSelector* S = DataSelector()) S->NotifyUpdate();  // the cell shows the choice
+  if (Call.Gone()) return;
+  if (Key == VK_RETURN || Key == VK_TAB) MoveOn(Key == VK_TAB && Shift.Contains(ssShift));
+}
+
+void TKivEditGrid::MoveOn(bool Back) {
+  TControlWatch Call(this);
+  int32_t C = Col(), R = Row();
+  if (Back ? PriorEditableCell(C, R) : NextEditableCell(C, R)) {
+    SetCol(C);  // raises OnSelectCell, whose handler may free the grid
+    if (!Call.Gone()) SetRow(R);
+  }
+}
+
+void TKivEditGrid::KeyPress(char& Key) {
+  // Typing on a look-up's cell starts the look-up with what was typed.
+  if (uint8_t(Key) >= 0x20 && !EditorMode() && LookupOf(Col())) {
+    TControlWatch Call(this);
+    if (OnKeyPress) OnKeyPress(this, Key);
+    if (Call.Gone() || Key == 0) return;
+    String Typed(1, Key);
+    if (ShowLookup(Typed)) Key = 0;
+    return;
+  }
+  TKivGrid::KeyPress(Key);
+}
+
+void TKivEditGrid::DblClick() {
+  if (LookupOf(Col())) {
+    TControlWatch Call(this);
+    if (OnDblClick) OnDblClick(this);
+    if (!Call.Gone()) ShowLookup(String());
+    return;
+  }
+  TKivGrid::DblClick();
 }
 
 String TKivEditGrid::GetEditText(int32_t ACol, int32_t ARow) {
@@ -244,7 +439,7 @@ bool TKivEditGrid::CommitCell(int32_t ACol, int32_t ARow, const String& Value) {
         OnNewRow(this, FOwnerWatch.Shown(), Obj);
         if (Call.Gone()) return true;
       }
-      if (Obj) SetPropertyText(Obj, Section->PropertyName(), Text);
+      if (Obj) SetPropertyText(Obj, Section->PropertyName(), Section->WrittenText(Obj, Text));
     }
   } catch (const Exception&) {
     if (Call.Gone()) throw;
@@ -285,17 +480,18 @@ bool TKivEditGrid::PriorEditableCell(int32_t& ACol, int32_t& ARow) {
 }
 
 void TKivEditGrid::KeyDown(uint16_t& Key, TShiftState Shift) {
-  if (Key != VK_TAB || !Options().Contains(goTabs) || InState(csDesigning))
+  bool LookupKey = (Key == VK_RETURN || Key == VK_F2) && Shift.Empty() && LookupOf(Col());
+  if ((Key != VK_TAB || !Options().Contains(goTabs) || InState(csDesigning)) && !LookupKey)
     return TKivGrid::KeyDown(Key, Shift);
   TControlWatch Call(this);
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
   if (Call.Gone() || Key == 0) return;
   Key = 0;
-  int32_t C = Col(), R = Row();
-  if (Shift.Contains(ssShift) ? PriorEditableCell(C, R) : NextEditableCell(C, R)) {
-    SetCol(C);
-    if (!Call.Gone()) SetRow(R);
+  if (LookupKey) {
+    ShowLookup(String());
+    return;
   }
+  MoveOn(Shift.Contains(ssShift));
 }
 
 void TKivEditGrid::EditorReturn() {
@@ -312,6 +508,11 @@ void TKivEditGrid::EditorReturn() {
 void TKivEditGrid::Notification(TComponent* AComponent, TOperation Operation) {
   TKivGrid::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
+  if (AComponent == FRowSelector) FRowSelector = nullptr;
+  if (AComponent == FLookupShown) FLookupShown = nullptr;
+  if (ColSections())
+    for (int32_t I = 0; I < ColSections()->Count(); ++I)
+      if (TEditColSection* S = EditSection(I); S && S->Lookup() == AComponent) S->SetLookup(nullptr);
   if (FOwnerWatch.Removed(AComponent, Operation)) {
     // The rows' owner goes, and its children with it: no rows from now on.
     FEditRows.clear();

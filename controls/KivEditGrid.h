@@ -10,11 +10,16 @@
 // referrers (a slip's journal lines, which the slip does not own), or whatever OnGetRows gives.
 // With OnNewRow set, one empty row follows the last: typing into it asks the application for a new
 // object (the model makes it), into which the text is then written.
+//
+// RowSelector follows the current row's object, so that controls bound to it edit the row; a
+// section's Lookup, bound to RowSelector, edits that section's cells in place of the grid's editor
+// (a reference chosen by any part of its name or code).
 #pragma once
 
 #include <vector>
 
 #include "controls/KivGrid.h"
+#include "controls/KivLookup.h"
 
 // --- TEditColSection ---------------------------------------------------------------------------
 // A column section that can be kept from editing.
@@ -25,9 +30,28 @@ class TEditColSection : public TColSection {
   void Assign(TPersistent* Source) override;
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value);
+  // A zero shows as the empty cell, and an emptied cell writes zero (a debit or credit column).
+  bool ZeroBlank() const { return FZeroBlank; }
+  void SetZeroBlank(bool Value);
+  // The format an amount's or an integer's cell is shown in (as FormatCurr takes it: "#,##0");
+  // empty, the property text.
+  const String& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(const String& Value);
+  // The look-up that edits this column's cells, placed over the cell while it does; it is bound
+  // to the grid's RowSelector. Null: the grid's own editor.
+  TKivLookup* Lookup() const { return FLookup; }
+  void SetLookup(TKivLookup* Value);
+  // The text of the cell of Obj, as painted.
+  String CellText(TDataObject* Obj) const;
+  // Text as it is written into Obj's path: an amount without its separators, and zero for the
+  // emptied cell of a ZeroBlank column.
+  String WrittenText(TDataObject* Obj, const String& Text) const;
 
  private:
+  TKivLookup* FLookup = nullptr;  // the grid watches it for its removal
+  String FDisplayFormat;
   bool FReadOnly = false;
+  bool FZeroBlank = false;
 };
 
 enum TRowSource : uint8_t { rsChildren, rsReferrers, rsEvent };
@@ -39,11 +63,22 @@ using TNewRowEvent = TEvent<TObject*, TDataObject* /*Obj*/, TDataObject*& /*NewR
 using TCommitCellEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, TDataObject* /*RowObject*/,
                                 String& /*Text*/, bool& /*Handled*/>;
 
-class TKivEditGrid : public TKivGrid {
+class TKivEditGrid : public TKivGrid, public TLookupHost {
   KIV_CLASS(TKivEditGrid, TKivGrid)
  public:
   explicit TKivEditGrid(TComponent* AOwner);
   void Destroy() override;
+
+  // Given the current row's object at every move of the current cell and every pass; none on the
+  // new row.
+  TCustomDataSelector* RowSelector() const { return FRowSelector; }
+  void SetRowSelector(TCustomDataSelector* Value);
+  // The look-up editing the current cell, or null.
+  TKivLookup* LookupShown() const { return FLookupShown; }
+  // The current cell's look-up placed over it, Typed as typed; false when the cell has none.
+  bool ShowLookup(const String& Typed);
+  // The object of row ARow (from 1), null for the new row and rows past the objects.
+  TDataObject* ObjectOfRow(int32_t ARow);
 
   TRowSource RowSource() const { return FRowSource; }
   void SetRowSource(TRowSource Value);
@@ -70,6 +105,10 @@ class TKivEditGrid : public TKivGrid {
   TNewRowEvent OnNewRow;
   TCommitCellEvent OnCommitCell;
 
+  // The look-up's side: the new row's object made, and the cell left.
+  TDataObject* LookupTarget(TKivLookup* Lookup) override;
+  void LookupDone(TKivLookup* Lookup, uint16_t Key, TShiftState Shift) override;
+
  protected:
   void DrawCell(int32_t ACol, int32_t ARow, TRect ARect, TGridDrawState AState) override;
   bool CanEditShow() override;
@@ -79,6 +118,9 @@ class TKivEditGrid : public TKivGrid {
   void EditorReturn() override;
   // Tab goes on to the next editable cell (Shift+Tab back to the one before).
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char& Key) override;
+  void DblClick() override;
+  bool SelectCell(int32_t ACol, int32_t ARow) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
@@ -91,12 +133,19 @@ class TKivEditGrid : public TKivGrid {
   bool RowAlive(const TEditRow& Row) const;
   bool NextEditableCell(int32_t& ACol, int32_t& ARow);
   bool PriorEditableCell(int32_t& ACol, int32_t& ARow);
+  TKivLookup* LookupOf(int32_t ACol);
+  // RowSelector takes row ARow's object; false when a handler of its pass freed the grid.
+  bool FollowRow(int32_t ARow);
+  // Moves on from the current cell as Enter and Tab do.
+  void MoveOn(bool Back);
 
   std::vector<TEditRow> FEditRows;
   TKivBinding FOwnerWatch;  // follows no selector: watches the object the rows were collected from
   TRowSource FRowSource = rsChildren;
   bool FCellErrorShown = false;
-  bool FCommitting = false;  // the editor's text is being written
+  bool FCommitting = false;                     // the editor's text is being written
+  TCustomDataSelector* FRowSelector = nullptr;  // watched
+  TKivLookup* FLookupShown = nullptr;
 };
 
 // Start and stop of the unit.

@@ -148,9 +148,19 @@ void TKivLookup::Select() {
   }
 }
 
+void TKivLookup::SetHost(TLookupHost* Value) {
+  FHost = Value;
+  SetWantTabs(Value != nullptr);
+}
+
 void TKivLookup::ChooseObject(TDataObject* Chosen) {
   TControlWatch Call(this);
   TDataObject* Target = FBinding.SelectorData();
+  if (!Target && Chosen && FHost) {
+    Target = FHost->LookupTarget(this);  // may free this box; its pass shows the new object
+    if (Call.Gone()) return;
+    if (Target != FBinding.SelectorData()) Target = nullptr;  // the object must be the one shown
+  }
   if (!Target || !Chosen) return ShowValue();
   try {
     if (OnChooseObject) {
@@ -182,14 +192,28 @@ void TKivLookup::DoExit() {
   TControlWatch Call(this);
   TCustomComboBox::DoExit();
   if (!Call.Gone() && FBinding.Bound()) ShowValue();  // typed and left: the value stays
+  if (!Call.Gone() && FHost) FHost->LookupDone(this, 0, {});
 }
 
 void TKivLookup::KeyDown(uint16_t& Key, TShiftState Shift) {
   bool WasDropped = DroppedDown();
   uint16_t Pressed = Key;
   TControlWatch Call(this);
+  if (FHost && Key == VK_TAB && WasDropped && ListIndex() >= 0 &&
+      ListIndex() < int32_t(ShownItems().size())) {
+    // Tab out of a narrowed list takes the entry marked, as Enter does.
+    ChooseItem(ShownItems()[size_t(ListIndex())]);
+    if (Call.Gone()) return;
+    WasDropped = false;
+  }
   TCustomComboBox::KeyDown(Key, Shift);
   if (Call.Gone()) return;
+  if (FHost && (Pressed == VK_RETURN || Pressed == VK_TAB || (Pressed == VK_ESCAPE && !WasDropped))) {
+    Key = 0;
+    if (Pressed == VK_ESCAPE) ShowValue();
+    if (!Call.Gone() && FHost) FHost->LookupDone(this, Pressed, Shift);
+    return;
+  }
   // Enter that chose nothing, and Escape with the list closed, give back the value's text.
   if ((Pressed == VK_RETURN && WasDropped) || (Key == VK_ESCAPE && !WasDropped)) {
     if (Key == VK_ESCAPE) Key = 0;

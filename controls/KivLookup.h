@@ -14,6 +14,21 @@
 // Sender, the object whose reference is being chosen, the chosen candidate.
 using TChooseObjectEvent = TEvent<TObject*, TDataObject* /*Target*/, TDataObject* /*Chosen*/>;
 
+class TKivLookup;
+
+// What a look-up that edits a cell in place (a grid placed it over the cell) reports back.
+class TLookupHost {
+ public:
+  // The object to write a choice into when the look-up's selector holds none (a grid's new row):
+  // made now, or null for none.
+  virtual TDataObject* LookupTarget(TKivLookup* Lookup) = 0;
+  // The look-up is done: Key is Enter, Tab or Escape with Shift, 0 when the focus left it.
+  virtual void LookupDone(TKivLookup* Lookup, uint16_t Key, TShiftState Shift) = 0;
+
+ protected:
+  ~TLookupHost() = default;
+};
+
 class TKivLookup : public TCustomComboBox {
   KIV_CLASS(TKivLookup, TCustomComboBox)
  public:
@@ -52,6 +67,11 @@ class TKivLookup : public TCustomComboBox {
   void Loaded() override;
   TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
 
+  // While it edits a cell in place: its host, which Enter, Tab and Escape (with the list closed)
+  // and the focus leaving are told to. Null: a control of its own.
+  TLookupHost* Host() const { return FHost; }
+  void SetHost(TLookupHost* Value);
+
   TChooseObjectEvent OnChooseObject;
 
  protected:
@@ -69,6 +89,7 @@ class TKivLookup : public TCustomComboBox {
   String FListField = "DataName";
   String FKeyField;
   bool FListAllLevels = false;
+  TLookupHost* FHost = nullptr;
 };
 
 // Start and stop of the unit.

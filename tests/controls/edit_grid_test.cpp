@@ -46,16 +46,50 @@ class EditGridTest : public ControlsTest {
     UiTest::PressKey(Grid, VK_F2);
     if (!UiTest::GridEditorShown(Grid)) return;
     UiTest::PressKeyToFocus('A', {ssCtrl});
+    if (Text.empty()) UiTest::PressKeyToFocus(VK_DELETE);
     UiTest::TypeToFocus(Text);
     if (Key) UiTest::PressKeyToFocus(Key);
   }
   TAllotNote* Line(int32_t I) { return SlipA->GetNotes(I); }
+  // Column 0 edited in a look-up of the lines' slip, by summary or number, bound to the row.
+  TKivLookup* SlipLookup() {
+    SlipA->SetSummary("家賃");
+    SlipB->SetSummary("電気代");
+    RowSel = NewSelector("RowSel", nullptr);
+    auto* L = Make<TKivLookup>("KivLookup1", RowSel, "Slip");
+    L->SetListSelector(Slips);
+    L->SetListField("Summary");
+    L->SetKeyField("SlipNo");
+    L->SetVisible(false);
+    TEditColSection* S = Grid->EditSection(0);
+    S->SetReadOnly(false);
+    S->SetPropertyName("Slip.Summary");
+    S->SetLookup(L);
+    Grid->SetRowSelector(RowSel);
+    SlipSel->NotifyUpdate();
+    return L;
+  }
+  // Puts the current cell on (0, ARow) and types Text there: a key typed on the cell opens the
+  // look-up with it; a text the keyboard sends no key press for (kana, kanji) after F2.
+  void TypeOnLookupCell(int32_t ARow, const String& Text) {
+    Grid->SetCol(0);
+    Grid->SetRow(ARow);
+    Grid->SetFocus();
+    if (uint8_t(Text[0]) >= 0x80) {
+      UiTest::PressKeyToFocus(VK_F2);
+      UiTest::TypeToFocus(Text);
+      return;
+    }
+    UiTest::TypeToFocus(Text.substr(0, 1));
+    if (Text.size() > 1) UiTest::TypeToFocus(Text.substr(1));
+  }
 
   TSlip* SlipA = nullptr;
   TSlip* SlipB = nullptr;
   TDataSelector* Slips = nullptr;
   TDataSelector* SlipSel = nullptr;
   TKivEditGrid* Grid = nullptr;
+  TDataSelector* RowSel = nullptr;
   int SlipPasses = 0;
 };
 
@@ -266,6 +300,116 @@ TEST_F(EditGridTest, RowsAnEventGivesAreWatchedAndEditedAsAnyOther) {
   Grid->Repaint();
   TypeInto(1, 2, "5");
   EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+  EXPECT_TRUE(Errors.empty());
+}
+
+// An amount is typed as people write it (separators, a yen sign); a ZeroBlank column shows zero
+// as the empty cell and writes zero for an emptied one; a display format shapes numbers only.
+TEST_F(EditGridTest, AnAmountColumnTakesSeparatorsAndShowsZeroBlankInItsFormat) {
+  TEditColSection* Amount = Grid->EditSection(1);
+  Amount->SetZeroBlank(true);
+  Line(0)->SetV(Currency());
+  SlipSel->NotifyUpdate();
+  EXPECT_EQ(Grid->CellText(1, 1), "");
+  const struct {
+    const char* Typed;
+    Currency Written;
+    const char* Shown;
+  } Cases[] = {{"¥1,500", Currency(1500), "1,500"},
+               {"12,345,678", Currency(12345678), "12,345,678"},
+               {"", Currency(), ""},
+               {"-300", Currency(-300), "-300"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    TypeInto(1, 1, C.Typed);
+    EXPECT_TRUE(Errors.empty());
+    EXPECT_EQ(Line(0)->V(), C.Written);
+    EXPECT_EQ(Grid->CellText(1, 1), C.Shown);
+  }
+  Amount->SetDisplayFormat("#,##0.00");
+  TypeInto(1, 1, "1234.5");
+  EXPECT_EQ(Grid->CellText(1, 1), "1,234.50");
+  Amount->SetZeroBlank(false);
+  Line(0)->SetV(Currency());
+  EXPECT_EQ(Grid->CellText(1, 1), "0.00");
+  // A text path keeps its text whatever the section's number settings.
+  TEditColSection* Explain = Grid->EditSection(2);
+  Explain->SetDisplayFormat("#,##0");
+  Explain->SetZeroBlank(true);
+  EXPECT_EQ(Grid->CellText(2, 1), Line(0)->GetExplain());
+}
+
+// A look-up's column: typing on the cell brings the look-up over it with the text, narrowed; Enter
+// or Tab writes the entry found and goes on; Escape writes nothing; the row selector follows the
+// current row.
+TEST_F(EditGridTest, ALookupColumnIsEditedInTheLookupOverTheCell) {
+  TKivLookup* L = SlipLookup();
+  EXPECT_EQ(RowSel->Data(), Line(0));
+  Grid->SetRow(2);
+  EXPECT_EQ(RowSel->Data(), Line(1));
+  EXPECT_FALSE(Grid->CanFocus() && UiTest::GridEditorShown(Grid));
+
+  SCOPED_TRACE("typed: over the cell, narrowed; Enter writes and goes on");
+  TAllotNote* First = Line(0);
+  TAllotNote* Second = Line(1);
+  TypeOnLookupCell(1, "電");
+  ASSERT_EQ(Grid->LookupShown(), L);
+  EXPECT_TRUE(L->Visible());
+  EXPECT_TRUE(L->Focused());
+  EXPECT_FALSE(UiTest::GridEditorShown(Grid));
+  TRect Cell = Grid->CellRect(0, 1);
+  EXPECT_EQ(L->Left(), Grid->Left() + Grid->BorderWidth() + Cell.Left);
+  EXPECT_EQ(L->Top(), Grid->Top() + Grid->BorderWidth() + Cell.Top);
+  EXPECT_EQ(L->Width(), Cell.Right - Cell.Left);
+  EXPECT_EQ(L->Text(), "電");
+  EXPECT_EQ(L->ShownItems().size(), 1u);
+  UiTest::PressKeyToFocus(VK_RETURN);
+  EXPECT_EQ(First->Slip(), SlipB);
+  EXPECT_EQ(Grid->LookupShown(), nullptr);
+  EXPECT_FALSE(L->Visible());
+  EXPECT_TRUE(Grid->Focused());
+  EXPECT_EQ(Grid->Col(), 1);
+  EXPECT_EQ(Grid->CellText(0, 1), "家賃") << "the slip's other line is row 1 now";
+
+  SCOPED_TRACE("Escape closes the list, then leaves: nothing written");
+  TypeOnLookupCell(1, "電");
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  EXPECT_EQ(Grid->LookupShown(), L);
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  EXPECT_EQ(Grid->LookupShown(), nullptr);
+  EXPECT_EQ(Second->Slip(), SlipA);
+  EXPECT_TRUE(Grid->Focused());
+
+  SCOPED_TRACE("Tab takes the entry marked (found by its number) and goes on");
+  TypeOnLookupCell(1, "2");
+  UiTest::PressKeyToFocus(VK_TAB);
+  EXPECT_EQ(Second->Slip(), SlipB);
+  EXPECT_EQ(Grid->LookupShown(), nullptr);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(EditGridTest, ALookupOnTheNewRowHasTheObjectMadeOnlyWhenAnEntryIsChosen) {
+  SlipLookup();
+  int Made = 0;
+  Grid->OnNewRow = [&](TObject*, TDataObject* Owner, TDataObject*& NewRow) {
+    ++Made;
+    auto* L = new TAllotNote(Bank);
+    L->SetSlip(static_cast<TSlip*>(Owner));
+    NewRow = L;
+  };
+  SlipSel->NotifyUpdate();
+  ASSERT_EQ(Grid->RowCount(), 4);
+  Grid->SetRow(3);
+  EXPECT_EQ(RowSel->Data(), nullptr);
+  TypeOnLookupCell(3, "電");
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  EXPECT_EQ(Made, 0);
+  TypeOnLookupCell(3, "電");
+  UiTest::PressKeyToFocus(VK_RETURN);
+  EXPECT_EQ(Made, 1);
+  EXPECT_EQ(SlipB->GetNoteCount(), 3);
+  EXPECT_EQ(SlipA->GetNoteCount(), 2);
   EXPECT_TRUE(Errors.empty());
 }
 
