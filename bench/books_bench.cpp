@@ -110,10 +110,13 @@ void BM_PostSlip(benchmark::State& State) {
     State.PauseTiming();
     SlipForm->DateEdit->SetText("6/1");
     SlipForm->SummaryEdit->SetText("ベンチマーク");
-    SlipForm->LinesGrid->SetCells(0, 1, Cash->DataName());
-    SlipForm->LinesGrid->SetCells(1, 1, "1000");
-    SlipForm->LinesGrid->SetCells(0, 2, Other->DataName());
-    SlipForm->LinesGrid->SetCells(2, 2, "1000");
+    TSlipDraft* D = SlipForm->Draft();
+    D->ClearLines(2);
+    D->Line(0)->SetAccount(Cash);
+    D->Line(0)->SetDebit(Currency::FromUnits(1000));
+    D->Line(1)->SetAccount(Other);
+    D->Line(1)->SetCredit(Currency::FromUnits(1000));
+    SlipForm->DraftSelector->NotifyUpdate();
     int32_t Before = BooksData->Folder()->GetSlipCount();
     State.ResumeTiming();
     UiTest::PressKey(SlipForm->SummaryEdit, VK_RETURN, {ssCtrl});

@@ -97,12 +97,14 @@ void TBooksData::BindSelectors() {
   AccountSelector->SetData(nullptr);
   FolderSelector->SetData(Folder());
   FHistory.Selector = RootSelector1;
+  FHistory.Tree = Book();  // what is entered but not yet in the book (a slip's draft) is no step
   DataHistory = &FHistory;
   RootSelector1->NotifyUpdate();
 }
 
 void TBooksData::CloseBook() {
   FHistory.Clear();
+  FHistory.Tree = nullptr;
   TDataObject* Root = RootSelector1->Data();
   AccountSelector->SetData(nullptr);
   LedgerSelector->SetData(nullptr);

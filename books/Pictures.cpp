@@ -78,13 +78,19 @@ int main(int argc, char** argv) {
     LedgerForm->Hide();
 
     SlipForm->StartNew();
-    SlipForm->DateEdit->SetText("2026/03/01");
-    SlipForm->SummaryEdit->SetText("売上");
-    SlipForm->LinesGrid->SetCells(0, 1, "101");
-    SlipForm->LinesGrid->SetCells(1, 1, "55,000");
-    SlipForm->LinesGrid->SetCells(0, 2, "601");
-    SlipForm->LinesGrid->SetCells(2, 2, "50,000");
-    SlipForm->LinesGridSetEditText(nullptr, 2, 2, "50,000");
+    {
+      // A slip half entered: two lines that do not balance yet, the summary's suggestions.
+      TSlipDraft* D = SlipForm->Draft();
+      D->SetDate(EncodeDate(2026, 3, 1));
+      D->SetSummary("売上");
+      TDraftLine* L = D->AddLine();
+      L->SetAccount(Account("101"));
+      L->SetDebit(Currency::FromUnits(55000));
+      L = D->AddLine();
+      L->SetAccount(Account("601"));
+      L->SetCredit(Currency::FromUnits(50000));
+      SlipForm->DraftSelector->NotifyUpdate();
+    }
     UiTest::ProcessEvents();
     Ok &= Save(SlipForm, Dir + "/SlipForm.png");
     SlipForm->Hide();

@@ -179,35 +179,61 @@ class JourneyTest : public ::testing::Test {
     UiTest::TypeText(E, Text);
   }
 
-  // Clicks a cell of a grid and types into it: the first key opens the editor, which then has
-  // the focus.
+  // Types Text where the focus is: its first key opens the cell's editor (or the look-up over an
+  // account's cell), which then has the focus for the rest.
+  void TypeStarting(const String& Text) {
+    UiTest::TypeToFocus(Text.substr(0, 1));
+    if (Text.size() > 1) UiTest::TypeToFocus(Text.substr(1));
+  }
+
+  // Clicks a cell of a grid and types into it; Enter closes the editor with the text.
   void TypeCell(TCustomGrid* G, int32_t Col, int32_t Row, const String& Text) {
     TRect R = G->CellRect(Col, Row);
     UiTest::Click(G, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
     if (Text.empty()) return;
-    UiTest::TypeToFocus(Text.substr(0, 1));
-    if (Text.size() > 1) UiTest::TypeToFocus(Text.substr(1));
-    Key(VK_RETURN);  // the editor closes with the text
+    TypeStarting(Text);
+    Key(VK_RETURN);
   }
 
-  // The slip window's fields filled from S; the lines on rows 1, 2, ... (Enter adds rows).
+  // One line typed from its account's cell: the account's code into the look-up (Enter takes the
+  // account found), then the debit amount and Enter, Tab on to the next line; or Tab past the
+  // debit, the credit amount and Enter, which goes on to the next line (a new one after the last).
+  void TypeLine(const char* Account, const char* Dr, const char* Cr) {
+    TypeStarting(Account);
+    ASSERT_TRUE(SlipForm->LinesGrid->LookupShown()) << "the account is chosen in the look-up";
+    Key(VK_RETURN);
+    if (*Dr) {
+      TypeStarting(Dr);
+      Key(VK_RETURN);
+      Key(VK_TAB);
+    } else {
+      Key(VK_TAB);
+      TypeStarting(Cr);
+      Key(VK_RETURN);
+    }
+  }
+
+  // The slip window's fields filled from S with the keyboard: the date, Tab, the summary, Tab
+  // into the lines, each line as TypeLine types it.
   void FillSlip(const TSlipText& S) {
     UiTest::ShowForm(SlipForm);
     Retype(SlipForm->DateEdit, S.Date);
-    Retype(SlipForm->SummaryEdit, S.Summary);
+    Key(VK_TAB);
+    ASSERT_TRUE(SlipForm->SummaryEdit->Focused());
+    Key('A', {ssCtrl});
+    UiTest::TypeToFocus(S.Summary);
+    Key(VK_TAB);
+    ASSERT_TRUE(SlipForm->LinesGrid->Focused());
     int32_t Row = 1;
     for (auto [Account, Dr, Cr] : S.Lines) {
-      // Enter on the last line adds one below it.
-      for (int Try = 0; Row >= SlipForm->LinesGrid->RowCount() && Try < 3; ++Try) {
-        TypeCell(SlipForm->LinesGrid, 0, SlipForm->LinesGrid->RowCount() - 1, "");
-        Key(VK_RETURN);
-      }
-      ASSERT_LT(Row, SlipForm->LinesGrid->RowCount());
-      TypeCell(SlipForm->LinesGrid, 0, Row, Account);
-      if (*Dr) TypeCell(SlipForm->LinesGrid, 1, Row, Dr);
-      if (*Cr) TypeCell(SlipForm->LinesGrid, 2, Row, Cr);
+      ASSERT_EQ(SlipForm->LinesGrid->Row(), Row);
+      ASSERT_EQ(SlipForm->LinesGrid->Col(), 0);
+      TypeLine(Account, Dr, Cr);
       ++Row;
     }
+    // The lines typed and the empty one below them for the next.
+    EXPECT_EQ(SlipForm->LinesGrid->RowCount(), Row + 1);
+    EXPECT_EQ(SlipForm->LinesGrid->Row(), Row);
   }
 
   void ClickNode(TTreeNode* N) {
@@ -271,7 +297,27 @@ TEST_F(JourneyTest, AYearsFirstQuarterKeptThroughTheWindows) {
   ASSERT_TRUE(SlipForm->Visible());
   for (size_t I = 0; I < std::size(Slips); ++I) {
     SCOPED_TRACE(Slips[I].Summary);
-    FillSlip(Slips[I]);
+    if (I == 12) {
+      // February's rent from January's: the summary typed offers it, a double click copies its
+      // lines, which stay editable.
+      Retype(SlipForm->DateEdit, Slips[I].Date);
+      Retype(SlipForm->SummaryEdit, "家");
+      TKivEditGrid* Offered = SlipForm->SuggestGrid;
+      ASSERT_EQ(Offered->RowCountOfObjects(), 1);
+      EXPECT_EQ(Offered->CellText(2, 1), "家賃");
+      EXPECT_EQ(Offered->CellText(1, 1), "2026/01/25");
+      TRect R = Offered->CellRect(2, 1);
+      UiTest::DoubleClick(Offered, (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+      EXPECT_EQ(SlipForm->SummaryEdit->Text(), "家賃");
+      EXPECT_EQ(SlipForm->LinesGrid->CellText(0, 1), "526 地代家賃");
+      EXPECT_EQ(SlipForm->LinesGrid->CellText(2, 2), "80,000");
+      EXPECT_EQ(SlipForm->LinesGrid->CellText(1, 2), "") << "no zero on the other side";
+      TypeCell(SlipForm->LinesGrid, 1, 1, "8,000");
+      EXPECT_EQ(SlipForm->DifferenceText->Caption(), "差額: -72,000");
+      TypeCell(SlipForm->LinesGrid, 1, 1, "80,000");
+    } else {
+      FillSlip(Slips[I]);
+    }
     int32_t Before = BooksData->Folder()->GetSlipCount();
     Key(VK_RETURN, {ssCtrl});
     if (I == 10) {

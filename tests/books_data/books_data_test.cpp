@@ -8,6 +8,7 @@
 
 #include "books/BooksData.h"
 #include "books/Reports.h"
+#include "books/SlipDraft.h"
 #include "platform/streams/Streams.h"
 #include "tests/support/ScratchFiles.h"
 
@@ -229,4 +230,82 @@ TEST_F(BooksDataTest, ReportsAddUp) {
   }
   EXPECT_EQ(Assets, Yen(118000));
   EXPECT_EQ(Assets, Rest) << "assets are liabilities, capital and income";
+}
+
+// A slip's draft is outside the book: typing into it makes no step, while the book's objects and
+// their parts (an asset's depreciation) are still recorded.
+TEST_F(BooksDataTest, TheHistoryRecordsTheBookAndNothingOutsideIt) {
+  BooksData = D;
+  DataHistory = &D->History();
+  auto* Draft = new TSlipDraft(nullptr);
+  TDraftLine* Line = Draft->AddLine();
+  SetPropertyText(Draft, "Summary", "売上");
+  SetPropertyText(Line, "Debit", "500");
+  EXPECT_EQ(D->History().UndoCount(), 0);
+  SetPropertyText(A("101"), "DataName", "手元現金");
+  EXPECT_EQ(D->History().UndoCount(), 1);
+  SetPropertyText(A("164"), "Deprec.AcValue", "240000");
+  EXPECT_EQ(D->History().UndoCount(), 2);
+  Draft->Destroy();
+  DataHistory = nullptr;
+  BooksData = nullptr;
+}
+
+// The draft's lines as posted: blank ones left out, each fault named by its line.
+TEST_F(BooksDataTest, ADraftsLinesArePostedOrTheFirstFaultIsNamed) {
+  BooksData = D;
+  auto* Draft = new TSlipDraft(nullptr);
+  struct TLine {
+    const char* Account;
+    int64_t Dr, Cr;
+  };
+  const struct {
+    std::vector<TLine> Lines;
+    const char* Fault;  // null: posted
+  } Cases[] = {
+      {{{"101", 500, 0}, {nullptr, 0, 0}, {"601", 0, 500}}, nullptr},
+      {{{"101", 500, 0}, {nullptr, 0, 500}}, "科目が見つかりません: 2行目"},
+      {{{"101", 500, 300}}, "借方と貸方の両方に金額があります: 1行目"},
+      {{{"101", 0, 0}}, "金額がありません: 1行目"},
+  };
+  for (const auto& C : Cases) {
+    Draft->ClearLines(0);
+    for (const TLine& L : C.Lines) {
+      TDraftLine* Line = Draft->AddLine();
+      if (L.Account) Line->SetAccount(A(L.Account));
+      Line->SetDebit(Yen(L.Dr));
+      Line->SetCredit(Yen(L.Cr));
+    }
+    if (!C.Fault) {
+      std::vector<TEntryLine> Got = Draft->EntryLines();
+      ASSERT_EQ(Got.size(), 2u);
+      EXPECT_EQ(Got[1].Account, A("601"));
+      EXPECT_EQ(Got[1].Side, dcCreditor);
+      EXPECT_EQ(Got[1].Amount, Yen(500));
+      EXPECT_EQ(Draft->DifferenceText(), "差額: 0（貸借一致）");
+      continue;
+    }
+    try {
+      Draft->EntryLines();
+      ADD_FAILURE() << C.Fault;
+    } catch (const EFiscError& E) {
+      EXPECT_EQ(E.Message(), C.Fault);
+    }
+  }
+  // A slip's lines taken into the draft; an account taken out of the book (an undo) is no account
+  // to post to, and one freed leaves its line without one.
+  TSlip* S = Post("2026/02/01", "売上", Pair("101", "601", 1200));
+  Draft->TakeLines(S);
+  EXPECT_EQ(Draft->Summary(), "売上");
+  ASSERT_EQ(Draft->LineCount(), 2);
+  EXPECT_EQ(Draft->Line(1)->AccountText(), "601 売上高");
+  EXPECT_EQ(Draft->Line(1)->Credit(), Yen(1200));
+  TFiscSubject* Added = D->AddAccount(A("601"), A("601")->ClassType(), "雑収入", "6019");
+  Draft->Line(1)->SetAccount(Added);
+  D->Undo();
+  EXPECT_THROW(Draft->EntryLines(), EFiscError);
+  D->History().Clear();
+  EXPECT_EQ(Draft->Line(1)->Account(), nullptr);
+  Draft->Destroy();
+  BooksData = nullptr;
 }
