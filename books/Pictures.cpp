@@ -93,6 +93,14 @@ int main(int argc, char** argv) {
     }
     UiTest::ProcessEvents();
     Ok &= Save(SlipForm, Dir + "/SlipForm.png");
+    // The third line's account being typed: the look-up over its cell, the accounts found.
+    SlipForm->LinesGrid->SetFocus();
+    SlipForm->LinesGrid->SetCol(0);
+    SlipForm->LinesGrid->SetRow(3);
+    SlipForm->LinesGrid->ShowLookup("60");
+    UiTest::ProcessEvents();
+    Ok &= Save(SlipForm, Dir + "/SlipForm-lookup.png");
+    SlipForm->LinesGrid->LookupDone(SlipForm->AccountLookup, VK_ESCAPE, {});
     SlipForm->Hide();
 
     const char* Names[] = {"TrialBalance", "ProfitLoss", "BalanceSheet", "Depreciation"};

@@ -31,7 +31,10 @@ TClass TKivLookup::StaticClass() {
           .Property("ListSelector", &L::ListSelector, &L::SetListSelector)
           .Publish({"ParentColor", "ParentCtl3D", "ParentFont", "ParentShowHint", "PopupMenu"})
           .Property("PropertyName", &L::PropertyName, &L::SetPropertyName)
-          .Publish({"ReadOnly", "ShowHint", "TabOrder", "TabStop", "Visible", "OnChange"})
+          .Publish({"ReadOnly", "ShowHint"})
+          .Property("ShowKeyField", &L::ShowKeyField, &L::SetShowKeyField)
+          .Default(0)
+          .Publish({"TabOrder", "TabStop", "Visible", "OnChange"})
           .Property("OnChooseObject", &L::OnChooseObject)
           .Publish({"OnClick", "OnCloseUp", "OnDblClick", "OnDragDrop", "OnDragOver", "OnDropDown",
                     "OnEndDrag", "OnEnter", "OnExit", "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnSelect",
@@ -105,7 +108,11 @@ bool TKivLookup::AddCandidates(TDataObject* Owner, TCustomDataSelector* Selector
       Selector->OnFilterItem(Selector, Obj, Accept);
       if (Call.Gone() || ListSelector() != Selector || FListBinding.Shown() != Top) return false;
     }
-    if (Accept) AddItem(ObjectText(Obj), Obj, FKeyField.empty() ? String() : GetPropertyText(Obj, FKeyField));
+    if (Accept) {
+      String Key = FKeyField.empty() ? String() : GetPropertyText(Obj, FKeyField);
+      String Text = ObjectText(Obj);
+      AddItem(FShowKeyField && !Key.empty() ? Key + " " + Text : Text, Obj, Key);
+    }
     if (FListAllLevels && !AddCandidates(Obj, Selector, Depth + 1)) return false;
   }
   return true;

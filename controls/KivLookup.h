@@ -50,6 +50,10 @@ class TKivLookup : public TCustomComboBox {
   void SetKeyField(const String& Value) { FKeyField = Value; }
   bool ListAllLevels() const { return FListAllLevels; }
   void SetListAllLevels(bool Value) { FListAllLevels = Value; }
+  // The list shows each candidate's KeyField before its ListField ("101 現金"), so that the key
+  // it is found by is seen; the box shows ListField.
+  bool ShowKeyField() const { return FShowKeyField; }
+  void SetShowKeyField(bool Value) { FShowKeyField = Value; }
 
   // The object the reference holds now, or null.
   TDataObject* ReferredObject();
@@ -89,6 +93,7 @@ class TKivLookup : public TCustomComboBox {
   String FListField = "DataName";
   String FKeyField;
   bool FListAllLevels = false;
+  bool FShowKeyField = false;
   TLookupHost* FHost = nullptr;
 };
 

@@ -60,6 +60,7 @@ class EditGridTest : public ControlsTest {
     L->SetListSelector(Slips);
     L->SetListField("Summary");
     L->SetKeyField("SlipNo");
+    L->SetShowKeyField(true);
     L->SetVisible(false);
     TEditColSection* S = Grid->EditSection(0);
     S->SetReadOnly(false);
@@ -362,7 +363,8 @@ TEST_F(EditGridTest, ALookupColumnIsEditedInTheLookupOverTheCell) {
   EXPECT_EQ(L->Top(), Grid->Top() + Grid->BorderWidth() + Cell.Top);
   EXPECT_EQ(L->Width(), Cell.Right - Cell.Left);
   EXPECT_EQ(L->Text(), "電");
-  EXPECT_EQ(L->ShownItems().size(), 1u);
+  ASSERT_EQ(L->ShownItems().size(), 1u);
+  EXPECT_EQ(L->Items(L->ShownItems()[0]), "2 電気代") << "the number it is found by shown first";
   UiTest::PressKeyToFocus(VK_RETURN);
   EXPECT_EQ(First->Slip(), SlipB);
   EXPECT_EQ(Grid->LookupShown(), nullptr);
