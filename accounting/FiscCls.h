@@ -77,6 +77,9 @@ class TFiscSubject : public TDataObject {
   // An insertion is not passed on to the children, nor is the destruction of a plain journal line
   // while every child is a plain line (see Subjects.cpp); other removals are.
   void Notification(TComponent* Component, TOperation Operation) override;
+  // TAllotNote while every child is a plain journal line (of that class, owning nothing): an
+  // account's lines are most of a book, and a walk for accounts need not look at each.
+  TClass ChildClass() override;
 
   // Virtual operations, in slot order.
   virtual TDrCr GetDrCr() const;  // abstract here: EAbstractError
@@ -118,6 +121,8 @@ class TFiscSubject : public TDataObject {
 
  private:
   friend class TAllotNote;
+  // Whether there are children and every one is a plain journal line (of that class, owning nothing).
+  bool OnlyPlainLines() const;
   // How many children are not plain journal lines; -1 until counted after a change of children.
   // First, so that it can sit in the tail of the data object.
   // What only accounts carry, held apart: the journal lines, most subjects of a book, have none.
@@ -131,7 +136,7 @@ class TFiscSubject : public TDataObject {
   std::unique_ptr<TAccountPart> FAccount;
   // Last, so that a journal line's side sits in the tail behind it and a line stays in the
   // allocator's 160-byte class.
-  int32_t FOtherChildren = -1;
+  mutable int32_t FOtherChildren = -1;
 };
 
 // The account kinds. Each fixes its side and its explanation.

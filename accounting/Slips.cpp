@@ -101,6 +101,17 @@ void TFiscSubject::Notification(TComponent* Component, TOperation Operation) {
   TDataObject::Notification(Component, Operation);
 }
 
+bool TFiscSubject::OnlyPlainLines() const {
+  if (GetComponentCount() == 0) return false;
+  // The count is dropped at every insertion and made afresh here, once until the next.
+  if (FOtherChildren < 0) FOtherChildren = CountOthers(this, IsPlainLine);
+  return FOtherChildren == 0;
+}
+
+TClass TFiscSubject::ChildClass() {
+  return OnlyPlainLines() ? TAllotNote::StaticClass() : nullptr;
+}
+
 void TAllotNote::Notification(TComponent* Component, TOperation Operation) {
   if (Operation == opInsert) {
     // Something joined this line: it is no longer a plain line to its account.

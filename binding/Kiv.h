@@ -84,6 +84,11 @@ class TCustomDataSelector : public TComponent {
   void GetStartPosition();
   // Calls Proc for each accepted object owned by the data, in index order.
   void ForEach(const TForEachProc& Proc);
+  // One verdict of SelectItem for every object Owner owns, when there is one: the filter decides
+  // by class (FilterByClass), Owner knows its children to be of one class (ChildClass), and they
+  // all fare alike in the ownership test. SelectItem of the first child gives it, so the filter
+  // runs once (and may free anything, as it may at any call). False when each is to be asked.
+  bool SelectChildren(TDataObject* Owner, bool& Accept);
 
   TDataObject* Data() const { return FData; }
   TCustomDataSelector* ParentSelector() const { return FParentSelector; }
@@ -99,6 +104,10 @@ class TCustomDataSelector : public TComponent {
 
   TFilterItemEvent OnFilterItem;
   TNotifyEvent OnDataChange;
+  // The application's word that SelectItem decides, beyond the ownership test, by an object's
+  // class alone (its filter looks at nothing else): SelectChildren may then answer for a whole
+  // list of children at once. Not stored; false after construction.
+  bool FilterByClass = false;
 
  protected:
   // The first part of Destroy: detaches the view links, the children and the parent.

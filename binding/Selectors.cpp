@@ -222,6 +222,16 @@ bool TCustomDataSelector::SelectItem(TDataObject* Item) {
   return Accept;
 }
 
+bool TCustomDataSelector::SelectChildren(TDataObject* Owner, bool& Accept) {
+  if (!FilterByClass || !Owner || Owner->GetDataCount() == 0 || !Owner->ChildClass()) return false;
+  // Below the parent's data every child passes the ownership test, and without it none does; only
+  // when the parent's data may be one of the children is each asked.
+  TDataObject* Parent = FParentSelector ? FParentSelector->FData : nullptr;
+  if (Parent && !Owner->IsOwnedBy(Parent)) return false;
+  Accept = SelectItem(Owner->GetDatas(0));
+  return true;
+}
+
 // The first accepted object owned by the parent's data, from index From in steps of Step; the
 // current data when none is accepted.
 TDataObject* TCustomDataSelector::Scan(int From, int Step) {

@@ -101,6 +101,10 @@ class TDataObject : public TComponent {
   C* FindFirstData() const {
     return static_cast<C*>(FindFirstData(C::StaticClass()));
   }
+  // The one class of every owned component (that class itself, not a descendant) when this object
+  // knows its children to be all of it, else null, as here: a walk that decides by class alone
+  // (a selector's FilterByClass) then takes or skips the whole list on one verdict.
+  virtual TClass ChildClass() { return nullptr; }
 
   bool Fixed() const { return FFixed; }
   void SetFixed(bool Value) { FFixed = Value; }

@@ -273,6 +273,33 @@ TEST_F(FiscSlips, RemovalsStillReachOtherChildren) {
   EXPECT_EQ(B.Folder->GetSlipCount(), 1);
 }
 
+TEST_F(FiscSlips, AnAccountTellsItsChildrenAreLinesOnlyWhileTheyAre) {
+  const TClass Lines = TAllotNote::StaticClass();
+  EXPECT_EQ(Cash->ChildClass(), nullptr);  // nothing to tell of
+  B.Post(Cash, Sales, 100, Day(2000, 1, 5));
+  TSlip* Out = B.Post(Rent, Cash, 30, Day(2000, 1, 6));
+  EXPECT_EQ(Cash->ChildClass(), Lines);
+  EXPECT_EQ(B.Assets->ChildClass(), nullptr);  // accounts below it
+  // Each change of children is told, whichever comes first: the class or the balance.
+  auto* Petty = TTestBook::Account<TFiscProperty>(Cash, "小口現金");
+  EXPECT_EQ(Cash->ChildClass(), nullptr);
+  B.Post(Petty, Sales, 5, Day(2000, 1, 7));
+  EXPECT_EQ(Cash->GetValue(), Currency(75));
+  Petty->Free();
+  EXPECT_EQ(Cash->GetValue(), Currency(70));
+  EXPECT_EQ(Cash->ChildClass(), Lines);
+  auto* InLine = new TTestHolder(Out->GetNotes(1));  // a line that owns something
+  EXPECT_EQ(Cash->ChildClass(), nullptr);
+  InLine->Free();
+  TTestBook::Line(Cash, Out, dcDebtor, 30);
+  EXPECT_EQ(Cash->GetValue(), Currency(100));
+  auto* Apart = new TTestHolder(Cash);  // not a subject at all
+  EXPECT_EQ(Cash->ChildClass(), nullptr);
+  EXPECT_EQ(Cash->GetValue(), Currency(100));
+  Apart->Free();
+  EXPECT_EQ(Cash->ChildClass(), Lines);
+}
+
 TEST_F(FiscSlips, AccountHeldByADenyDeleteReference) {
   if (GetCtType(nullptr, GetPropInfo(TTestKeeper::StaticClass(), "Kept")) != ctDenyDelete)
     RegisterConstraint(TTestKeeper::StaticClass(), "Kept", ctDenyDelete);

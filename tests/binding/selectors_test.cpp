@@ -36,6 +36,19 @@ TClass TTail::StaticClass() {
   return &Info;
 }
 
+// Tells the one class of its children as it is told to: what an owner that keeps count would say.
+class TBundle : public TNode {
+  KIV_CLASS(TBundle, TNode)
+ public:
+  using TNode::TNode;
+  TClass Told = nullptr;
+  TClass ChildClass() override { return Told; }
+};
+TClass TBundle::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TBundle>().Build();
+  return &Info;
+}
+
 TDataSelector* NewSelector(TComponent* Owner, const char* Name, TCustomDataSelector* Parent = nullptr) {
   auto* S = new TDataSelector(Owner);
   S->SetName(Name);
@@ -325,6 +338,66 @@ TEST_F(Selectors, SelectionTestAndDesigner) {
   EXPECT_TRUE(Low->SelectItem(A));  // in a designer the filter is not called
   EXPECT_FALSE(Low->SelectItem(Tree));
   EXPECT_EQ(Calls, 1);
+}
+
+TEST_F(Selectors, OneVerdictForAWholeListOnlyWhenTheFilterGoesByClassAndTheOwnerTellsIt) {
+  // Low's parent holds Folder; Inside lies below it, Beside does not.
+  auto* Inside = new TBundle(Folder, "inside");
+  auto* Beside = new TBundle(Tree, "beside");
+  for (TBundle* Owner : {Inside, Beside}) {
+    Owner->Told = TNode::StaticClass();
+    new TNode(Owner, "first");
+    new TNode(Owner, "second");
+  }
+  auto* Empty = new TBundle(Folder, "empty");
+  Empty->Told = TNode::StaticClass();
+  std::vector<String> Asked;
+  bool Verdict = true;
+  Low->OnFilterItem = [&](TObject*, TObject* Data, bool& Accept) {
+    Asked.push_back(Label(static_cast<TDataObject*>(Data)));
+    Accept = Verdict;
+  };
+  struct TCase {
+    const char* What;
+    bool ByClass;
+    TBundle* Owner;
+    bool Filter;  // the filter's verdict
+    bool ParentHasData;
+    bool Designing;
+    bool Whole;  // one verdict given
+    bool Accept;
+    std::vector<String> Asked;
+  };
+  const std::vector<TCase> Cases = {
+      {"not by class", false, Inside, true, true, false, false, false, {}},
+      {"accepted whole", true, Inside, true, true, false, true, true, {"first"}},
+      {"rejected whole", true, Inside, false, true, false, true, false, {"first"}},
+      {"no children", true, Empty, true, true, false, false, false, {}},
+      {"outside the parent's data", true, Beside, true, true, false, false, false, {}},
+      {"the parent without data", true, Inside, true, false, false, true, false, {}},
+      {"in a designer", true, Inside, false, true, true, true, true, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    Low->FilterByClass = C.ByClass;
+    Verdict = C.Filter;
+    Mid->SetData(C.ParentHasData ? Folder : nullptr);
+    Low->SetDesigning(C.Designing);
+    Asked.clear();
+    bool Accept = !C.Accept;
+    EXPECT_EQ(Low->SelectChildren(C.Owner, Accept), C.Whole);
+    if (C.Whole) {
+      EXPECT_EQ(Accept, C.Accept);
+    }
+    EXPECT_EQ(Asked, C.Asked);
+  }
+  // An owner that does not tell its children's class is asked of child by child.
+  Low->FilterByClass = true;
+  Low->SetDesigning(false);
+  Mid->SetData(Folder);
+  Inside->Told = nullptr;
+  bool Accept = false;
+  EXPECT_FALSE(Low->SelectChildren(Inside, Accept));
 }
 
 TEST_F(Selectors, ForEachVisitsAcceptedChildrenOfTheData) {
