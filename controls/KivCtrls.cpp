@@ -339,55 +339,113 @@ void TKivTreeView::UpdateTree() {
   TFlagScope Busy(this, FUpdating);
   TCustomDataSelector* Child = ChildSelector();
   TDataObject* Remembered = Child && Child->Data() ? Child->Data() : NodeObject(Selected());
-  // The nodes the user opened stay open, as the selection follows its object: a tree that folded
-  // up at every keystroke in a bound edit would lose the user's place. Compared by address only.
-  std::unordered_set<const TDataObject*> Opened;
-  for (size_t I = 1; I < FEntries.size(); ++I)
-    if (FEntries[I].Node && FEntries[I].Node->Expanded()) Opened.insert(FEntries[I].Object);
-  TNodesUpdate Update(Items(), Busy);
-  ++FGeneration;
-  FEntries.clear();
-  Items()->Clear();
-  if (Busy.Gone()) return;  // the selected node's removal told OnChange, which freed the tree
   TDataObject* Root = FBinding.Watch(FBinding.SelectorData());
-  if (!Root) return;
+  if (!Root) {
+    TNodesUpdate Update(Items(), Busy);
+    MakeNodes({}, Busy);
+    return;
+  }
+  // The objects first, the nodes after: a walk that finds what the nodes stand for keeps them.
+  std::vector<TFound> Found;
   TOwned<TObjectProperty> Converter = MakeOwned<TObjectProperty>();
   Converter->PropertyName = PropertyName();
   {
     TFlagScope Adding(this, FRebuilding);
-    TTreeNode* RootNode = Items()->AddObject(nullptr, GetDisplayText(), Root);
-    FEntries.push_back({Root, RootNode, -1, 0});
-    AddChildNodes(RootNode, 0, Root, Converter.get(), Busy);
-    if (Busy.Gone()) return;
+    try {
+      Found.push_back({Root, -1, 0, GetDisplayText()});
+      FindChildren(Found, 0, Root, Converter.get(), Busy);
+    } catch (...) {
+      // The nodes found up to the error stand; none when the root went meanwhile.
+      if (!Busy.Gone()) {
+        TNodesUpdate Update(Items(), Busy);
+        MakeNodes(FBinding.Shown() ? Found : std::vector<TFound>(), Busy);
+      }
+      throw;
+    }
+    if (Busy.Gone()) return;  // a filter freed the tree
   }
+  TNodesUpdate Update(Items(), Busy);
+  // A filter that freed the root while the objects were found leaves nothing they stand for. A
+  // handler told of the selection's end may free the tree: nothing follows then.
   if (!FBinding.Shown()) {
-    // A filter freed the root while the nodes were added: nothing they stand for is left.
-    ++FGeneration;
-    FEntries.clear();
-    Items()->Clear();  // a handler told of the selection's end may free the tree: nothing follows
+    MakeNodes({}, Busy);
     return;
   }
-  FUpdating = false;
-  TTreeNode* Found = nullptr;
+  // The nodes the user opened stay open, as the selection follows its object: a tree that folded
+  // up whenever an account came or went would lose the user's place. Compared by address only.
+  std::unordered_set<const TDataObject*> Opened;
+  if (SameNodes(Found)) {
+    for (size_t I = 0; I < Found.size(); ++I) {
+      FEntries[I].Index = Found[I].Index;
+      FEntries[I].Node->SetText(Found[I].Text);
+    }
+  } else {
+    for (size_t I = 1; I < FEntries.size(); ++I)
+      if (FEntries[I].Node && FEntries[I].Node->Expanded()) Opened.insert(FEntries[I].Object);
+    if (!MakeNodes(Found, Busy)) return;
+  }
+  TTreeNode* Reselect = nullptr;
   if (Remembered)
     for (const TNodeEntry& E : FEntries)
       if (E.Object == Remembered) {
-        Found = E.Node;
+        Reselect = E.Node;
         break;
       }
+  // As new nodes would be: none selected when the object is not among them. The tree is still
+  // updating, so ChildSelector keeps its object.
+  if (!Reselect && Selected()) SetSelected(nullptr);
+  if (Busy.Gone()) return;
+  FUpdating = false;
   // An expanding handler may free the tree.
   FEntries.front().Node->Expand(false);
   for (size_t I = 1; !Busy.Gone() && I < FEntries.size() && !Opened.empty(); ++I)
     if (Opened.count(FEntries[I].Object)) FEntries[I].Node->Expand(false);
   if (Busy.Gone()) return;
-  if (Found) Found->MakeVisible();
+  if (Reselect) Reselect->MakeVisible();
   if (Busy.Gone()) return;
-  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating.
-  SetSelected(Found);
+  // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating. A kept
+  // node that is selected already is selected again all the same, as a new one would be.
+  if (Reselect && Reselect == Selected()) {
+    if (CanChange(Reselect) && !Busy.Gone()) Change(Reselect);
+  } else {
+    SetSelected(Reselect);
+  }
 }
 
-void TKivTreeView::AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDataObject* Obj,
-                                 TObjectProperty* Converter, const TControlWatch& Call) {
+bool TKivTreeView::SameNodes(const std::vector<TFound>& Found) const {
+  if (Found.size() != FEntries.size()) return false;
+  for (size_t I = 0; I < Found.size(); ++I)
+    if (!FEntries[I].Node || FEntries[I].Object != Found[I].Object || FEntries[I].Parent != Found[I].Parent)
+      return false;
+  return true;
+}
+
+bool TKivTreeView::MakeNodes(const std::vector<TFound>& Found, const TControlWatch& Call) {
+  ++FGeneration;
+  FEntries.clear();
+  Items()->Clear();
+  if (Call.Gone()) return false;
+  FEntries.reserve(Found.size());
+  for (const TFound& F : Found) {
+    TTreeNode* ParentNode = F.Parent < 0 ? nullptr : FEntries[size_t(F.Parent)].Node;
+    TTreeNode* Node = ParentNode ? Items()->AddChildObject(ParentNode, F.Text, F.Object)
+                                 : Items()->AddObject(nullptr, F.Text, F.Object);
+    FEntries.push_back({F.Object, Node, F.Parent, F.Index});
+  }
+  return true;
+}
+
+void TKivTreeView::FindChildren(std::vector<TFound>& Found, int32_t ParentEntry, TDataObject* Obj,
+                                TObjectProperty* Converter, const TControlWatch& Call) {
+  // A list that the filter rejects whole, by the class of all in it (an account's journal lines
+  // in the browser), is not walked: nothing below a rejected object shows.
+  if (TCustomDataSelector* Selector = DataSelector()) {
+    bool Accept = true;
+    if (Selector->SelectChildren(Obj, Accept)) {
+      if (Call.Gone() || !FBinding.Shown()) return;
+      if (!Accept) return;
+    }
+  }
   // As the selectors' own walks do: only data objects stand for nodes (a node's object becomes a
   // selector's data), and a filter may change the tree, so the list is read afresh at every step.
   for (int32_t I = 0; I < Obj->GetComponentCount(); ++I) {
@@ -397,10 +455,9 @@ void TKivTreeView::AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDa
     bool Accepted = Selector->SelectItem(Item);
     if (Call.Gone() || !FBinding.Shown()) return;  // the filter freed the tree, or the root
     if (!Accepted) continue;
-    TTreeNode* Node = Items()->AddChildObject(ParentNode, Converter->GetDisplayText(Item), Item);
-    int32_t Entry = int32_t(FEntries.size());
-    FEntries.push_back({Item, Node, ParentEntry, I});
-    AddChildNodes(Node, Entry, Item, Converter, Call);
+    int32_t Entry = int32_t(Found.size());
+    Found.push_back({Item, ParentEntry, I, Converter->GetDisplayText(Item)});
+    FindChildren(Found, Entry, Item, Converter, Call);
     if (Call.Gone() || !FBinding.Shown()) return;
   }
 }

@@ -85,8 +85,9 @@ class TKivEdit : public TCustomEdit {
 // --- TKivTreeView ------------------------------------------------------------------------------
 // The current object of DataSelector as the root node and every object below it that the
 // selector accepts, one node per object, labelled by PropertyName. Selecting a node makes its
-// object (nothing for the root) the data of ChildSelector. Every pass rebuilds the nodes, and the
-// node of ChildSelector's object is selected again.
+// object (nothing for the root) the data of ChildSelector. Every pass walks the objects again; a
+// walk that finds the same objects in the same places keeps the nodes and relabels them, any other
+// makes them anew. Either way the node of ChildSelector's object is selected again.
 //
 // Updating is true while the tree rebuilds or moves ChildSelector; the passes that arrive then are
 // the tree's own and are ignored. It is false again after either, also when one ends in an error:
@@ -133,8 +134,19 @@ class TKivTreeView : public TCustomTreeView {
     int32_t Parent;  // entry of the parent node, -1 for the root
     int32_t Index;   // place in the owner's list
   };
-  void AddChildNodes(TTreeNode* ParentNode, int32_t ParentEntry, TDataObject* Obj, TObjectProperty* Converter,
-                     const TControlWatch& Call);
+  // An object the walk accepted, with its node's text, before any node is made for it.
+  struct TFound {
+    TDataObject* Object;
+    int32_t Parent;
+    int32_t Index;
+    String Text;
+  };
+  void FindChildren(std::vector<TFound>& Found, int32_t ParentEntry, TDataObject* Obj,
+                    TObjectProperty* Converter, const TControlWatch& Call);
+  // Whether Found stands for the objects of the nodes there are, in the same places.
+  bool SameNodes(const std::vector<TFound>& Found) const;
+  // Replaces every node by one for each of Found; false when a handler freed the tree meanwhile.
+  bool MakeNodes(const std::vector<TFound>& Found, const TControlWatch& Call);
   void ClearNodes();
   int32_t EntryOf(TTreeNode* Node) const;
   TDataObject* LiveObject(int32_t Entry);
@@ -144,7 +156,7 @@ class TKivTreeView : public TCustomTreeView {
   std::vector<TNodeEntry> FEntries;
   uint32_t FGeneration = 0;  // counts the times the nodes were cleared
   bool FUpdating = false;
-  bool FRebuilding = false;   // nodes are being added: a root freed meanwhile is cleared after
+  bool FRebuilding = false;  // nodes are being added: a root freed meanwhile is cleared after
 };
 
 // Start and stop of the unit: its classes are registered so stored forms can name them.

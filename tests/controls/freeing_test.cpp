@@ -41,6 +41,11 @@ class FreeingTest : public ControlsTest {
     Tree->SetDataSelector(Sel1);
     return Tree;
   }
+  // A pass after the tree's objects changed: it makes the nodes anew.
+  void NewAccountAndPass() {
+    FiscTest::TTestBook::Account<TFiscProperty>(Book->Assets, "普通預金");
+    Sel1->NotifyUpdate();
+  }
   TKivGrid* PlaceGrid(TWinControl* Parent) {
     // Enough lines that moving to the last one scrolls.
     for (int I = 0; I < 30; ++I)
@@ -146,11 +151,27 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          };
          return Tree;
        },
-       [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
+       [](FreeingTest& T, TControl*) { T.NewAccountAndPass(); }, true},
       {"tree: OnDeletion as a rebuild clears the nodes",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* Tree = T.PlaceTree(P);
          Tree->OnDeletion = [Free](TObject*, TTreeNode*) { Free(); };
+         return Tree;
+       },
+       [](FreeingTest& T, TControl*) { T.NewAccountAndPass(); }, true},
+      {"tree: OnChanging as a kept node is selected again",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Tree = T.PlaceTree(P);
+         Tree->OnChanging = [Free](TObject*, TTreeNode*, bool&) { Free(); };
+         return Tree;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
+      {"tree: OnChange as a kept node is selected again",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* Tree = T.PlaceTree(P);
+         Tree->OnChange = [Free](TObject*, TTreeNode* Node) {
+           if (Node) Free();
+         };
          return Tree;
        },
        [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
@@ -188,6 +209,31 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          return G;
        },
        [](FreeingTest&, TControl* C) { static_cast<TKivGrid*>(C)->SetRow(30); }},
+      {"grid: a filter by class as the lines are taken whole",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         auto* G = T.PlaceGrid(P);
+         T.Sel2->FilterByClass = true;
+         T.Sel2->OnFilterItem = [Free](TObject*, TObject* Data, bool& Accept) {
+           Accept = Data && Data->Is<TAllotNote>();
+           if (Accept) Free();
+         };
+         return G;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel2->NotifyUpdate(); }},
+      {"tree: a filter by class as an account's lines are passed over",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         T.Book->Post(T.Cash, T.Book->Profits, Currency(100), FiscTest::Day(2000, 7, 1));
+         auto* Tree = T.PlaceTree(P);
+         T.Sel1->FilterByClass = true;
+         T.Sel1->OnFilterItem = [Free](TObject*, TObject* Data, bool& Accept) {
+           if (Data && Data->Is<TAllotNote>()) {
+             Accept = false;
+             Free();
+           }
+         };
+         return Tree;
+       },
+       [](FreeingTest& T, TControl*) { T.Sel1->NotifyUpdate(); }, true},
       {"edit grid: the selector's filter while the rows are collected",
        [](FreeingTest& T, TWinControl* P, F Free) {
          for (int I = 0; I < 3; ++I)

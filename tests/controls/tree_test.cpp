@@ -216,6 +216,66 @@ TEST_F(TreeTest, AKeystrokeInABoundEditRelabelsTheAccountsNodeInTheSamePass) {
   EXPECT_EQ(Text->Caption(), "預金");
 }
 
+TEST_F(TreeTest, APassThatFindsTheSameObjectsKeepsTheNodesAndRelabelsThem) {
+  UiTest::ShowForm(Form);
+  auto* Tree = MakeTree();
+  auto Nodes = [Tree] {
+    std::vector<TTreeNode*> Out;
+    for (TTreeNode* N = Tree->Items()->GetFirstNode(); N; N = N->GetNext()) Out.push_back(N);
+    return Out;
+  };
+  const std::vector<TTreeNode*> Before = Nodes();
+  NodeOf(Tree, Cash)->Collapse(false);  // the user's own folding stays as it is
+  Cash->SetDataName("現金出納");
+  Book->Post(Bank, Book->Profits, Currency(100), FiscTest::Day(2000, 6, 1));  // a line: no node
+  int PassesBefore = Passes;
+  Sel1->NotifyUpdate();
+  EXPECT_EQ(Nodes(), Before);
+  EXPECT_EQ(Texts(Tree), (std::vector<String>{"資産", "  現金出納", "    小口現金", "  預金"}));
+  EXPECT_FALSE(NodeOf(Tree, Cash)->Expanded());
+  // The kept node of the child selector's object is selected again, and its pass follows.
+  EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
+  EXPECT_EQ(Passes, PassesBefore + 2);
+  // Another object in a place, or one more, makes the nodes anew.
+  Petty->Destroy();
+  Petty = FiscTest::TTestBook::Account<TFiscProperty>(Cash, "小口現金");
+  Sel1->NotifyUpdate();
+  EXPECT_EQ(Tree->NodeObject(NodeOf(Tree, Petty)), Petty);
+  FiscTest::TTestBook::Account<TFiscProperty>(Book->Assets, "普通預金");
+  Sel1->NotifyUpdate();
+  EXPECT_EQ(Texts(Tree), (std::vector<String>{"資産", "  現金出納", "    小口現金", "  預金", "  普通預金"}));
+  EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
+}
+
+TEST_F(TreeTest, AFilterByClassPassesOverAnAccountOfLinesWholeAndSeesWhatComesAmongThem) {
+  for (int I = 0; I < 5; ++I) {
+    Book->Post(Bank, Book->Profits, Currency(100 + I), FiscTest::Day(2000, 6, 1));
+    Book->Post(Cash, Book->Profits, Currency(100 + I), FiscTest::Day(2000, 6, 1));
+  }
+  int LinesAsked = 0;
+  Sel1->OnFilterItem = [&](TObject*, TObject* Data, bool& Accept) {
+    if (Data && Data->Is<TAllotNote>()) {
+      ++LinesAsked;
+      Accept = false;
+    }
+  };
+  UiTest::ShowForm(Form);
+  auto* Tree = MakeTree();
+  EXPECT_EQ(Texts(Tree), Book3);
+  EXPECT_EQ(LinesAsked, 10);
+  Sel1->FilterByClass = true;
+  LinesAsked = 0;
+  Sel1->NotifyUpdate();
+  EXPECT_EQ(Texts(Tree), Book3);
+  // Cash owns a sub-account beside its lines: each line of it is asked. Bank's once for all.
+  EXPECT_EQ(LinesAsked, 5 + 1);
+  // An account that comes among Bank's lines is seen at the next pass.
+  FiscTest::TTestBook::Account<TFiscProperty>(Bank, "定期預金");
+  Book->Post(Bank, Book->Profits, Currency(7), FiscTest::Day(2000, 6, 2));
+  Sel1->NotifyUpdate();
+  EXPECT_EQ(Texts(Tree), (std::vector<String>{"資産", "  現金", "    小口現金", "  預金", "    定期預金"}));
+}
+
 // --- Updating, and errors ------------------------------------------------------------------------
 TEST_F(TreeTest, TheTreesOwnSelectionDoesNotRebuildIt) {
   UiTest::ShowForm(Form);
