@@ -22,6 +22,17 @@ const TFiscSubject* SubjectChild(const TFiscSubject* S, int I) {
 // --- TFiscSubject ----------------------------------------------------------------------------------
 Currency TFiscSubject::GetValue() const {
   Currency Total = CarriedValue();
+  if (OnlyPlainLines()) {
+    // An account of lines alone, the browser's balance at every keystroke: the same sum, without
+    // a class test per line and with this account's side asked once.
+    const TDrCr Side = GetDrCr();
+    for (int I = 0, N = GetComponentCount(); I < N; ++I) {
+      const auto* L = static_cast<const TAllotNote*>(ComponentAt(I));
+      const Currency V = L->GetValue();
+      Total += L->GetDrCr() == Side ? V : -V;
+    }
+    return Total;
+  }
   for (int I = 0, N = GetComponentCount(); I < N; ++I)
     if (auto* C = DynCast<TFiscSubject>(ComponentAt(I))) {
       const Currency V = C->GetValue();

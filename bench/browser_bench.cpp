@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
     TDataObject* Other = Busiest(Tree, Big);
     int Lines = Big ? LineCount(Big) : 0;
     std::vector<double> Picks, Keys;
-    for (int I = 0; I < 3 && Big && Other; ++I) {
+    // BROWSER_BENCH_PICKS=N picks N times rather than three (to profile the pick).
+    const char* PicksWanted = std::getenv("BROWSER_BENCH_PICKS");
+    for (int I = 0, N = PicksWanted ? std::max(1, std::atoi(PicksWanted)) : 3; I < N && Big && Other; ++I) {
       for (TDataObject* D : {Other, Big}) {
         TTreeNode* N = NodeOf(Tree, D);
         auto T = TClock::now();

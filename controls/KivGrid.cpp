@@ -140,8 +140,24 @@ void TKivGrid::DataChange(TObject*) {
   TControlWatch Call(this);
   FRows.clear();
   FCellErrorTold = false;
-  if (FBinding.Watch(FBinding.SelectorData()))
-    DataSelector()->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
+  if (TDataObject* Owner = FBinding.Watch(FBinding.SelectorData())) {
+    // Children that the filter takes whole, by the class of all of them (an account's journal
+    // lines), are taken without asking it for each.
+    bool Accept = false;
+    bool Whole = DataSelector()->SelectChildren(Owner, Accept);
+    if (Call.Gone()) return;  // a filter freed the grid
+    if (!Whole || FBinding.Shown() != Owner || !DataSelector() || DataSelector()->Data() != Owner) {
+      // The filter changed what is shown, or must see each: the rows as the selector walks them.
+      FRows.clear();
+      if (FBinding.Watch(FBinding.SelectorData()))
+        DataSelector()->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
+    } else if (Accept) {
+      FRows.clear();  // a pass the filter ran may have collected some
+      int32_t Count = Owner->GetDataCount();
+      FRows.reserve(size_t(Count));
+      for (int32_t I = 0; I < Count; ++I) FRows.push_back({Owner->GetDatas(I), I});
+    }
+  }
   if (Call.Gone()) return;  // a filter freed the grid
   SetRowCount(FRows.empty() ? 2 : int32_t(FRows.size()) + 1);
   Invalidate();

@@ -195,6 +195,10 @@ String ReadDataModule3(TDataModule3* Module, std::string_view FormText, const St
   };
   Reader.ReadRootComponent(Module);
   CheckFieldsFilled(Module, FormFile);
+  // Both filters decide by class alone: the tree passes over an account's journal lines whole,
+  // and the grid takes them whole.
+  Module->DataSelector1->FilterByClass = true;
+  Module->DataSelector2->FilterByClass = true;
 
   // Nothing more to say of a book that is not there or did not load: its own box said why.
   if (!Root || !Root->Data()) return "";

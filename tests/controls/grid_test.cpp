@@ -136,6 +136,45 @@ TEST_F(GridTest, TheRowsAreTheAcceptedChildrenInTheirOrderOfOwnership) {
   SaveUiImage(Form, "kivgrid");
 }
 
+TEST_F(GridTest, AFilterByClassTakesAnAccountOfLinesWholeAndEveryPassSeesWhatChanged) {
+  UiTest::ShowForm(Form);
+  PostThree();
+  int Asked = 0;
+  Sel2->OnFilterItem = [&](TObject*, TObject* Data, bool& Accept) {
+    ++Asked;
+    if (!Data || !Data->Is<TAllotNote>()) Accept = false;
+  };
+  Sel2->FilterByClass = true;
+  auto* G = MakeGrid();
+  auto Objects = [G] {
+    std::vector<TDataObject*> Out;
+    for (int32_t I = 0; I < G->RowObjectCount(); ++I) Out.push_back(G->RowObject(I));
+    return Out;
+  };
+  const std::vector<TDataObject*> Lines = {Cash->GetNotes(0), Cash->GetNotes(1), Cash->GetNotes(2)};
+  EXPECT_EQ(Objects(), Lines);
+  EXPECT_EQ(Asked, 1);
+  // A new line, a line gone, a sub-account among the lines: each shows at the next pass.
+  TSlip* More = Book->Post(Cash, Book->Profits, Currency(5), FiscTest::Day(2000, 7, 1));
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(G->RowCount(), 5);
+  EXPECT_EQ(G->RowObject(3), More->GetNotes(0));
+  Slips[0]->Free();
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[1], Lines[2], More->GetNotes(0)}));
+  auto* Petty = FiscTest::TTestBook::Account<TFiscProperty>(Cash, "小口現金");
+  Asked = 0;
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[1], Lines[2], More->GetNotes(0)}));
+  EXPECT_EQ(Asked, 1 + 4);  // the selector's own account, then each child
+  // A filter that rejects the class whole leaves no row.
+  Petty->Free();
+  Sel2->OnFilterItem = [](TObject*, TObject*, bool& Accept) { Accept = false; };
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(G->RowObjectCount(), 0);
+  EXPECT_EQ(G->RowCount(), 2);
+}
+
 TEST_F(GridTest, APathThroughAMissingObjectShowsEmpty) {
   UiTest::ShowForm(Form);
   auto* Loose = new TAllotNote(Cash);
