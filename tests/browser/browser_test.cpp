@@ -252,6 +252,44 @@ TEST_F(Browser, AUsersSessionThroughBothForms) {
   EXPECT_TRUE(Application->Terminated());
 }
 
+// Whatever changed in the book since the last pass shows at the next one, though the tree passes
+// over an account's lines whole and keeps its nodes while it finds the same accounts.
+TEST_F(Browser, WhatChangedInTheBookShowsAtTheNextPass) {
+  Start();
+  TDataObject* Cash = AccountNamed(Group, "現金");
+  ASSERT_NE(Cash, nullptr);
+  Pick(Cash);
+  TCustomTreeView* Tree = Form1->KivTreeView1;
+  auto Pass = [] {
+    DataModule3->DataSelector2->NotifyUpdate();
+    UiTest::ProcessEvents();
+  };
+  // A new line: a row of the grid and the balance.
+  auto* Line = new TAllotNote(Cash);
+  Line->SetV(Currency(1234));
+  Line->SetSlip(static_cast<TAllotNote*>(LinesOf(Cash).front())->Slip());
+  Pass();
+  ExpectShown(Cash);
+  EXPECT_EQ(Form1->KivGrid1->RowObject(Form1->KivGrid1->RowObjectCount() - 1), Line);
+  // An account among the lines: a node, and no row.
+  auto* Petty = new TFiscProperty(Cash);
+  Petty->SetDataName("小口現金");
+  Pass();
+  ASSERT_NE(NodeOf(Tree, Petty), nullptr);
+  EXPECT_EQ(NodeOf(Tree, Petty)->Parent(), NodeOf(Tree, Cash));
+  ExpectShown(Cash);
+  // A rename in code relabels the node; the account gone takes its node along.
+  Petty->SetDataName("手許現金");
+  Pass();
+  EXPECT_EQ(NodeOf(Tree, Petty)->Text(), "手許現金");
+  Petty->Free();
+  Line->Free();
+  Pass();
+  EXPECT_EQ(NodeOf(Tree, Cash)->Count(), 0);
+  EXPECT_EQ(Tree->Selected(), NodeOf(Tree, Cash));
+  ExpectShown(Cash);
+}
+
 // The book without DataSelector2's account, or without the account that owns it: the controls
 // show empty texts and an empty grid, and the browser goes on working.
 TEST_F(Browser, ABookWithoutTheStoredAccountShowsNothingAndGoesOn) {
