@@ -406,7 +406,9 @@ void TKivTreeView::UpdateTree() {
   // Selecting runs Change, which moves ChildSelector; that pass finds the tree updating. A kept
   // node that is selected already is selected again all the same, as a new one would be.
   if (Reselect && Reselect == Selected()) {
-    if (CanChange(Reselect) && !Busy.Gone()) Change(Reselect);
+    // OnChanging may free the selector, whose detaching clears the nodes.
+    uint32_t Generation = FGeneration;
+    if (CanChange(Reselect) && !Busy.Gone() && Generation == FGeneration) Change(Reselect);
   } else {
     SetSelected(Reselect);
   }
