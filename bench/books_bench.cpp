@@ -99,6 +99,31 @@ void BM_KeystrokeAmount(benchmark::State& State) {
 }
 BENCHMARK(BM_KeystrokeAmount)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A digit typed into the account's look-up over the first line: the accounts narrowed to it.
+void BM_KeystrokeAccount(benchmark::State& State) {
+  Open(State.range(0));
+  SlipForm->StartNew();
+  UiTest::ShowForm(SlipForm);
+  TKivEditGrid* G = SlipForm->LinesGrid;
+  G->SetFocus();
+  G->SetCol(0);
+  G->SetRow(1);
+  UiTest::TypeToFocus("1");
+  if (!G->LookupShown()) State.SkipWithError("the look-up did not open");
+  bool Typed = false;
+  for (auto _ : State) {
+    if (Typed)
+      UiTest::PressKeyToFocus(VK_BACK);
+    else
+      UiTest::TypeToFocus("0");
+    Typed = !Typed;
+  }
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  UiTest::PressKeyToFocus(VK_ESCAPE);
+  SlipForm->Hide();
+}
+BENCHMARK(BM_KeystrokeAccount)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // Ctrl+Enter on a filled slip: posted, the windows repainted, the entry ready for the next.
 void BM_PostSlip(benchmark::State& State) {
   Open(State.range(0));

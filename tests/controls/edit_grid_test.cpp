@@ -387,6 +387,20 @@ TEST_F(EditGridTest, ALookupColumnIsEditedInTheLookupOverTheCell) {
   UiTest::PressKeyToFocus(VK_TAB);
   EXPECT_EQ(Second->Slip(), SlipB);
   EXPECT_EQ(Grid->LookupShown(), nullptr);
+
+  SCOPED_TRACE("a click on another control: it goes, with nothing chosen");
+  auto* Other = new TEdit(Form);
+  Other->SetParent(Form);
+  Other->SetBounds(300, 182, 100, 16);
+  SlipSel->SetData(SlipB);
+  TAllotNote* Third = SlipB->GetNotes(0);
+  TypeOnLookupCell(1, "家");
+  ASSERT_EQ(Grid->LookupShown(), L);
+  UiTest::Click(Other);
+  EXPECT_EQ(Grid->LookupShown(), nullptr);
+  EXPECT_FALSE(L->Visible());
+  EXPECT_TRUE(Other->Focused());
+  EXPECT_EQ(Third->Slip(), SlipB);
   EXPECT_TRUE(Errors.empty());
 }
 

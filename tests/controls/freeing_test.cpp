@@ -62,7 +62,33 @@ class FreeingTest : public ControlsTest {
     return G;
   }
 
+  // An editing grid of Lines lines of Sel2's account whose column is edited in a look-up of the
+  // line's slip, over RowSel; the column's section.
+  TEditColSection* PlaceLookupGrid(TWinControl* Parent, int Lines) {
+    for (int I = 0; I < Lines; ++I)
+      Book->Post(Cash, Book->Profits, Currency(100 + I), FiscTest::Day(2000, 7, 1));
+    RowSel = NewSelector("RowSel", nullptr);
+    ListSel = NewSelector("ListSel", nullptr);
+    ListSel->SetData(Book->Folder);
+    auto* L = Place<TKivLookup>(Parent, "KivLookup1", RowSel, "Slip");
+    L->SetListSelector(ListSel);
+    L->SetListField("SlipNo");
+    L->SetVisible(false);
+    auto* G = Place<TKivEditGrid>(Parent, "KivEditGrid1", nullptr, "");
+    G->SetBounds(0, 0, 300, 150);
+    G->SetFixedCols(0);
+    G->SetColCount(1);
+    auto* S = static_cast<TEditColSection*>(G->ColSections()->Add());
+    S->SetPropertyName("Slip.SlipNo");
+    S->SetLookup(L);
+    G->SetRowSelector(RowSel);
+    G->SetDataSelector(Sel2);
+    return S;
+  }
+
   static std::vector<TRow> Rows();
+  TDataSelector* RowSel = nullptr;
+  TDataSelector* ListSel = nullptr;
 };
 
 std::vector<FreeingTest::TRow> FreeingTest::Rows() {
@@ -309,6 +335,30 @@ std::vector<FreeingTest::TRow> FreeingTest::Rows() {
          UiTest::TypeToFocus("200");
          UiTest::PressKeyToFocus(VK_RETURN);
        }},
+      {"edit grid: OnNewRow as a look-up's choice on the new row asks for its object",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         TEditColSection* S = T.PlaceLookupGrid(P, 1);
+         static_cast<TKivEditGrid*>(S->Collection()->GetOwner())->OnNewRow =
+             [Free](TObject*, TDataObject*, TDataObject*&) { Free(); };
+         T.Sel2->NotifyUpdate();  // the new row shows
+         return static_cast<TKivEditGrid*>(S->Collection()->GetOwner());
+       },
+       [](FreeingTest&, TControl* C) {
+         auto* G = static_cast<TKivEditGrid*>(C);
+         G->SetCol(0);
+         G->SetRow(G->RowCount() - 1);
+         G->SetFocus();
+         UiTest::TypeToFocus("1");
+         ASSERT_TRUE(G->LookupShown());
+         UiTest::PressKeyToFocus(VK_RETURN);
+       }},
+      {"edit grid: the row selector's OnDataChange as the current row moves",
+       [](FreeingTest& T, TWinControl* P, F Free) {
+         TEditColSection* S = T.PlaceLookupGrid(P, 2);
+         T.RowSel->OnDataChange = [Free](TObject*) { Free(); };
+         return static_cast<TKivEditGrid*>(S->Collection()->GetOwner());
+       },
+       [](FreeingTest&, TControl* C) { static_cast<TKivEditGrid*>(C)->SetRow(2); }},
       {"grid: OnKeyDown",
        [](FreeingTest& T, TWinControl* P, F Free) {
          auto* G = T.PlaceGrid(P);
