@@ -47,6 +47,7 @@ TEST_F(BooksModulesTest, KivbooksModulesSaveBackUnchangedByteForByte) {
     std::string Before = Slurp(P);
     TFormDesigner* D = W->OpenModule(P.string());
     ASSERT_TRUE(D);
+    if (std::string(Name) == "SlipForm") SaveUiImage(W, "designer-kivbooks-slip");
     W->SaveModule(D);
     std::string After = Slurp(P);
     EXPECT_EQ(After, Before);
