@@ -5,6 +5,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractScrollArea>
 #include <cstdio>
 #include <fstream>
@@ -381,12 +382,31 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
         A >= Grid->ColCount() || B >= Grid->RowCount())
       throw EScriptError(L.Words[1] + " has no cell " + L.Words[2] + " " + L.Words[3]);
     if (Grid->Cells(A, B) != L.After(4)) throw EScriptError(L.Words[1] + " shows " + Grid->Cells(A, B));
+  } else if (Cmd == "expect-enabled") {
+    L.Need(2);
+    TComponent* C = Find(L.Words[1]);
+    bool Want = SameText(L.Words[2], "yes");
+    if (!Want && !SameText(L.Words[2], "no")) throw EScriptError("expect-enabled takes yes or no");
+    bool Enabled = false;
+    if (auto* Item = DynCast<TMenuItem>(C))
+      Enabled = Item->Enabled();
+    else if (auto* Ctl = DynCast<TControl>(C))
+      Enabled = Ctl->Enabled();
+    else
+      throw EScriptError(L.Words[1] + " is no control or menu entry");
+    if (Enabled != Want) throw EScriptError(L.Words[1] + (Enabled ? " is enabled" : " is not enabled"));
+  } else if (Cmd == "picture") {
+    L.Need(2);
+    TControl* C = FindControl(L.Words[1]);
+    Application->ProcessMessages();
+    if (!WidgetOf(C)->grab().save(QStr(L.After(2)), "PNG"))
+      throw EScriptError("cannot write the picture " + L.After(2));
   } else if (Cmd == "expect-box") {
     L.Need(1);
-    if (FBoxes.empty()) throw EScriptError("no box was shown");
-    String Last = FBoxes.back();
-    FBoxes.clear();
-    if (Last.find(L.After(1)) == String::npos) throw EScriptError("the box said " + Last);
+    if (FBoxesFrom >= FBoxes.size()) throw EScriptError("no box was shown");
+    bool Said = false;
+    for (size_t I = FBoxesFrom; I < FBoxes.size(); ++I) Said |= FBoxes[I].find(L.After(1)) != String::npos;
+    if (!Said) throw EScriptError("the box said " + FBoxes.back());
   } else if (Cmd == "expect-focus") {
     L.Need(1);
     auto* C = DynCast<TWinControl>(FindControl(L.Words[1]));
@@ -403,6 +423,8 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
 }
 
 void TScriptPlayer::Run(const TScriptLine& Line) {
+  // The boxes a check looks at are those of the last line that was not one.
+  if (Line.Words[0].rfind("expect", 0) != 0) FBoxesFrom = FBoxes.size();
   if (!RunCommand(Line)) RunCommon(Line);
 }
 

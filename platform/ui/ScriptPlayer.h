@@ -21,8 +21,11 @@
 //   expect NAME TEXT           the control shows TEXT (an edit its text, a label or form its caption)
 //   expect-cell GRID COL ROW TEXT
 //                              the string grid's cell holds TEXT
-//   expect-box TEXT            the last box shown since the last expect-box said TEXT (a part of it)
+//   expect-box TEXT            a box that the last line before the checks showed said TEXT (a
+//                              part of it)
 //   expect-focus NAME          the control has the focus
+//   expect-enabled NAME yes|no the control or menu entry can be used (or not)
+//   picture NAME FILE          the control as drawn now, written to FILE as a PNG
 // NAME is a component of the active form, else of any form (FORM.NAME names one form's).
 #pragma once
 
@@ -106,6 +109,7 @@ class TScriptPlayer {
   size_t FNext = 0;
   std::vector<int> FRunning;  // the modal forms open when each running line began
   std::vector<String> FBoxes;
+  size_t FBoxesFrom = 0;
   struct TState* FState = nullptr;
   int FStatus = 0;
   bool FDone = false;

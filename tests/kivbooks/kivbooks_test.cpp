@@ -158,6 +158,7 @@ TEST_F(Kivbooks, AYearsBooksKeptThroughTheWindowsHoldToKivtool) {
     EXPECT_EQ(T.at("残高"), K.at("Value"));
   }
   EXPECT_EQ(Read("tb.pdf").substr(0, 5), "%PDF-");
+  EXPECT_EQ(Read("main.png").substr(1, 3), "PNG");
 
   // Profit and loss, balance sheet: each account's figures; a total is its group's, the income
   // the income account's.
@@ -238,6 +239,12 @@ TEST_F(Kivbooks, APlayThatCannotGoOnEndsToldWithItsLine) {
       {"menu ファイル 終了\nkey N ctrl\n", "s.kbs:2: the program has ended"},
       {"key N ctrl\n", "s.kbs: the script ended with NewBookForm still open"},
       {"repeat 2 menu 編集 元に戻す\n", "s.kbs:1: 元に戻す cannot run now"},
+      {"expect-enabled SaveItem yes\n", "s.kbs:1: SaveItem is not enabled"},
+      {"expect-enabled MainMenu1 no\n", "s.kbs:1: MainMenu1 is enabled"},
+      {"picture BooksMainForm no/such/folder/main.png\n",
+       "s.kbs:1: cannot write the picture no/such/folder/main.png"},
+      {"click JournalGrid 9 1\n", "s.kbs:1: JournalGrid has no cell 9 1"},
+      {"expect-cell JournalGrid 0 0 x\n", "s.kbs:1: JournalGrid is no string grid"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Script);
@@ -272,6 +279,41 @@ TEST_F(Kivbooks, BoxesAndFileDialogsAreAnsweredAsTheScriptSays) {
   EXPECT_NE(P.Err.find("kivbooks: file dialog: no file given, cancelled"), std::string::npos) << P.Err;
   EXPECT_EQ(Kivtool({"get", "a.kiv", "現金", "Code"}).Out, "101\n");
   EXPECT_EQ(Kivtool({"get", "b.kiv", "Owner", "Year"}).Out, "2024\n");
+}
+
+// A book whose reading warns opens read-only unless the user agrees to go on; closing with changes
+// asks; a file that is no book is told and the book that was open stays.
+TEST_F(Kivbooks, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks) {
+  Kivtool({"new", "good.txt", "--year", "2026"});
+  std::string Text = Read("good.txt");
+  size_t At = Text.find("Code = '101'");
+  ASSERT_NE(At, std::string::npos);
+  Text.insert(At, "Cdoe = 'x'\r\n        ");
+  Spit(Dir.Path + "/bad.txt", Text);
+  Spit(Dir.Path + "/no.txt", "これは帳簿ではありません\n");
+  TRun P = PlayText(
+      // Refused to edit: nothing can change it.
+      "file bad.txt\nkey O ctrl\nexpect-box 1件の読み込みエラーがありました。\nexpect-box Cdoe\n"
+      "expect BooksMainForm bad.txt（読み取り専用） - kivbooks\n"
+      "expect-enabled NewSlipItem no\nexpect-enabled SaveItem no\n"
+      "click AccountTree 現金\nclick NameEdit\nkey A ctrl\ntype 手元\nkey Tab\nexpect NameEdit 現金\n"
+      "key J ctrl\nexpect BooksMainForm bad.txt（読み取り専用） - kivbooks\n"
+      // Agreed: editable, and a change marks the title.
+      "answer yes\nfile bad.txt\nkey O ctrl\nexpect BooksMainForm bad.txt - kivbooks\n"
+      "click AccountTree 現金\nclick NameEdit\nkey A ctrl\ntype 手元現金\nkey Tab\n"
+      "expect BooksMainForm *bad.txt - kivbooks\n"
+      // Closing asks; cancelled, it stays open.
+      "answer cancel\nmenu ファイル 終了\nexpect-box bad.txtは変更されています。保存しますか？\n"
+      "expect BooksMainForm *bad.txt - kivbooks\n"
+      // No book: asked about the changes (given up), told, and the book that was open comes back
+      // from its file; closing then asks nothing.
+      "answer no\nfile no.txt\nkey O ctrl\nexpect-box bad.txtは変更されています。保存しますか？\n"
+      "expect-box 'object' が必要です (1 行目)\n"
+      "expect BooksMainForm bad.txt - kivbooks\nclick AccountTree 現金\nexpect NameEdit 現金\n"
+      "menu ファイル 終了\n");
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Boxes(P.Err).size(), 5u) << Said(P.Err);
+  EXPECT_EQ(Read("bad.txt"), Text) << "nothing was saved";
 }
 
 TEST_F(Kivbooks, TheCommandLine) {
