@@ -786,6 +786,11 @@ int32_t TWinControl::TabOrder() const {
 }
 void TWinControl::SetTabOrder(int32_t Value) {
   if (!FParent) return;
+  if (FParent->InState(csReading)) {
+    FReadTabOrder = Value;
+    FTabOrderRead = true;
+    return;
+  }
   auto& L = FParent->FTabList;
   int Cur = L.IndexOf(this);
   if (Cur < 0) return;
@@ -809,6 +814,33 @@ void TWinControl::UpdateTabOrder() {
     if (Prev) QWidget::setTabOrder(Prev, W->FPeer->Widget());
     Prev = W->FPeer->Widget();
   }
+}
+
+void TWinControl::FixupTabList() {
+  // Each control gets the place it asked for when that place is in range and no control before it
+  // took it; the rest fill the places left, ascending, those that asked by the value asked and
+  // those that did not (a control that stores no TabOrder) by their place now. What is written
+  // afterwards then reads back into the same order.
+  int N = FTabList.Count();
+  bool Any = false;
+  for (TWinControl* W : FTabList) Any = Any || W->FTabOrderRead;
+  if (!Any) return;
+  std::vector<TWinControl*> Slots(size_t(N), nullptr);
+  std::vector<std::pair<int64_t, TWinControl*>> Rest;
+  for (int I = 0; I < N; ++I) {
+    TWinControl* W = FTabList[I];
+    bool Asked = W->FTabOrderRead;
+    W->FTabOrderRead = false;
+    if (Asked && W->FReadTabOrder >= 0 && W->FReadTabOrder < N && !Slots[size_t(W->FReadTabOrder)])
+      Slots[size_t(W->FReadTabOrder)] = W;
+    else
+      Rest.emplace_back(Asked ? int64_t(W->FReadTabOrder) : int64_t(I), W);
+  }
+  std::stable_sort(Rest.begin(), Rest.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  FTabList.Clear();
+  size_t Next = 0;
+  for (TWinControl* W : Slots) FTabList.Add(W ? W : Rest[Next++].second);
+  UpdateTabOrder();
 }
 
 bool TWinControl::CanFocus() const {
@@ -842,9 +874,11 @@ void TWinControl::ReadState(TReader* Reader) {
     TControl::ReadState(Reader);
   } catch (...) {
     --FAlignLevel;
+    FixupTabList();
     throw;
   }
   --FAlignLevel;
+  FixupTabList();
 }
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

@@ -414,6 +414,8 @@ class TWinControl : public TControl {
   void Resize() override;
   // The toolkit's focus chain in the order of TabOrder.
   void UpdateTabOrder();
+  // Puts the controls whose TabOrder was read at the places they asked for, after reading.
+  void FixupTabList();
 
  private:
   friend class TControl;
@@ -435,6 +437,10 @@ class TWinControl : public TControl {
   bool FParentCtl3D = true;
   bool FTabStop = false;
   bool FTabStopByDefault = false;
+  // A TabOrder read from a stream waits here until the parent has read all its controls: applied
+  // one by one, each would be clamped to the controls read so far.
+  bool FTabOrderRead = false;
+  int32_t FReadTabOrder = 0;
   TImeMode FImeMode = imDontCare;
 };
 

@@ -342,11 +342,15 @@ void TCustomForm::SetBorderIcons(TBorderIcons Value) {
 }
 void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
   if (FBorderStyle == Value) return;
-  // The frame changes, the client area keeps its size.
-  int32_t CW = ClientWidth(), CH = ClientHeight();
+  int32_t OldW = FrameWidth(), OldH = FrameHeight();
   FBorderStyle = Value;
-  FWidth = CW + FrameWidth();
-  FHeight = CH + FrameHeight();
+  // Read from a stream, Width and Height are already the whole window's. Set otherwise, the frame
+  // changes and the client area keeps its size: by the frames' difference, not from the client
+  // area, which is cut at 0 in a window smaller than its frame.
+  if (!InState(csReading)) {
+    FWidth = std::max(0, FWidth - OldW + FrameWidth());
+    FHeight = std::max(0, FHeight - OldH + FrameHeight());
+  }
   if (FPeer) UpdatePeer();
 }
 

@@ -385,6 +385,107 @@ TEST_F(UiForms, ABrokenStoredFormLeavesNothingBehind) {
   }
 }
 
+// Stored TabOrder values are places asked for among all the parent's controls, not among those read
+// before: a value may name a place behind controls that come later in the stream.
+TEST_F(UiForms, StoredTabOrdersPlaceTheControlsAsAskedAndWriteBackTheSame) {
+  constexpr int None = INT32_MIN;  // the edit stores no TabOrder
+  const struct {
+    const char* What;
+    std::vector<int> Stored;  // of the edits E0, E1 … in the order they are stored
+    std::vector<int> Read;    // the TabOrder each has once read
+  } Cases[] = {
+      {"in order", {0, 1, 2}, {0, 1, 2}},
+      {"reversed", {2, 1, 0}, {2, 1, 0}},
+      {"a place asked twice goes to the first", {0, 0, 2, 1, 0}, {0, 3, 2, 1, 4}},
+      {"out of range and negative fill the places left", {7, -3, 1}, {2, 0, 1}},
+      {"one that asks nothing takes the place left", {0, None, 3, 1}, {0, 2, 3, 1}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto Order = [](int V) { return V == None ? String() : "TabOrder = " + std::to_string(V); };
+    String Text = "object F: TForm\n";
+    for (size_t I = 0; I < C.Stored.size(); ++I)
+      Text += "  object E" + std::to_string(I) + ": TEdit\n    " + Order(C.Stored[I]) + "\n  end\n";
+    // A panel's controls are ordered among themselves, the same way.
+    Text += "  object P: TPanel\n    TabOrder = 99\n";
+    for (size_t I = 0; I < C.Stored.size(); ++I)
+      Text += "    object Q" + std::to_string(I) + ": TEdit\n      " + Order(C.Stored[I]) + "\n    end\n";
+    Text += "  end\nend\n";
+    auto Read = [](const String& T) {
+      auto* Form = new TForm(nullptr);
+      Form->SetDesigning(true);
+      ReadComponentText(Form, T);
+      return Form;
+    };
+    TForm* Form = Read(Text);
+    auto* P = static_cast<TWinControl*>(Form->FindComponent("P"));
+    for (size_t I = 0; I < C.Read.size(); ++I) {
+      auto* E = static_cast<TWinControl*>(Form->FindComponent("E" + std::to_string(I)));
+      auto* Q = static_cast<TWinControl*>(Form->FindComponent("Q" + std::to_string(I)));
+      EXPECT_EQ(E->TabOrder(), C.Read[I]) << I;
+      EXPECT_EQ(Q->TabOrder(), C.Read[I]) << I;
+    }
+    EXPECT_EQ(P->TabOrder(), int(C.Read.size()));
+    String First = WriteComponentText(Form);
+    Form->Destroy();
+    TForm* Again = Read(First);
+    EXPECT_EQ(WriteComponentText(Again), First);
+    Again->Destroy();
+  }
+}
+
+// A stored Width and Height are the whole window's, frame included, whichever border style follows
+// them; shown, the form still writes them, and what it writes reads back the same.
+TEST_F(UiForms, AStoredWindowSizeHoldsWhateverItsBorderStyle) {
+  const struct {
+    const char* Style;
+    int Width, Height;
+    int ClientHeight;
+  } Cases[] = {
+      {"bsDialog", 420, 340, 312}, {"bsDialog", 420, 13, 0}, {"bsDialog", 420, 0, 0},
+      {"bsNone", 420, 340, 340},   {"bsNone", 5, 0, 0},      {"bsSingle", 300, 27, 0},
+  };
+  for (const auto& C : Cases) {
+    String Text = "object F: TForm\n  Width = " + std::to_string(C.Width) +
+                  "\n  Height = " + std::to_string(C.Height) + "\n  BorderStyle = " + C.Style + "\nend\n";
+    SCOPED_TRACE(Text);
+    auto Read = [](const String& T) {
+      auto* Form = new TForm(nullptr);
+      Form->SetDesigning(true);
+      ReadComponentText(Form, T);
+      UiTest::ShowForm(Form);
+      return Form;
+    };
+    TForm* Form = Read(Text);
+    EXPECT_EQ(Form->Width(), C.Width);
+    EXPECT_EQ(Form->Height(), C.Height);
+    EXPECT_EQ(Form->ClientHeight(), C.ClientHeight);
+    String First = WriteComponentText(Form);
+    Form->Destroy();
+    TForm* Again = Read(First);
+    EXPECT_EQ(WriteComponentText(Again), First);
+    Again->Destroy();
+  }
+}
+
+// Set in code or by a designer, a border style changes the frame around the same client area.
+TEST_F(UiForms, ABorderStyleSetLaterKeepsTheClientArea) {
+  auto* Form = new TForm(nullptr);
+  Made.push_back(Form);
+  Form->SetBounds(0, 0, 420, 340);
+  Form->SetBorderStyle(bsDialog);
+  EXPECT_EQ(Form->BoundsRect(), Rect(0, 0, 420, 340));
+  Form->SetBorderStyle(bsNone);
+  EXPECT_EQ(Form->BoundsRect(), Rect(0, 0, 412, 312));
+  EXPECT_EQ(Form->ClientHeight(), 312);
+  Form->SetBorderStyle(bsSizeable);
+  EXPECT_EQ(Form->BoundsRect(), Rect(0, 0, 420, 340));
+  // A window no taller than its frame keeps its height between frames of one size.
+  Form->SetBounds(0, 0, 420, 0);
+  Form->SetBorderStyle(bsDialog);
+  EXPECT_EQ(Form->Height(), 0);
+}
+
 // --- Design state -------------------------------------------------------------------------------
 class TRecordingDesigner : public TDesignerHook {
  public:
