@@ -238,6 +238,10 @@ TClass TCustomForm::StaticClass() {
           .Unpublished()
           .Property("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch)
           .Unpublished()
+          // A form starts with a font of its own and hidden, unlike a control: both are stored
+          // whatever they hold, so that a form set to follow its parent's font or to show reads so.
+          .Property("ParentFont", &TCustomForm::ParentFont, &TCustomForm::SetParentFont)
+          .Unpublished()
           .Property("Position", &TCustomForm::Position, &TCustomForm::SetPosition)
           .Default(poDesigned)
           .Unpublished()
@@ -245,6 +249,8 @@ TClass TCustomForm::StaticClass() {
           .Default(1)
           .Unpublished()
           .Property("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight)
+          .Unpublished()
+          .Property("Visible", &TCustomForm::Visible, &TCustomForm::SetVisible)
           .Unpublished()
           .Property("WindowState", &TCustomForm::WindowState, &TCustomForm::SetWindowState)
           .Default(wsNormal)

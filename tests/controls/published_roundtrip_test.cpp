@@ -148,3 +148,42 @@ TEST(PublishedRoundTrip, EveryPropertySetOnEveryPlacedClassReadsBackAsWritten) {
   EXPECT_TRUE(Lost.empty()) << Lost.size() << " of " << Checked << " lost:\n" << All;
   EXPECT_GT(Checked, 100);
 }
+
+// The form itself, as a designer stores it: its own properties too come back as they were set.
+TEST(PublishedRoundTrip, EveryPropertySetOnAFormReadsBackAsWritten) {
+  std::vector<String> Lost;
+  int Checked = 0;
+  auto Make = [] {
+    auto* Form = new TForm(nullptr);
+    Form->SetDesigning(true);
+    return Form;
+  };
+  for (PPropInfo P : GetPropInfos(TForm::StaticClass())) {
+    if (!Simple(P)) continue;
+    TForm* Form = Make();
+    Form->SetName("RoundTrip");
+    try {
+      String Was = ValueText(Form, P);
+      Change(Form, P);
+      String Set = ValueText(Form, P);
+      if (Set == Was) {
+        Form->Destroy();
+        continue;
+      }
+      String Text = WriteComponentText(Form);
+      Form->Destroy();
+      Form = Make();
+      ReadComponentText(Form, Text);
+      ++Checked;
+      if (String Read = ValueText(Form, P); Read != Set)
+        Lost.push_back(String(P->Name) + ": set " + Set + ", read " + Read + "\n" + Text);
+    } catch (const Exception& E) {
+      Lost.push_back(String(P->Name) + ": " + E.Message());
+    }
+    Form->Destroy();
+  }
+  String All;
+  for (const String& L : Lost) All += L + "\n";
+  EXPECT_TRUE(Lost.empty()) << Lost.size() << " of " << Checked << " lost:\n" << All;
+  EXPECT_GT(Checked, 10);
+}
