@@ -148,8 +148,9 @@ class TCustomGrid : public TCustomControl {
   // lies down when the columns are wider than it is upright, and the whole is made smaller when
   // they are wider still. PageWidth and PageHeight: the printable area upright, in page pixels.
   TGridPrintLayout PrintLayout(int32_t PageWidth, int32_t PageHeight);
-  // Prints to FileName (a PDF) with Printer's title as the heading; the file appears only when
-  // every page is done (EPrinter, or what reading a cell raised, and nothing written).
+  // Prints to FileName (a PDF) with Printer's title as the heading, turning the paper as the
+  // layout says (Printer's Orientation is set); the file appears only when every page is done
+  // (EPrinter, or what reading a cell raised, and nothing written).
   void Print(TPrinter& Printer, const String& FileName);
   // Every row as a CSV record (row 0 the titles): each cell's text without the blanks around it,
   // a right-aligned number without its thousands separators so that a spreadsheet reads a
