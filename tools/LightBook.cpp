@@ -13,6 +13,9 @@
 #include <new>
 #include <random>
 #include <unordered_set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "accounting/FiscCls.h"
 #include "binding/Kiv.h"
@@ -37,6 +40,7 @@ struct TOidKey {
   bool operator==(const TOidKey&) const = default;
 };
 
+#if !defined(__SSE2__)
 // The value of each hexadecimal digit, either case; 0xFF for any other byte.
 struct THexDigits {
   uint8_t Value[256];
@@ -47,10 +51,40 @@ struct THexDigits {
   }
 };
 constexpr THexDigits HexDigits;
+#endif
+
+#if defined(__SSE2__)
+// Sixteen hexadecimal digits at D as 64 bits, taken in one go: false if any byte is no digit.
+bool PackHex16(const uint8_t* D, uint64_t& Value) {
+  __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D));
+  // Signed compares: bytes of 0x80 and more are below '0' and so no digit.
+  __m128i Lower = _mm_or_si128(B, _mm_set1_epi8(0x20));
+  __m128i IsDigit =
+      _mm_and_si128(_mm_cmpgt_epi8(B, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(B, _mm_set1_epi8('9' + 1)));
+  __m128i IsLetter = _mm_and_si128(_mm_cmpgt_epi8(Lower, _mm_set1_epi8('a' - 1)),
+                                   _mm_cmplt_epi8(Lower, _mm_set1_epi8('f' + 1)));
+  if (_mm_movemask_epi8(_mm_or_si128(IsDigit, IsLetter)) != 0xFFFF) return false;
+  __m128i Digits = _mm_and_si128(IsDigit, _mm_sub_epi8(B, _mm_set1_epi8('0')));
+  __m128i Letters = _mm_andnot_si128(IsDigit, _mm_sub_epi8(Lower, _mm_set1_epi8('a' - 10)));
+  __m128i Nibbles = _mm_or_si128(Digits, Letters);
+  // Each pair of digits (first in the low byte of a 16-bit lane) to one byte, first digit high.
+  __m128i Pairs = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(Nibbles, 4), _mm_set1_epi16(0xF0)),
+                               _mm_srli_epi16(Nibbles, 8));
+  uint64_t Bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(Pairs, Pairs)));
+  Value = __builtin_bswap64(Bytes);
+  return true;
+}
+#endif
 
 bool PackOid(std::string_view Name, TOidKey& Key) {
   if (Name.size() != 33 || (Name[0] != 'N' && Name[0] != 'n')) return false;
   const auto* D = reinterpret_cast<const uint8_t*>(Name.data()) + 1;
+#if defined(__SSE2__)
+  uint64_t Hi, Lo;
+  if (!PackHex16(D, Hi) || !PackHex16(D + 16, Lo)) return false;
+  Key = {Hi, Lo};
+  return true;
+#else
   uint64_t Part[2] = {0, 0};
   uint8_t Bad = 0;
   for (int H = 0; H < 2; ++H)
@@ -62,6 +96,7 @@ bool PackOid(std::string_view Name, TOidKey& Key) {
   if (Bad & 0xF0) return false;
   Key = {Part[0], Part[1]};
   return true;
+#endif
 }
 
 // Slips by key, made once every slip is known: open addressing in a table sized for them, each slot
@@ -106,7 +141,14 @@ class TOidTable {
   }
   // Starts fetching the slot where a lookup of K begins.
   void Prefetch(const TOidKey& K) const {
-    if (FSlots) __builtin_prefetch(&FSlots[Hash(K) & (FSize - 1)]);
+    if (!FSlots) return;
+    const TSlot* Slot = &FSlots[Hash(K) & (FSize - 1)];
+#if defined(__x86_64__) || defined(__i386__)
+    // The compiler drops a __builtin_prefetch of this address as dead code.
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char*>(Slot)));
+#else
+    __builtin_prefetch(Slot);
+#endif
   }
   static constexpr uint32_t Empty = UINT32_MAX;
   static constexpr size_t Ahead = 24;  // how far ahead a run fetches
@@ -312,7 +354,12 @@ class TLightBook {
   void ReadRecord(int Depth, uint32_t Parent);
   void CopyValue(int Depth);
   void ReadLine(uint32_t Account);
+  bool PlainLine(uint32_t Account);
+  bool FLineClassKnown = false;  // a line's class was read once, and is the model's
   TSlipRow ReadSlip();
+  uint8_t FDateBytes[10] = {};  // the last date read as an extended number, and its value
+  bool FDateBytesSeen = false;
+  double FDate = 0;
   std::string_view ShortStr() {
     Need(1);
     size_t N = *P++;
@@ -580,6 +627,67 @@ void TLightBook::ReadLine(uint32_t Account) {
   AddLine(Account, Credit, Amount, Key);
 }
 
+// A line record exactly as the writer writes it: the side, the amount and the slip in that order,
+// the slip named through the folder as the lines before named it. Read at a glance, as ReadLine
+// would read it; anything else is left to ReadLine (false, nothing read).
+bool TLightBook::PlainLine(uint32_t Account) {
+  // The class and the empty name, then the side's name and type.
+  static constexpr std::string_view Head{"\x0ATAllotNote\x00\x04\x44rCr\x07", 18};
+  static constexpr std::string_view Debtor{"\x08\x64\x63\x44\x65\x62tor\x01V", 11};
+  static constexpr std::string_view Creditor{"\x0A\x64\x63\x43reditor\x01V", 13};
+  static constexpr std::string_view SlipName{"\x04Slip\x07", 6};
+  // The longest such record, so that nothing below reads past the end.
+  constexpr size_t Longest = Head.size() + Creditor.size() + 11 + SlipName.size() + 256 + 2;
+  if (!FLineClassKnown || !FAnyLine || size_t(E - P) < Longest) return false;
+  auto At = [](const uint8_t* Q, std::string_view Text) {
+    return std::memcmp(Q, Text.data(), Text.size()) == 0;
+  };
+  const uint8_t* Q = P;
+  if (!At(Q, Head)) return false;
+  Q += Head.size();
+  bool Credit = Q[0] == Creditor[0];
+  if (Credit ? !At(Q, Creditor) : !At(Q, Debtor)) return false;
+  Q += Credit ? Creditor.size() : Debtor.size();
+  int64_t Amount;
+  switch (*Q++) {
+    case vaExtended: {
+      Currency C;
+      if (!DecodeCurrency(Q, C)) return false;
+      Amount = C.Scaled();
+      Q += 10;
+      break;
+    }
+    case vaInt8:
+      Amount = int64_t(int8_t(Q[0])) * Currency::Scale;
+      Q += 1;
+      break;
+    case vaInt16:
+      Amount = int64_t(int16_t(uint16_t(Q[0] | (Q[1] << 8)))) * Currency::Scale;
+      Q += 2;
+      break;
+    case vaInt32:
+      Amount = int64_t(int32_t(uint32_t(Q[0]) | (uint32_t(Q[1]) << 8) | (uint32_t(Q[2]) << 16) |
+                               (uint32_t(Q[3]) << 24))) *
+               Currency::Scale;
+      Q += 4;
+      break;
+    default:
+      return false;
+  }
+  if (!At(Q, SlipName)) return false;
+  Q += SlipName.size();
+  size_t Len = *Q++, HeadLen = FLineHead.size();
+  std::string_view Ref(reinterpret_cast<const char*>(Q), Len);
+  if (Len != HeadLen + 34 || Ref[HeadLen] != '.' || Ref.substr(0, HeadLen) != FLineHead) return false;
+  TOidKey Key;
+  if (!PackOid(Ref.substr(HeadLen + 1), Key)) return false;
+  Q += Len;
+  if (Q[0] != vaNull || Q[1] != vaNull) return false;
+  P = Q + 2;
+  AddLine(Account, Credit, Amount, Key);
+  return true;
+}
+
 TLightBook::TSlipRow TLightBook::ReadSlip() {
   TSlipRow Row;
   bool HasSummary = false, HasDate = false, HasNo = false;
@@ -604,10 +712,16 @@ TLightBook::TSlipRow TLightBook::ReadSlip() {
         Row.Date = I;
       } else if (T == vaExtended) {
         Need(10);
-        Extended V = DecodeExtended(P);
+        // Slips come by the day: the bytes of the slip before are mostly the same.
+        if (!FDateBytesSeen || std::memcmp(P, FDateBytes, 10) != 0) {
+          Extended V = DecodeExtended(P);
+          if (!std::isfinite(V) || std::fabs(V) > Extended(DBL_MAX)) NotLight("a slip's date");
+          std::memcpy(FDateBytes, P, 10);
+          FDate = double(V);
+          FDateBytesSeen = true;
+        }
         P += 10;
-        if (!std::isfinite(V) || std::fabs(V) > Extended(DBL_MAX)) NotLight("a slip's date");
-        Row.Date = double(V);
+        Row.Date = FDate;
       } else {
         NotLight("a slip's date");
       }
@@ -633,6 +747,7 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
   if (Depth > MaxStreamNesting - 8) NotLight("deep nesting");
   if (P >= FForgetAt) Forget();
   const uint8_t* Begin = P;
+  if (Parent != UINT32_MAX && !FAccountKeeps[Parent] && PlainLine(Parent)) return;
   Need(1);
   if ((*P & 0xF0) == 0xF0) NotLight("a record with flags");
   std::string_view ClassName = ShortStr();
@@ -642,6 +757,7 @@ void TLightBook::ReadRecord(int Depth, uint32_t Parent) {
   if (K.Kind == kLine) {
     if (Parent == UINT32_MAX) NotLight("a line outside an account");
     if (!Name.empty()) NotLight("a line with a name");
+    FLineClassKnown = true;
     ReadLine(Parent);
     // A depreciable asset's lines are read into the tree as well.
     if (FAccountKeeps[Parent]) FOut.append(reinterpret_cast<const char*>(Begin), size_t(P - Begin));
