@@ -360,6 +360,11 @@ void TDataObject::PrefetchForDestroy() const {
   if (FSerial && ObjectIndex) ObjectIndex->PrefetchSlot(this);
 }
 
+void TDataObject::PrefetchForReferrer() const {
+  if (FExtra) __builtin_prefetch(FExtra, 1);
+  TComponent::PrefetchForReferrer();
+}
+
 void TDataObject::SetName(const String& NewName) {
   if (!FSerial || !ObjectIndex || Name() == NewName) return TComponent::SetName(NewName);
   ObjectIndex->Unlink(this);

@@ -398,20 +398,26 @@ struct TOwnedList::TNameIndex {
       I = (I + 1) & Mask();
     return I;
   }
-  TComponent* Find(std::string_view Name) const {
-    return Slots.empty() ? nullptr : Slots[Probe(Name, HashOf(Name))].Component;
+  TComponent* Find(std::string_view Name, uint32_t Hash) const {
+    return Slots.empty() ? nullptr : Slots[Probe(Name, Hash)].Component;
   }
-  void Prefetch(std::string_view Name, int Stage) const {
+  TComponent* Find(std::string_view Name) const { return Find(Name, HashOf(Name)); }
+  void Prefetch(uint32_t Hash, int Stage) const {
     if (Slots.empty()) return;
-    uint32_t Hash = HashOf(Name);
     size_t I = Home(Hash);
     if (Stage == 0) return __builtin_prefetch(&Slots[I]);
-    // The slot should be at hand by now (and at the last stage the component): fetch the first
-    // component whose hash matches, or its name, which the comparison reads.
+    // The slot should be at hand by now (and at each later stage what the stage before fetched):
+    // fetch the first component whose hash matches, then its name, which the comparison reads,
+    // then what a reference to it reaches.
     for (; Slots[I].Component; I = (I + 1) & Mask())
       if (Slots[I].Hash == Hash) {
-        if (Stage == 1) return __builtin_prefetch(Slots[I].Component);
-        return __builtin_prefetch(TClassesInternals::NameOf(Slots[I].Component).data());
+        const TComponent* C = Slots[I].Component;
+        if (Stage == 1) {
+          __builtin_prefetch(C);
+          return __builtin_prefetch(reinterpret_cast<const char*>(C) + 64);
+        }
+        if (Stage == 2) return __builtin_prefetch(TClassesInternals::NameOf(C).data());
+        return TClassesInternals::PrefetchForReferrer(C);
       }
   }
   // The first component of a name keeps the entry, as names are unique among an owner's.
@@ -722,7 +728,30 @@ TComponent* TComponent::FindComponent(std::string_view Name) const {
 }
 
 void TClassesInternals::PrefetchName(const TComponent* Owner, std::string_view Name, int Stage) {
-  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(Name, Stage);
+  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(NameHash(Name), Stage);
+}
+
+uint32_t TClassesInternals::NameHash(std::string_view Name) {
+  return TOwnedList::TNameIndex::HashOf(Name);
+}
+
+TComponent* TClassesInternals::FindComponent(const TComponent* Owner, std::string_view Name, uint32_t Hash) {
+  if (Name.empty() || !Owner->FOwned) return nullptr;
+  TOwnedList* List = Owned(Owner);
+  if (!List->Index) return Owner->FindComponent(Name);  // builds the index once the list is long
+  return List->Index->Find(Name, Hash);
+}
+
+void TClassesInternals::PrefetchName(const TComponent* Owner, std::string_view Name, uint32_t Hash,
+                                     int Stage) {
+  if (Name.empty()) return;
+  if (TOwnedList* List = Owned(Owner); List && List->Index) List->Index->Prefetch(Hash, Stage);
+}
+
+void TComponent::PrefetchForReferrer() const {
+  // A notification block that recording the free notification appends to.
+  if (FFreeNotifies && !(FFreeNotifies & 1))
+    __builtin_prefetch(reinterpret_cast<const void*>(FFreeNotifies), 1);
 }
 
 void TComponent::InsertComponent(TComponent* Component) {

@@ -363,6 +363,9 @@ class TComponent : public TPersistent {
 
  protected:
   ~TComponent() override;
+  // Called a little before a reference to this component is assigned while a stream's references
+  // are resolved, to start fetching what recording the referrer reaches.
+  virtual void PrefetchForReferrer() const;
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
   void SetStateFlag(TComponentStateFlag Flag, bool On) {

@@ -47,7 +47,14 @@ struct TClassesInternals {
   // does not wait for those cache misses, in three stages a little apart, each once the one before
   // is at hand: the index slot (Stage 0), the component it names (1), that component's name (2).
   static void PrefetchName(const TComponent* Owner, std::string_view Name, int Stage = 0);
+  // The same two with the name's hash (NameHash) taken once by a caller that looks up many names:
+  // FindComponent's answer, and its fetches ahead, Stage 3 reaching what a reference to the
+  // component found touches there (see PrefetchForReferrer).
+  static uint32_t NameHash(std::string_view Name);
+  static TComponent* FindComponent(const TComponent* Owner, std::string_view Name, uint32_t Hash);
+  static void PrefetchName(const TComponent* Owner, std::string_view Name, uint32_t Hash, int Stage);
   static void PrefetchForDestroy(const TComponent* C);
+  static void PrefetchForReferrer(const TComponent* C) { C->PrefetchForReferrer(); }
   static bool HasFixups(const TCollectionItem* Item) { return Item->FHasFixups; }
   static void SetHasFixups(TCollectionItem* Item, bool Value) { Item->FHasFixups = Value; }
 

@@ -1252,7 +1252,25 @@ void TReader::MoveDottedToPending() {
 }
 
 void TReader::ResolveDotted(std::exception_ptr& First) {
-  String Head;         // one buffer for every first segment: the lookup takes a string
+  String Head;  // one buffer for every first segment: the lookup takes a string
+  // Where each name's first dot stands and the hash of what follows it, taken once for the
+  // fetches ahead and the lookup, in a ring that spans the farthest of them.
+  struct TNameAhead {
+    uint32_t Hash;
+    uint32_t Dot;  // UINT32_MAX: no dot
+  };
+  TNameAhead Ring[32];
+  size_t HashedUpto = FDottedNext;
+  auto Hashed = [&](size_t J) -> const TNameAhead& {
+    for (; HashedUpto <= J; ++HashedUpto) {
+      std::string_view Text = FDotted[HashedUpto].Text();
+      size_t D = Text.find('.');
+      TNameAhead& A = Ring[HashedUpto % 32];
+      A.Dot = D == std::string_view::npos ? UINT32_MAX : uint32_t(D);
+      A.Hash = D == std::string_view::npos ? 0 : TClassesInternals::NameHash(Text.substr(D + 1));
+    }
+    return Ring[J % 32];
+  };
   FForgetAt = FStart;  // the names come again in stream order
   FForgotten = 0;
   size_t Discarded = 0;
@@ -1291,15 +1309,17 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     // so that the lookups overlap instead of each waiting for memory.
     auto Ahead = [&](size_t J, int Stage) {
       if (J >= FDotted.size() || !FDotted[J].Target) return;
-      std::string_view Next = FDotted[J].Text();
-      if (size_t D = Next.find('.'); D != std::string_view::npos)
-        TClassesInternals::PrefetchName(Found, Next.substr(D + 1), Stage);
+      const TNameAhead& A = Hashed(J);
+      if (A.Dot != UINT32_MAX)
+        TClassesInternals::PrefetchName(Found, FDotted[J].Text().substr(A.Dot + 1u), A.Hash, Stage);
     };
     Ahead(I + 24, 0);
     Ahead(I + 16, 1);
     Ahead(I + 8, 2);
+    Ahead(I + 4, 3);
     std::string_view Rest = Name.substr(Dot + 1);
-    TComponent* Ref = SameText(Rest, "Owner") ? Found : Found->FindComponent(Rest);
+    TComponent* Ref =
+        SameText(Rest, "Owner") ? Found : TClassesInternals::FindComponent(Found, Rest, Hashed(I).Hash);
     TObject* Target = F.Target;
     PPropInfo Prop = F.Prop;
     uint32_t ObjIndex = F.ObjIndex;
