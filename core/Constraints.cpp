@@ -122,14 +122,18 @@ unsigned TDataObject::ConstraintsTo(TDataObject* Referred) {
 
 void TDataObject::AddConstraint(TDataObject* Referrer) {
   if (!Referrer) return;
+  // Every type is told of the destruction, and free notification goes both ways, so that a
+  // deny-delete referrer that goes first leaves the list, and one destroyed unchecked under it
+  // refuses late. A deny-delete referrer is told from the referrer list (TakeLastWatcher).
   if (Referrer->ConstraintsTo(this) & KindBit(ctDenyDelete)) {
     int32_t I = GetReferrerCount();
     while (I-- > 0 && GetReferrer(I) != Referrer) {
     }
     if (I < 0) AddReferrer(Referrer);
+    Referrer->FreeNotificationOneWay(this);
+    SetStateFlag(csFreeNotification, true);
+    return;
   }
-  // Every type is told of the destruction; free notification goes both ways, so a deny-delete
-  // referrer that goes first leaves the list, and one destroyed unchecked under it refuses late.
   FreeNotification(Referrer);
 }
 
@@ -137,9 +141,20 @@ void TDataObject::RemoveConstraint(TDataObject* Referrer) {
   for (int32_t I = 0, N = GetReferrerCount(); I < N; ++I)
     if (GetReferrer(I) == Referrer) {
       RemoveReferrerAt(uint32_t(I));
-      if (FExtra->Count == 0) ReleaseExtraIfEmpty();
+      if (FExtra->Count == 0) {
+        ReleaseExtraIfEmpty();
+        DropFreeNotificationFlag();
+      }
+      // The referrer leaves the list, not the free notification: a later destruction still
+      // tells it, and it finds nothing pointing here. Of two going together neither needs it.
+      if (!InState(csDestroying) && !Referrer->InState(csDestroying)) FreeNotification(Referrer);
       return;
     }
+}
+
+TComponent* TDataObject::TakeLastWatcher() {
+  if (!FExtra || FExtra->Count == 0) return nullptr;
+  return FExtra->Items()[--FExtra->Count];
 }
 
 void TDataObject::SetConstraintRefData(TDataObject*& Field, TDataObject* Value) {

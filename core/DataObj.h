@@ -129,10 +129,13 @@ class TDataObject : public TComponent {
  protected:
   ~TDataObject() override;
   void PrefetchForReferrer() const override;  // the referrer list a deny-delete reference joins
+  // The deny-delete referrers hear of this object's destruction from its referrer list, last one
+  // first: a slip needs no second list of its lines for that.
+  TComponent* TakeLastWatcher() override;
 
  private:
   friend struct TDataObjectIndex;
-  void PrefetchForDestroy() const override;   // its slot in the global lookup's index
+  void PrefetchForDestroy() const override;  // its slot in the global lookup's index
   // What few objects have, in one block allocated when first needed: the deny-delete referrers
   // (a slip's lines) after the head, and the change handler and DataName apart, as only some
   // objects (the accounts) have those. A slip's bookkeeping is then one small block.

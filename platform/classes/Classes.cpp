@@ -595,11 +595,18 @@ void TComponent::Destroy() {
   Destroying();
   if (InState(csFixups)) RemoveFixupsOfInstance(this);
   ForgetLoadedComponent(this);
-  // Tell the registrants, the last one first; each may unregister others while it runs.
+  // Tell the watchers and the registrants, the last one first; each may unregister others, or
+  // become a watcher, while it runs.
   TNotifyList Notifies(FFreeNotifies);
-  while (!Notifies.Empty()) {
-    TComponent* C = Notifies.Last();
-    Notifies.Delete(Notifies.Count() - 1);
+  for (;;) {
+    TComponent* C = TakeLastWatcher();
+    if (C) {
+      Internals::RemoveNotification(this, C);  // told once, as a watcher
+    } else {
+      if (Notifies.Empty()) break;
+      C = Notifies.Last();
+      Notifies.Delete(Notifies.Count() - 1);
+    }
     Internals::RemoveNotification(C, this);
     try {
       C->Notification(this, opRemove);
@@ -816,6 +823,19 @@ void TComponent::FreeNotification(TComponent* Component) {
   Notifies.Add(Component);
   FState.Include(csFreeNotification);
   Component->FreeNotification(this);
+}
+
+void TComponent::FreeNotificationOneWay(TComponent* Watcher) {
+  if (!Watcher || Watcher == this) return;
+  TNotifyList Notifies(FFreeNotifies);
+  for (uint32_t I = Notifies.Count(); I-- > 0;)
+    if (Notifies[I] == Watcher) return;
+  Notifies.Add(Watcher);
+  FState.Include(csFreeNotification);
+}
+
+void TComponent::DropFreeNotificationFlag() {
+  if (!FFreeNotifies) FState.Exclude(csFreeNotification);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* Component) {

@@ -366,6 +366,15 @@ class TComponent : public TPersistent {
   // Called a little before a reference to this component is assigned while a stream's references
   // are resolved, to start fetching what recording the referrer reaches.
   virtual void PrefetchForReferrer() const;
+  // Components told of this one's destruction besides the free-notification registrants, each
+  // once, before them: the last one is taken out and answered, null when none is left. A data
+  // object keeps its deny-delete referrers so, in the list that counts them.
+  virtual TComponent* TakeLastWatcher() { return nullptr; }
+  // Half of FreeNotification: Watcher hears of this component's destruction, while this one hears
+  // of Watcher's through Watcher's TakeLastWatcher.
+  void FreeNotificationOneWay(TComponent* Watcher);
+  // Clears csFreeNotification once no registrant is left (a watcher of TakeLastWatcher went).
+  void DropFreeNotificationFlag();
   virtual void ValidateRename(TComponent* Component, const String& CurName, const String& NewName);
   virtual void ValidateInsert(TComponent*) {}
   void SetStateFlag(TComponentStateFlag Flag, bool On) {

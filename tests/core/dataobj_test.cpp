@@ -1046,6 +1046,63 @@ TEST_F(ReferenceTest, DestroyingATreeReferredToFromOutsideRefusesLate) {
   EXPECT_EQ(R->FDeny, nullptr);
 }
 
+// Counts the removal notifications it receives for one component.
+class TCountingItem : public TItem {
+  KIV_CLASS(TCountingItem, TItem)
+ public:
+  explicit TCountingItem(TComponent* AOwner) : TItem(AOwner) {}
+  void Notification(TComponent* Component, TOperation Operation) override {
+    if (Component == Watched && Operation == opRemove) ++Told;
+    TItem::Notification(Component, Operation);
+  }
+  const TComponent* Watched = nullptr;
+  int Told = 0;
+};
+TClass TCountingItem::StaticClass() {
+  static const TClassInfo Info = TClassBuilder<TCountingItem>().Build();
+  return &Info;
+}
+
+// Whatever a referrer did with its references to an object, the object's unchecked destruction
+// tells it exactly once, leaves it pointing to nothing destroyed, and refuses late only for a
+// deny-delete reference still in place; the referrer then goes without touching what went.
+TEST_F(ReferenceTest, EveryReferrerIsToldOnceOfADestruction) {
+  struct TCase {
+    const char* Name;
+    void (*Steps)(TItem* Referrer, TItem* Target, TItem* Other);
+    bool Raises;
+  } Cases[] = {
+      {"deny", [](TItem* R, TItem* T, TItem*) { R->SetDeny(T); }, true},
+      {"deny set twice", [](TItem* R, TItem* T, TItem*) { R->SetDeny(T), R->SetDeny(T); }, true},
+      {"deny withdrawn", [](TItem* R, TItem* T, TItem*) { R->SetDeny(T), R->SetDeny(nullptr); }, false},
+      {"deny moved on", [](TItem* R, TItem* T, TItem* O) { R->SetDeny(T), R->SetDeny(O); }, false},
+      {"plain, then deny", [](TItem* R, TItem* T, TItem*) { R->SetPlain(T), R->SetDeny(T); }, true},
+      {"deny, then plain", [](TItem* R, TItem* T, TItem*) { R->SetDeny(T), R->SetPlain(T); }, true},
+      {"deny withdrawn, plain kept",
+       [](TItem* R, TItem* T, TItem*) { R->SetDeny(T), R->SetPlain(T), R->SetDeny(nullptr); }, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* Target = new TItem(Targets);
+    auto* Other = new TItem(Targets);
+    auto* Referrer = new TCountingItem(Referrers);
+    Referrer->Watched = Target;
+    C.Steps(Referrer, Target, Other);
+    bool Raised = false;
+    try {
+      Target->Destroy();
+    } catch (const EConstraintError&) {
+      Raised = true;
+    }
+    EXPECT_EQ(Raised, C.Raises);
+    EXPECT_EQ(Referrer->Told, 1);
+    EXPECT_EQ(Referrer->FPlain, nullptr);
+    EXPECT_NE(Referrer->FDeny, Target);
+    Referrer->Free();  // reads every property, and the sanitizer run shows a stale link
+    Other->Free();
+  }
+}
+
 TEST_F(ReferenceTest, ReferrerListIsReleasedWhenEmptyAndSelfReferenceBlocks) {
   R->SetDeny(T);
   R->SetDeny(nullptr);
