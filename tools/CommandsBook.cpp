@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <exception>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "accounting/Costs.h"
 #include "accounting/FiscCls.h"
 #include "binding/Kiv.h"
 #include "depreciation/Deprec.h"
@@ -66,6 +69,114 @@ void ForEachAccount(TFiscSubject* Root, int Depth, F&& Fn) {
       ForEachAccount(static_cast<TFiscSubject*>(C), Depth + 1, Fn);
   }
 }
+
+// The four yearly columns of every account, made in one walk of the tree from the lines up, where
+// each column read through its property walks the whole subtree again at every level above. Only
+// kinds that keep the subject's own computation are summed here, by its rules to the letter (the
+// same order of additions, the same first error of a column); any other kind (the income account,
+// a kind of another library) answers through its own operations.
+class TYearTotals {
+ public:
+  struct TColumn {
+    Currency Value;
+    std::exception_ptr Error;
+    Currency Get() const {
+      if (Error) std::rethrow_exception(Error);
+      return Value;
+    }
+  };
+  struct TTotals {
+    TColumn Initial, Dr, Cr, Value;
+  };
+  // The totals of S, or null when S is no kind summed here.
+  const TTotals* Of(const TFiscSubject* S) {
+    if (!Summed(S)) return nullptr;
+    if (auto It = FDone.find(S); It != FDone.end()) return &It->second;
+    TTotals T = Make(S);
+    return &FDone.emplace(S, std::move(T)).first->second;
+  }
+
+ private:
+  // By the C++ type, which tells a kind from one made from it without a class description.
+  static bool Summed(const TComponent* C) {
+    static const std::type_info* const Kinds[] = {
+        &typeid(TFiscSubject),        &typeid(TFiscProperty),      &typeid(TFiscLoss),
+        &typeid(TFiscDebt),           &typeid(TFiscCapital),       &typeid(TFiscProfit),
+        &typeid(TFiscPrivateCapital), &typeid(TFiscLedger),        &typeid(TBuyingCost),
+        &typeid(TConsumption),        &typeid(TInventoryProperty), &typeid(TDeprecProperty),
+        &typeid(TInvisibleProperty)};
+    const std::type_info& Type = typeid(*C);
+    return std::any_of(std::begin(Kinds), std::end(Kinds),
+                       [&](const std::type_info* K) { return *K == Type; });
+  }
+  static bool IsPlainLine(const TComponent* C) { return typeid(*C) == typeid(TAllotNote); }
+  template <class F>
+  static TColumn Try(F&& Fn) {
+    TColumn C;
+    try {
+      C.Value = Fn();
+    } catch (const Exception&) {
+      C.Error = std::current_exception();
+    }
+    return C;
+  }
+  // What a child gives its parent: a plain line its own amount, a summed kind its totals, any other
+  // subject its operations.
+  TTotals OfChild(const TFiscSubject* C) {
+    if (IsPlainLine(C)) {
+      auto* L = static_cast<const TAllotNote*>(C);
+      return {{}, {L->TAllotNote::GetDrValue(), {}}, {L->TAllotNote::GetCrValue(), {}}, {L->V(), {}}};
+    }
+    if (const TTotals* T = Of(C)) return *T;
+    return {Try([&] { return C->GetInitialCarryover(); }), Try([&] { return C->GetDrValue(); }),
+            Try([&] { return C->GetCrValue(); }), Try([&] { return C->GetValue(); })};
+  }
+  static void Add(TColumn& Total, const TColumn& Part) {
+    if (Total.Error) return;
+    if (Part.Error)
+      Total.Error = Part.Error;
+    else
+      Total.Value += Part.Value;
+  }
+  // Adds Part on the side of Child as the subject does: the child's amount first, then the sides.
+  static void AddSided(TColumn& Total, const TColumn& Part, const TFiscSubject* S,
+                       const TFiscSubject* Child) {
+    if (Total.Error) return;
+    if (Part.Error) {
+      Total.Error = Part.Error;
+      return;
+    }
+    try {
+      Total.Value += Child->GetDrCr() == S->GetDrCr() ? Part.Value : -Part.Value;
+    } catch (const Exception&) {
+      Total.Error = std::current_exception();
+    }
+  }
+  TTotals Make(const TFiscSubject* S) {
+    TTotals T;
+    T.Initial.Value = T.Value.Value = S->CarriedValue();
+    for (int I = 0, N = S->GetComponentCount(); I < N; ++I) {
+      TComponent* Child = S->ComponentAt(I);
+      auto* C = DynCast<TFiscSubject>(Child);
+      if (!C) {
+        // Passed over by all but the carry-over, for which every child must be a subject.
+        if (!T.Initial.Error) try {
+            As<TFiscSubject>(Child);
+          } catch (const Exception&) {
+            T.Initial.Error = std::current_exception();
+          }
+        continue;
+      }
+      TTotals Part = OfChild(C);
+      AddSided(T.Initial, Part.Initial, S, C);
+      Add(T.Dr, Part.Dr);
+      Add(T.Cr, Part.Cr);
+      AddSided(T.Value, Part.Value, S, C);
+    }
+    return T;
+  }
+  std::unordered_map<const TFiscSubject*, TTotals> FDone;
+};
 
 // Cells whose computation raises stay empty; the error is shown and the command fails at the end.
 // One fault (a journal line without a slip) makes every account above it and every column fail
@@ -178,6 +289,7 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
   TPropReader OID("OID"), DataName("DataName"), Code("Code"), DrCr("DrCr"), Initial("InitialCarryOver"),
       DrValue("DrValue"), CrValue("CrValue"), Value("Value");
   TCellGuard Cell;
+  TYearTotals Totals;
   for (const auto& Entry : Accounts) {
     auto* S = Entry.first;  // named, not bound: the lambdas below capture it
     auto Depth = Entry.second;
@@ -187,7 +299,12 @@ static int RunBalance(const TCommand&, const TArgs& Args) {
     auto Amount = [&](const char* Column, auto Read) {
       Row.push_back(Cell(S, Column, [&] { return TReport::TCell::Amount(Read()); }));
     };
-    if (!Period.Given) {
+    if (const TYearTotals::TTotals* T = Period.Given ? nullptr : Totals.Of(S)) {
+      Amount("InitialCarryOver", [&] { return T->Initial.Get(); });
+      Amount("DrValue", [&] { return T->Dr.Get(); });
+      Amount("CrValue", [&] { return T->Cr.Get(); });
+      Amount("Value", [&] { return T->Value.Get(); });
+    } else if (!Period.Given) {
       Amount("InitialCarryOver", [&] { return Initial.Curr(S); });
       Amount("DrValue", [&] { return DrValue.Curr(S); });
       Amount("CrValue", [&] { return CrValue.Curr(S); });

@@ -439,6 +439,107 @@ TEST_F(CommandsTest, OneFaultInManyCellsIsToldOnce) {
   EXPECT_NE(L[1].find(" more cells: 伝票のない仕訳データです"), std::string::npos) << L[1];
 }
 
+// The four yearly columns of balance against the model's own properties read on the same tree, for
+// trees the accounts of a book do not usually make: every figure is the model's, and a column the
+// model cannot compute is empty with the model's message, in the light read and in the whole tree.
+TEST_F(CommandsTest, BalanceColumnsAreTheModelsOwnOnOddTrees) {
+  struct TCase {
+    const char* Name;
+    void (*Odd)(TFiscLedger* Ledger, TFiscSubject* Cash, TSlip* Slip);
+  } Cases[] = {
+      {"as made", [](TFiscLedger*, TFiscSubject*, TSlip*) {}},
+      {"a slip among an account's children",
+       [](TFiscLedger*, TFiscSubject* Cash, TSlip*) { new TSlip(Cash); }},
+      {"an income account inside the revenue group",
+       [](TFiscLedger* L, TFiscSubject*, TSlip*) { new TFiscIncome(L->GetProfit()); }},
+      {"an income account inside the capital group",
+       [](TFiscLedger* L, TFiscSubject*, TSlip*) { new TFiscIncome(L->GetCapital()); }},
+      {"lines without a slip and of the other side",
+       [](TFiscLedger* L, TFiscSubject* Cash, TSlip* Slip) {
+         Post(Cash, dcCreditor, Currency(7), nullptr);
+         Post(L->GetDebt(), dcDebtor, Currency(40), Slip);
+         Post(L, dcCreditor, Currency(3), Slip);
+       }},
+  };
+  const char* Columns[] = {"InitialCarryOver", "DrValue", "CrValue", "Value"};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* Book = new TAccountBook(nullptr);
+    Book->SetYear(2024);
+    auto* Ledger = new TFiscLedger(Book);
+    auto* Assets = new TFiscProperty(Ledger);
+    auto* Cash = new TFiscProperty(Assets);
+    Cash->SetCarriedValue(Currency(1000));
+    auto* Bank = new TFiscProperty(Assets);
+    auto* Loans = new TFiscDebt(Assets);  // a sub-account of the other side
+    Loans->SetCarriedValue(Currency(250));
+    new TFiscLoss(Ledger);
+    new TFiscDebt(Ledger);
+    auto* Capitals = new TFiscCapital(Ledger);
+    new TFiscPrivateCapital(Capitals);
+    auto* Sales = new TFiscProfit(new TFiscProfit(Ledger));
+    new TFiscIncome(Book);
+    auto* Folder = new TSlipFolder(Book);
+    auto* Slip = new TSlip(nullptr);
+    Slip->SetDate(EncodeDate(2024, 3, 1));
+    Folder->BindSlip(Slip);
+    Post(Cash, dcDebtor, Currency::FromScaled(12345), Slip);
+    Post(Sales, dcCreditor, Currency::FromScaled(12345), Slip);
+    Post(Bank, dcCreditor, Currency(500), Slip);
+    Post(Loans, dcDebtor, Currency(500), Slip);
+    C.Odd(Ledger, Cash, Slip);
+
+    // Each row's cells as the model gives them: the amount, or the message of its error.
+    std::vector<std::vector<std::string>> Want;
+    std::function<void(TFiscSubject*)> Collect = [&](TFiscSubject* S) {
+      std::vector<std::string> Row{S->Name()};
+      for (const char* Column : Columns) try {
+          Row.push_back(CurrToStr(GetCurrProp(S, GetPropInfo(S->ClassType(), Column))));
+        } catch (const Exception& E) {
+          Row.push_back("error: " + E.Message());
+        }
+      Want.push_back(Row);
+      for (int I = 0; I < S->GetComponentCount(); ++I)
+        if (S->ComponentAt(I)->Is<TFiscSubject>() && !S->ComponentAt(I)->Is<TAllotNote>())
+          Collect(static_cast<TFiscSubject*>(S->ComponentAt(I)));
+    };
+    Collect(Ledger);
+    Collect(Book->GetIncome());
+    std::string F = Path("odd.kiv");
+    SaveAndFree(Book, F);
+
+    for (const char* Read : {"", "tree"}) {
+      SCOPED_TRACE(*Read ? Read : "default");
+      setenv("KIVTOOL_READ", Read, 1);
+      TRun R = Run({"balance", F, "--tsv"});
+      unsetenv("KIVTOOL_READ");
+      auto Rows = Lines(R.Out);
+      ASSERT_EQ(Rows.size(), Want.size() + 1) << R.Out;
+      bool Failed = false;
+      for (size_t I = 0; I < Want.size(); ++I) {
+        std::vector<std::string> Cells;
+        std::stringstream Line(Rows[I + 1]);
+        for (std::string Cell; std::getline(Line, Cell, '\t');) Cells.push_back(Cell);
+        Cells.resize(9);
+        EXPECT_EQ(Cells[0], Want[I][0]);
+        for (size_t K = 0; K < 4; ++K) {
+          const std::string& Expected = Want[I][K + 1];
+          if (Expected.rfind("error: ", 0) == 0) {
+            Failed = true;
+            EXPECT_EQ(Cells[5 + K], "") << Want[I][0] << " " << Columns[K];
+            EXPECT_NE(R.Err.find(Expected.substr(7)), std::string::npos) << R.Err;
+          } else {
+            Currency Got;
+            EXPECT_TRUE(TryStrToCurr(Cells[5 + K], Got) && CurrToStr(Got) == Expected)
+                << Want[I][0] << " " << Columns[K] << ": " << Cells[5 + K] << " for " << Expected;
+          }
+        }
+      }
+      EXPECT_EQ(R.Code, Failed ? 1 : 0) << R.Err;
+    }
+  }
+}
+
 // Two sets of the same file at once take turns: the second waits for the lock of the first, then
 // reads the file that the first saved. Here the test is the first: it holds the lock while the
 // tool starts, and saves a changed book the way a set does, by renaming it over the file.
