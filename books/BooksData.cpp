@@ -2,6 +2,7 @@
 #include "books/BooksData.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "accounting/StandardChart.h"
 #include "binding/FileLock.h"
@@ -246,6 +247,25 @@ void TBooksData::RemoveSlipCluster(TSlip* Slip) {
   FHistory.Remove(Slip);
 }
 
+namespace {
+// An account's lines stay in the order of their slips' dates (and numbers on one date), so that
+// its ledger and running balance read as a ledger does whatever order the slips were entered or
+// corrected in: Note goes before the first line of a later slip. Looked for from the end, where a
+// new slip's lines go.
+void PlaceByDate(TAllotNote* Note, TDateTime Date, int32_t No) {
+  TComponent* Account = Note->Owner();
+  int32_t At = Note->GetComponentIndex();
+  for (int32_t I = At - 1; I >= 0; --I) {
+    auto* Line = DynCast<TAllotNote>(Account->ComponentAt(I));
+    if (!Line) continue;
+    TSlip* S = Line->Slip();
+    if (S && (S->Date() < Date || (S->Date() == Date && S->SlipNo() <= No))) break;
+    At = I;
+  }
+  if (At != Note->GetComponentIndex()) Note->SetComponentIndex(At);
+}
+}  // namespace
+
 TSlip* TBooksData::PostSlip(TSlip* Editing, TDateTime Date, const String& Summary,
                             const std::vector<TEntryLine>& Lines) {
   RequireEditable();
@@ -274,6 +294,7 @@ TSlip* TBooksData::PostSlip(TSlip* Editing, TDateTime Date, const String& Summar
     Slip->SetSummary(Summary);
     for (const TEntryLine& L : Lines) {
       auto* Note = new TAllotNote(L.Account);
+      PlaceByDate(Note, Date, Editing ? No : INT32_MAX);
       Note->SetSlip(Slip);
       Note->SetDrCr(L.Side);
       Note->SetV(L.Amount);

@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractScrollArea>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -164,12 +165,24 @@ TCustomForm* TScriptPlayer::ActiveForm() {
   return nullptr;
 }
 
+namespace {
+// The program's forms: the application's (shown or not yet) and the other windows that are forms.
+std::vector<TCustomForm*> Forms() {
+  std::vector<TCustomForm*> Out;
+  for (int I = 0; Application && I < Application->GetComponentCount(); ++I)
+    if (auto* F = DynCast<TCustomForm>(Application->ComponentAt(I))) Out.push_back(F);
+  for (QWidget* W : QApplication::topLevelWidgets())
+    if (TCustomForm* F = FormOf(W); F && std::find(Out.begin(), Out.end(), F) == Out.end()) Out.push_back(F);
+  return Out;
+}
+}  // namespace
+
 TComponent* TScriptPlayer::Find(const String& Name) {
   size_t Dot = Name.find('.');
   if (Dot != String::npos) {
     String FormName = Name.substr(0, Dot);
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (TCustomForm* F = FormOf(W); F && SameText(F->Name(), FormName))
+    for (TCustomForm* F : Forms())
+      if (SameText(F->Name(), FormName))
         if (TComponent* C = F->FindComponent(Name.substr(Dot + 1))) return C;
     throw EScriptError("no control " + Name);
   }
@@ -178,8 +191,8 @@ TComponent* TScriptPlayer::Find(const String& Name) {
     if (SameText(Active->Name(), Name)) return Active;
     if (TComponent* C = Active->FindComponent(Name)) return C;
   }
-  for (QWidget* W : QApplication::topLevelWidgets())
-    if (TCustomForm* F = FormOf(W); F && F != Active) {
+  for (TCustomForm* F : Forms())
+    if (F != Active) {
       if (SameText(F->Name(), Name)) return F;
       if (TComponent* C = F->FindComponent(Name)) return C;
     }
@@ -375,13 +388,21 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
     if (C->GetText() != Want) throw EScriptError(L.Words[1] + " shows " + C->GetText());
   } else if (Cmd == "expect-cell") {
     L.Need(3);
-    auto* Grid = DynCast<TStringGrid>(FindControl(L.Words[1]));
+    auto* Grid = DynCast<TCustomGrid>(FindControl(L.Words[1]));
     int32_t A = 0, B = 0;
-    if (!Grid) throw EScriptError(L.Words[1] + " is no string grid");
+    if (!Grid) throw EScriptError(L.Words[1] + " is no grid");
     if (!TryStrToInt(L.Words[2], A) || !TryStrToInt(L.Words[3], B) || A < 0 || B < 0 ||
         A >= Grid->ColCount() || B >= Grid->RowCount())
       throw EScriptError(L.Words[1] + " has no cell " + L.Words[2] + " " + L.Words[3]);
-    if (Grid->Cells(A, B) != L.After(4)) throw EScriptError(L.Words[1] + " shows " + Grid->Cells(A, B));
+    if (Grid->CellText(A, B) != L.After(4)) throw EScriptError(L.Words[1] + " shows " + Grid->CellText(A, B));
+  } else if (Cmd == "expect-shown") {
+    L.Need(2);
+    TControl* C = FindControl(L.Words[1]);
+    bool Want = SameText(L.Words[2], "yes");
+    if (!Want && !SameText(L.Words[2], "no")) throw EScriptError("expect-shown takes yes or no");
+    TWidgetPeer* P = TUiImpl::PeerOf(C);
+    bool Shown = P && P->Widget()->isVisible();
+    if (Shown != Want) throw EScriptError(L.Words[1] + (Shown ? " is shown" : " is not shown"));
   } else if (Cmd == "expect-enabled") {
     L.Need(2);
     TComponent* C = Find(L.Words[1]);

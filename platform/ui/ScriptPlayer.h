@@ -20,7 +20,8 @@
 //   repeat N|all LINE          LINE run N times, or as long as it runs (at least once)
 //   expect NAME TEXT           the control shows TEXT (an edit its text, a label or form its caption)
 //   expect-cell GRID COL ROW TEXT
-//                              the string grid's cell holds TEXT
+//                              the grid's cell shows TEXT
+//   expect-shown NAME yes|no   the control is on the screen (or not)
 //   expect-box TEXT            a box that the last line before the checks showed said TEXT (a
 //                              part of it)
 //   expect-focus NAME          the control has the focus

@@ -309,3 +309,36 @@ TEST_F(BooksDataTest, ADraftsLinesArePostedOrTheFirstFaultIsNamed) {
   Draft->Destroy();
   BooksData = nullptr;
 }
+
+// An account's lines read in date order however the slips came: one entered later with an earlier
+// date, and one corrected to another date, go among the others by date, and on one date by number;
+// the running balance follows that order, and undo and redo keep it.
+TEST_F(BooksDataTest, AnAccountsLinesStayInDateOrderWhateverOrderTheSlipsCameIn) {
+  auto Cash = [&] {
+    std::vector<std::pair<int32_t, Currency>> Out;  // slip number, running balance
+    TFiscSubject* C = A("101");
+    for (int I = 0; I < C->GetComponentCount(); ++I)
+      if (auto* L = DynCast<TAllotNote>(C->ComponentAt(I)))
+        Out.emplace_back(L->Slip()->SlipNo(), L->RunningBalance());
+    return Out;
+  };
+  Post("2026/01/10", "売上", Pair("101", "601", 1000));              // 1
+  Post("2026/01/20", "売上", Pair("101", "601", 2000));              // 2
+  Post("2026/01/05", "仕入", Pair("501", "101", 300));               // 3, before both
+  TSlip* Four = Post("2026/01/10", "売上", Pair("101", "601", 40));  // 4, after 1 on its date
+  using V = std::vector<std::pair<int32_t, Currency>>;
+  EXPECT_EQ(Cash(), (V{{3, Yen(-300)}, {1, Yen(700)}, {4, Yen(740)}, {2, Yen(2740)}}));
+  const String Before = Text();
+  // Slip 4 corrected to the month's last day goes last.
+  D->PostSlip(Four, D->ParseDate("2026/01/31"), "売上", Pair("101", "601", 40));
+  EXPECT_EQ(Cash(), (V{{3, Yen(-300)}, {1, Yen(700)}, {2, Yen(2700)}, {4, Yen(2740)}}));
+  D->History().Undo();
+  EXPECT_EQ(Text(), Before);
+  D->History().Redo();
+  EXPECT_EQ(Cash(), (V{{3, Yen(-300)}, {1, Yen(700)}, {2, Yen(2700)}, {4, Yen(2740)}}));
+  // Slip 3 corrected to slip 1's date goes after it, by number.
+  TSlip* Three = D->Folder()->GetSlip(2);
+  ASSERT_EQ(Three->SlipNo(), 3);
+  D->PostSlip(Three, D->ParseDate("2026/01/10"), "仕入", Pair("501", "101", 300));
+  EXPECT_EQ(Cash(), (V{{1, Yen(1000)}, {3, Yen(700)}, {2, Yen(2700)}, {4, Yen(2740)}}));
+}

@@ -1,8 +1,9 @@
 // kivbooks as shipped: the built program played offscreen from a script as a person keeps books in
-// it (journey.kbs beside this file), every figure of the reports it exported held to what kivtool
-// says of the book it saved; and the player's own failures, told with the script's line.
+// it, every figure of the reports it exported held to what kivtool says of the book it saved; and
+// the player's own failures, told with the script's line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -75,6 +76,262 @@ std::vector<std::string> Boxes(const std::string& Err) {
   return Out;
 }
 
+// An amount as the table writes it ("2,000,000") in units.
+long long Units(const std::string& Text) {
+  long long V = 0;
+  for (char C : Text)
+    if (C >= '0' && C <= '9') V = V * 10 + (C - '0');
+  return Text.find('-') == std::string::npos ? V : -V;
+}
+// Units as the windows show them: digits grouped by three.
+std::string Shown(long long V) {
+  std::string D = std::to_string(V < 0 ? -V : V), Out;
+  for (size_t I = 0; I < D.size(); ++I) {
+    if (I > 0 && (D.size() - I) % 3 == 0) Out += ',';
+    Out += D[I];
+  }
+  return (V < 0 ? "-" : "") + Out;
+}
+
+struct TLine {
+  std::string Account, Debit, Credit;  // the account's code, one amount of the two
+};
+struct TSlipText {
+  std::string Date, Summary;
+  std::vector<TLine> Lines;
+};
+
+// The twenty slips of the session, numbered 1 to 20 as entered: the compound one fourth, the one
+// refused while it does not balance eleventh (its credit typed 121,000 first), the one taken from
+// an earlier slip's suggestion thirteenth.
+const std::vector<TSlipText> Slips = {
+    {"2026/01/04", "元入金の預け入れ", {{"111", "2,000,000", ""}, {"401", "", "2,000,000"}}},
+    {"2026/01/05", "現金の引き出し", {{"101", "200,000", ""}, {"111", "", "200,000"}}},
+    {"2026/01/08", "商品の仕入れ", {{"501", "330,000", ""}, {"302", "", "330,000"}}},
+    {"2026/01/12",
+     "売上と送料",
+     {{"101", "98,000", ""},
+      {"130", "52,000", ""},
+      {"512", "1,500", ""},
+      {"601", "", "150,000"},
+      {"101", "", "1,500"}}},
+    {"2026/01/20", "電気代", {{"513", "12,340", ""}, {"111", "", "12,340"}}},
+    {"2026/01/25", "家賃", {{"526", "80,000", ""}, {"111", "", "80,000"}}},
+    {"2026/01/31", "買掛金の支払い", {{"302", "330,000", ""}, {"111", "", "330,000"}}},
+    {"2026/02/02", "パソコンの購入", {{"164", "240,000", ""}, {"111", "", "240,000"}}},
+    {"2026/02/05", "売掛金の入金", {{"111", "52,000", ""}, {"130", "", "52,000"}}},
+    {"2026/02/10", "切手代", {{"515", "840", ""}, {"101", "", "840"}}},
+    {"2026/02/14", "売上", {{"101", "120,000", ""}, {"601", "", "120,000"}}},
+    {"2026/02/20", "電話代", {{"515", "7,700", ""}, {"111", "", "7,700"}}},
+    {"2026/02/25", "家賃", {{"526", "80,000", ""}, {"111", "", "80,000"}}},
+    {"2026/03/03", "商品の仕入れ", {{"501", "154,000", ""}, {"101", "", "154,000"}}},
+    {"2026/03/09", "文房具", {{"520", "3,300", ""}, {"101", "", "3,300"}}},
+    {"2026/03/15", "売上", {{"101", "210,000", ""}, {"601", "", "210,000"}}},
+    {"2026/03/20", "電気代", {{"513", "11,880", ""}, {"111", "", "11,880"}}},
+    {"2026/03/25", "家賃", {{"526", "80,000", ""}, {"111", "", "80,000"}}},
+    {"2026/03/28", "交通費", {{"514", "2,400", ""}, {"101", "", "2,400"}}},
+    {"2026/03/31", "事業主への支出", {{"180", "100,000", ""}, {"111", "", "100,000"}}},
+};
+constexpr size_t Refused = 10, Suggested = 12;
+// Slip 10 as corrected, and slip 12, deleted.
+const TSlipText Corrected = {"2026/02/10", "切手とはがき", {{"515", "1,470", ""}, {"101", "", "1,470"}}};
+constexpr int Deleted = 12;
+
+// A slip typed with the keyboard from the date: Tab to the summary, Tab into the lines; each
+// line's account by its code in the look-up (Enter takes it), then its debit and Enter, Tab on to
+// the next line, or Tab past the debit to its credit and Enter, which goes on to the next line.
+std::string TypedSlip(const TSlipText& S) {
+  std::string Out = "click DateEdit\nkey A ctrl\ntype " + S.Date + "\nkey Tab\nkey A ctrl\ntype " +
+                    S.Summary + "\nkey Tab\nexpect-focus LinesGrid\n";
+  for (const TLine& L : S.Lines) {
+    Out += "type " + L.Account + "\nkey Return\n";
+    if (!L.Debit.empty())
+      Out += "type " + L.Debit + "\nkey Return\nkey Tab\n";
+    else
+      Out += "key Tab\ntype " + L.Credit + "\nkey Return\n";
+  }
+  return Out;
+}
+
+// The session: a new book, carried-over values, the twenty slips, one corrected and one deleted,
+// an account added, renamed and recoded, a depreciable asset, saved; the whole session undone
+// and redone, opened again, the reports exported, the ledger of 現金 by month, closed.
+std::string Journey() {
+  std::string S =
+      R"(# --- A new book: the year and the owner typed into the dialog, saved under a name at once ---
+key N ctrl
+expect-focus YearEdit
+key A ctrl
+type 2026
+key Tab
+type 山田商店
+key Return
+expect BooksMainForm 無題 - kivbooks
+file new.kiv
+key S ctrl
+expect BooksMainForm new.kiv - kivbooks
+# --- Carried-over values of the cash and the owner's capital ---
+click AccountTree 現金
+click CarriedEdit
+key A ctrl
+type 150,000
+key Tab
+click AccountTree 元入金
+click CarriedEdit
+key A ctrl
+type 150000
+key Tab
+expect BooksMainForm *new.kiv - kivbooks
+# --- Twenty slips ---
+key J ctrl
+expect-focus DateEdit
+)";
+  for (size_t I = 0; I < Slips.size(); ++I) {
+    S += "# slip " + std::to_string(I + 1) + "\n";
+    if (I == Refused) {
+      TSlipText Typed = Slips[I];
+      Typed.Lines[1].Credit = "121,000";
+      S += TypedSlip(Typed) + R"(key Return ctrl
+expect-box 貸借が一致しません。差額: -1,000
+expect DifferenceText 差額: -1,000
+expect NoText 11
+click LinesGrid 2 2
+type 120,000
+key Return
+expect DifferenceText 差額: 0（貸借一致）
+)";
+    } else if (I == Suggested) {
+      // The summary typed offers January's rent; a double click copies its lines, still editable.
+      S += "click DateEdit\nkey A ctrl\ntype " + Slips[I].Date + R"(
+click SummaryEdit
+key A ctrl
+type 家
+expect-cell SuggestGrid 1 1 2026/01/25
+expect-cell SuggestGrid 2 1 家賃
+double-click SuggestGrid 2 1
+expect SummaryEdit 家賃
+expect-cell LinesGrid 0 1 526 地代家賃
+expect-cell LinesGrid 2 2 80,000
+expect-cell LinesGrid 1 2
+click LinesGrid 1 1
+type 8,000
+key Return
+expect DifferenceText 差額: -72,000
+click LinesGrid 1 1
+type 80,000
+key Return
+)";
+    } else {
+      S += TypedSlip(Slips[I]);
+    }
+    S += "expect DifferenceText 差額: 0（貸借一致）\nkey Return ctrl\nexpect NoText " +
+         std::to_string(I + 2) + "\n";
+  }
+  S += R"(click SlipForm.CloseButton
+expect BooksMainForm *new.kiv - kivbooks
+# --- Slip 10 corrected: another summary and amount ---
+slip 10
+key E ctrl
+click SummaryEdit
+key A ctrl
+type 切手とはがき
+click LinesGrid 1 1
+type 1,470
+key Return
+click LinesGrid 2 2
+type 1,470
+key Return
+key Return ctrl
+expect-shown SlipForm no
+# --- Slip 12 deleted, confirmed in the box ---
+window BooksMainForm
+slip 12
+answer yes
+key Delete ctrl
+expect-box 削除
+# --- An account below 水道光熱費, renamed and given another code ---
+click AccountTree 水道光熱費
+key K ctrl
+expect-focus AccNameEdit
+type 水道代
+key Tab
+type 5131
+key Return
+click AccountTree 水道代
+click NameEdit
+key A ctrl
+type 上下水道代
+key Tab
+click CodeEdit
+key A ctrl
+type 5135
+key Tab
+click AccountTree 上下水道代
+# --- The computer described as a depreciable asset ---
+click AccountTree 工具器具備品
+click AcquiredEdit
+key A ctrl
+type 2026/02/02
+key Tab
+click AcValueEdit
+key A ctrl
+type 240,000
+key Tab
+click DurableEdit
+key A ctrl
+type 4
+key Tab
+click OccEdit
+key A ctrl
+type 80
+key Tab
+# --- Saved under the year's name ---
+file 2026.kiv
+key S ctrl shift
+expect BooksMainForm 2026.kiv - kivbooks
+# --- The whole session undone gives the new book; all of it redone the saved one ---
+key Z ctrl
+key Z ctrl
+key Y ctrl
+key Z ctrl shift
+key Z ctrl
+repeat all menu 編集 元に戻す
+expect BooksMainForm *2026.kiv - kivbooks
+file undone.kiv
+menu ファイル 名前を付けて保存
+repeat all menu 編集 やり直し
+file redone.kiv
+menu ファイル 名前を付けて保存
+# --- Opened again ---
+file 2026.kiv
+key O ctrl
+expect BooksMainForm 2026.kiv - kivbooks
+# --- The reports as CSV, the trial balance printed too ---
+key F5
+file tb.csv
+click CsvButton
+file tb.pdf
+click PdfButton
+click ReportForm.CloseButton
+key F6
+file pl.csv
+click CsvButton
+click ReportForm.CloseButton
+key F7
+file bs.csv
+click CsvButton
+click ReportForm.CloseButton
+key F8
+file dep.csv
+click CsvButton
+click ReportForm.CloseButton
+# --- The ledger of 現金 by month ---
+click AccountTree 現金
+key M ctrl
+)";
+  return S;
+}
+
 class Kivbooks : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(Dir.Path.empty()); }
@@ -110,9 +367,75 @@ class Kivbooks : public ::testing::Test {
 }  // namespace
 
 TEST_F(Kivbooks, AYearsBooksKeptThroughTheWindowsHoldToKivtool) {
-  TRun P = Play(std::string(KIV_TEST_SOURCE_DIR) + "/journey.kbs");
+  // The slips the book ends with, by number.
+  std::map<int, TSlipText> Final;
+  for (size_t I = 0; I < Slips.size(); ++I)
+    if (int No = int(I + 1); No != Deleted) Final[No] = No == 10 ? Corrected : Slips[I];
+  // The ledger of 現金 by month shows each month's debits, credits and the balance after them.
+  // Below the titles the carried-over value, then a row a month.
+  std::string Script = Journey() + "expect-cell MonthGrid 4 1 150,000\n";
+  long long Cash = 150000;
+  for (int M = 1; M <= 12; ++M) {
+    long long Dr = 0, Cr = 0;
+    for (const auto& [No, S] : Final)
+      for (const TLine& L : S.Lines)
+        if (L.Account == "101" && std::stoi(S.Date.substr(5, 2)) == M)
+          (L.Debit.empty() ? Cr : Dr) += Units(L.Debit.empty() ? L.Credit : L.Debit);
+    Cash += Dr - Cr;
+    std::string Row = std::to_string(M + 1);
+    Script += "expect-cell MonthGrid 1 " + Row + " " + Shown(Dr) + "\nexpect-cell MonthGrid 2 " + Row + " " +
+              Shown(Cr) + "\nexpect-cell MonthGrid 4 " + Row + " " + Shown(Cash) + "\n";
+  }
+  // Its lines in the main window, each with the running balance after it.
+  Cash = 150000;
+  int Row = 0;
+  for (const auto& [No, S] : Final)
+    for (const TLine& L : S.Lines)
+      if (L.Account == "101") {
+        Cash += Units(L.Debit) - Units(L.Credit);
+        Script +=
+            "expect-cell BooksMainForm.LedgerGrid 5 " + std::to_string(++Row) + " " + Shown(Cash) + "\n";
+      }
+  Script +=
+      "# --- Closing unchanged asks nothing ---\nwindow BooksMainForm\npicture BooksMainForm main.png\n"
+      "menu ファイル 終了\n";
+  Spit(Dir.Path + "/journey.kbs", Script);
+  TRun P = Play("journey.kbs");
   ASSERT_EQ(P.Code, 0) << Said(P.Err);
-  EXPECT_EQ(Boxes(P.Err), std::vector<std::string>{}) << Said(P.Err);
+  // The refusal and the deletion's question, and no other box.
+  std::vector<std::string> Told = Boxes(P.Err);
+  ASSERT_EQ(Told.size(), 2u) << Said(P.Err);
+  EXPECT_NE(Told[0].find("貸借が一致しません。差額: -1,000"), std::string::npos) << Told[0];
+  EXPECT_NE(Told[1].find("伝票 No.12「電話代」を削除しますか？"), std::string::npos) << Told[1];
+
+  // The journal is the slips typed, corrected and deleted, line by line.
+  std::map<int, TSlipText> Journal;
+  for (const TRow& R : KivtoolCsv({"journal", "2026.kiv"})) {
+    TSlipText& S = Journal[std::stoi(R.at("SlipNo"))];
+    S.Date = R.at("Date");
+    S.Summary = R.at("Summary");
+    bool Debit = R.at("DrCr") == "dcDebtor";
+    S.Lines.push_back({R.at("AccountCode"), Debit ? R.at("Amount") : "", Debit ? "" : R.at("Amount")});
+  }
+  ASSERT_EQ(Journal.size(), Final.size());
+  for (const auto& [No, Want] : Final) {
+    SCOPED_TRACE("slip " + std::to_string(No));
+    ASSERT_TRUE(Journal.count(No));
+    const TSlipText& Got = Journal[No];
+    std::string Date = Want.Date;
+    for (char& C : Date)
+      if (C == '/') C = '-';
+    EXPECT_EQ(Got.Date, Date);
+    EXPECT_EQ(Got.Summary, Want.Summary);
+    // The book keeps a slip's lines with their accounts, so they come in the chart's order.
+    auto Key = [](const TSlipText& S) {
+      std::vector<std::tuple<std::string, long long, long long>> K;
+      for (const TLine& L : S.Lines) K.emplace_back(L.Account, Units(L.Debit), Units(L.Credit));
+      std::sort(K.begin(), K.end());
+      return K;
+    };
+    EXPECT_EQ(Key(Got), Key(Want));
+  }
 
   // The new book is the chart kivtool makes.
   Kivtool({"new", "fresh.kiv", "--year", "2026", "--owner", "山田商店"});
@@ -244,7 +567,9 @@ TEST_F(Kivbooks, APlayThatCannotGoOnEndsToldWithItsLine) {
       {"picture BooksMainForm no/such/folder/main.png\n",
        "s.kbs:1: cannot write the picture no/such/folder/main.png"},
       {"click JournalGrid 9 1\n", "s.kbs:1: JournalGrid has no cell 9 1"},
-      {"expect-cell JournalGrid 0 0 x\n", "s.kbs:1: JournalGrid is no string grid"},
+      {"expect-cell NameEdit 0 0 x\n", "s.kbs:1: NameEdit is no grid"},
+      {"expect-cell JournalGrid 1 0 x\n", "s.kbs:1: JournalGrid shows 日付"},
+      {"expect-shown SlipForm yes\n", "s.kbs:1: SlipForm is not shown"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Script);
@@ -282,7 +607,8 @@ TEST_F(Kivbooks, BoxesAndFileDialogsAreAnsweredAsTheScriptSays) {
 }
 
 // A book whose reading warns opens read-only unless the user agrees to go on; closing with changes
-// asks; a file that is no book is told and the book that was open stays.
+// asks; a slip copied to another date; a file that is no book is told and the book that was open
+// stays.
 TEST_F(Kivbooks, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks) {
   Kivtool({"new", "good.txt", "--year", "2026"});
   std::string Text = Read("good.txt");
@@ -297,7 +623,7 @@ TEST_F(Kivbooks, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks) {
       "expect BooksMainForm bad.txt（読み取り専用） - kivbooks\n"
       "expect-enabled NewSlipItem no\nexpect-enabled SaveItem no\n"
       "click AccountTree 現金\nclick NameEdit\nkey A ctrl\ntype 手元\nkey Tab\nexpect NameEdit 現金\n"
-      "key J ctrl\nexpect BooksMainForm bad.txt（読み取り専用） - kivbooks\n"
+      "key J ctrl\nexpect-shown SlipForm no\n"
       // Agreed: editable, and a change marks the title.
       "answer yes\nfile bad.txt\nkey O ctrl\nexpect BooksMainForm bad.txt - kivbooks\n"
       "click AccountTree 現金\nclick NameEdit\nkey A ctrl\ntype 手元現金\nkey Tab\n"
@@ -305,14 +631,31 @@ TEST_F(Kivbooks, ABookReadWithWarningsOpensReadOnlyAndClosingWithChangesAsks) {
       // Closing asks; cancelled, it stays open.
       "answer cancel\nmenu ファイル 終了\nexpect-box bad.txtは変更されています。保存しますか？\n"
       "expect BooksMainForm *bad.txt - kivbooks\n"
-      // No book: asked about the changes (given up), told, and the book that was open comes back
-      // from its file; closing then asks nothing.
-      "answer no\nfile no.txt\nkey O ctrl\nexpect-box bad.txtは変更されています。保存しますか？\n"
-      "expect-box 'object' が必要です (1 行目)\n"
-      "expect BooksMainForm bad.txt - kivbooks\nclick AccountTree 現金\nexpect NameEdit 現金\n"
+      // A slip, then copied to another date: the same lines, a number of its own.
+      "key J ctrl\nclick DateEdit\nkey A ctrl\ntype 5/10\nkey Tab\nkey A ctrl\ntype 会費\nkey Tab\n"
+      "type 528\nkey Return\ntype 3,000\nkey Return\nkey Tab\ntype 101\nkey Return\nkey Tab\ntype 3,000\n"
+      "key Return\nkey Return ctrl\nclick SlipForm.CloseButton\n"
+      "slip 1\nkey D ctrl\nexpect-shown SlipForm yes\nexpect SummaryEdit 会費\n"
+      "click DateEdit\nkey A ctrl\ntype 6/10\nkey Return ctrl\nexpect NoText 3\nclick SlipForm.CloseButton\n"
+      "file copied.kiv\nkey S ctrl shift\nexpect BooksMainForm copied.kiv - kivbooks\n"
+      // No book: told, and the book that was open comes back; closing then asks nothing.
+      "file no.txt\nkey O ctrl\nexpect-box 'object' が必要です (1 行目)\n"
+      "expect BooksMainForm copied.kiv - kivbooks\nclick AccountTree 手元現金\n"
       "menu ファイル 終了\n");
   ASSERT_EQ(P.Code, 0) << Said(P.Err);
-  EXPECT_EQ(Boxes(P.Err).size(), 5u) << Said(P.Err);
+  EXPECT_EQ(Boxes(P.Err).size(), 4u) << Said(P.Err);
+  auto Journal = KivtoolCsv({"journal", "copied.kiv"});
+  ASSERT_EQ(Journal.size(), 4u);
+  for (size_t I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(Journal[I].at("SlipNo"), I < 2 ? "1" : "2");
+    EXPECT_EQ(Journal[I].at("Date"), I < 2 ? "2026-05-10" : "2026-06-10");
+    EXPECT_EQ(Journal[I].at("Summary"), "会費");
+    EXPECT_EQ(Journal[I].at("Amount"), "3000");
+  }
+  EXPECT_EQ(Journal[2].at("AccountCode") + Journal[3].at("AccountCode"),
+            Journal[0].at("AccountCode") + Journal[1].at("AccountCode"));
+  EXPECT_EQ(Kivtool({"get", "copied.kiv", "手元現金", "Code"}).Out, "101\n");
   EXPECT_EQ(Read("bad.txt"), Text) << "nothing was saved";
 }
 
