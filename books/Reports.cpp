@@ -158,8 +158,10 @@ void Depreciation(TAccountBook* Book, TReportTable& T) {
       {"未償却残高", "Deprec.CarringValue", true},
   };
   T.AddColumn("科目", TReportTable::alLeft);
+  // Every column but the method holds a number, so they line up on the right.
   for (const TColumn& C : Columns)
-    T.AddColumn(C.Title, C.Amount ? TReportTable::alRight : TReportTable::alLeft);
+    T.AddColumn(C.Title,
+                std::string_view(C.Path) == "Deprec.Mode" ? TReportTable::alLeft : TReportTable::alRight);
   TBuilder B(T);
   TFiscLedger* L = Book->GetLedger();
   if (!L) return;
