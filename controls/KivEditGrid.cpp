@@ -401,6 +401,14 @@ void TKivEditGrid::KeyPress(char& Key) {
   TKivGrid::KeyPress(Key);
 }
 
+void TKivEditGrid::TextTyped(const String& Text) {
+  if (!EditorMode() && LookupOf(Col())) {
+    ShowLookup(Text);
+    return;
+  }
+  TKivGrid::TextTyped(Text);
+}
+
 void TKivEditGrid::DblClick() {
   if (LookupOf(Col())) {
     TControlWatch Call(this);

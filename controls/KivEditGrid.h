@@ -119,6 +119,7 @@ class TKivEditGrid : public TKivGrid, public TLookupHost {
   // Tab goes on to the next editable cell (Shift+Tab back to the one before).
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char& Key) override;
+  void TextTyped(const String& Text) override;
   void DblClick() override;
   bool SelectCell(int32_t ACol, int32_t ARow) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;

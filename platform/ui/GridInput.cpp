@@ -84,6 +84,15 @@ void TCustomGrid::KeyPress(char& Key) {
   Key = 0;
 }
 
+void TCustomGrid::TextTyped(const String& Text) {
+  if (Text.empty() || !FOptions.Contains(goEditing) || FEditorMode || InState(csDesigning)) return;
+  TControlWatch Alive(this);
+  ShowEditor();
+  if (Alive.Gone() || !FEditorMode) return;
+  SetEditorText(Text);
+  SetEditText(FCol, FRow, Text);
+}
+
 void TCustomGrid::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TControlWatch Alive(this);
   TCustomControl::MouseDown(Button, Shift, X, Y);

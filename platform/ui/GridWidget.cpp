@@ -3,6 +3,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
+#include <QtGui/QInputMethodEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
 
@@ -61,6 +62,7 @@ class TGridWidget : public TPeerWidget<QWidget> {
         HBar(new QScrollBar(Qt::Horizontal, this)),
         Editor(new TGridEditor(Grid, this)) {
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
     setMouseTracking(false);
     VBar->hide();
     HBar->hide();
@@ -78,6 +80,20 @@ class TGridWidget : public TPeerWidget<QWidget> {
   bool Syncing = false;
 
  protected:
+  void keyPressEvent(QKeyEvent* E) override {
+    if (KeyPressed(E)) return;
+    const QString Text = E->text();
+    auto* G = DynCast<TCustomGrid>(Control());
+    if (G && !Designing() && !Text.isEmpty() && Text[0].unicode() >= 0x80 &&
+        !(E->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+      return TUiImpl::GridTyped(G, KStr(Text));
+    QWidget::keyPressEvent(E);
+  }
+  void inputMethodEvent(QInputMethodEvent* E) override {
+    auto* G = DynCast<TCustomGrid>(Control());
+    if (G && !Designing() && !E->commitString().isEmpty()) TUiImpl::GridTyped(G, KStr(E->commitString()));
+    E->accept();
+  }
   // With goTabs, Tab moves between the cells (the grid's KeyDown), not to the next control.
   bool focusNextPrevChild(bool Next) override {
     auto* G = DynCast<TCustomGrid>(Control());
@@ -143,6 +159,10 @@ void TUiImpl::GridEditorLeft(TCustomGrid* Grid) {
     QTimer::singleShot(0, Editor, [Editor] {
       if (Editor && Editor->FGrid && Editor->isVisible()) Editor->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void TUiImpl::GridTyped(TCustomGrid* Grid, const String& Text) {
+  CallGuarded(Grid, [&] { Grid->TextTyped(Text); });
 }
 
 void TUiImpl::GridScrolled(TCustomGrid* Grid, bool Vertical, int Value) {

@@ -175,6 +175,9 @@ class TCustomGrid : public TCustomControl {
   virtual bool CommitEditor(int32_t ACol, int32_t ARow, const String& Text);
   // Enter in the editor: closes it keeping its text.
   virtual void EditorReturn();
+  // Text typed on a cell that no key press carries (kana and kanji, an input method's): the editor
+  // opens with it, as a typed character opens it.
+  virtual void TextTyped(const String& Text);
   // Closes the editor keeping its text; false when CommitEditor refused it.
   bool CloseEditor() { return HideEditor(true); }
   // Closes the editor dropping its text.

@@ -188,6 +188,7 @@ struct TUiImpl {
   static void GridEditorKey(TCustomGrid* Grid, int Key);
   static void GridEditorLeft(TCustomGrid* Grid);
   static void GridScrolled(TCustomGrid* Grid, bool Vertical, int Value);
+  static void GridTyped(TCustomGrid* Grid, const String& Text);
 };
 
 namespace UiImpl {

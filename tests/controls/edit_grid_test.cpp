@@ -70,19 +70,18 @@ class EditGridTest : public ControlsTest {
     SlipSel->NotifyUpdate();
     return L;
   }
-  // Puts the current cell on (0, ARow) and types Text there: a key typed on the cell opens the
-  // look-up with it; a text the keyboard sends no key press for (kana, kanji) after F2.
+  // Puts the current cell on (0, ARow) and types Text there: its first character, a digit or a
+  // kanji alike, opens the look-up, which has the focus for the rest.
   void TypeOnLookupCell(int32_t ARow, const String& Text) {
     Grid->SetCol(0);
     Grid->SetRow(ARow);
     Grid->SetFocus();
-    if (uint8_t(Text[0]) >= 0x80) {
-      UiTest::PressKeyToFocus(VK_F2);
-      UiTest::TypeToFocus(Text);
-      return;
-    }
-    UiTest::TypeToFocus(Text.substr(0, 1));
-    if (Text.size() > 1) UiTest::TypeToFocus(Text.substr(1));
+    size_t First = uint8_t(Text[0]) < 0x80   ? 1
+                   : uint8_t(Text[0]) < 0xE0 ? 2
+                   : uint8_t(Text[0]) < 0xF0 ? 3
+                                             : 4;
+    UiTest::TypeToFocus(Text.substr(0, First));
+    if (Text.size() > First) UiTest::TypeToFocus(Text.substr(First));
   }
 
   TSlip* SlipA = nullptr;

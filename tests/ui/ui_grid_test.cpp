@@ -302,6 +302,16 @@ TEST_F(UiGrid, AStringGridKeepsWhatIsTypedIntoItsCells) {
   UiTest::TypeToFocus("後");
   UiTest::PressKeyToFocus(VK_RETURN);
   EXPECT_EQ(Grid->Cells(2, 1), "前後");
+  // Typed on the cell with no editor open, a kanji opens the editor as a letter does.
+  for (const char* Typed : {"x", "後"}) {
+    SCOPED_TRACE(Typed);
+    UiTest::TypeToFocus(Typed);
+    ASSERT_TRUE(UiTest::GridEditorShown(Grid));
+    EXPECT_EQ(UiTest::GridEditorText(Grid), Typed);
+    UiTest::TypeToFocus("1");
+    UiTest::PressKeyToFocus(VK_RETURN);
+    EXPECT_EQ(Grid->Cells(2, 1), String(Typed) + "1");
+  }
   EXPECT_EQ(Grid->Cells(0, 0), " 名前");
   EXPECT_EQ(Grid->Cells(4, 4), "");
   EXPECT_THROW(Grid->Cells(5, 0), EListError);
