@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <typeinfo>
@@ -377,14 +378,18 @@ void AppendField(TReport::TForm Form, String& To, std::string_view Text) {
     AppendCsvField(To, Text);
 }
 
-void AppendNumber(String& To, int64_t N) {
-  char Digits[24];
-  auto [End, Ec] = std::to_chars(Digits, Digits + sizeof Digits, N);
-  To.append(Digits, size_t(End - Digits));
+// Text put down at P; returns the end.
+char* Put(char* P, std::string_view Text) {
+  std::memcpy(P, Text.data(), Text.size());
+  return P + Text.size();
+}
+constexpr size_t NumberRoom = 20;  // a 64-bit integer's digits and sign
+char* PutNumber(char* P, int64_t N) {
+  return std::to_chars(P, P + NumberRoom, N).ptr;
 }
 
-// The journal of a light read: the rows of the tree's journal below, written straight into the
-// output buffer from the light read's rows, a slip's texts from the bytes of its record.
+// The journal of a light read: the rows of the tree's journal below, put down straight in the
+// output's buffer from the light read's rows, a slip's texts from the bytes of its record.
 void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeriod& Period, TOutput& Out) {
   TPropReader DataName("DataName"), OID("OID"), Code("Code");
   std::vector<size_t> Shown;
@@ -403,8 +408,8 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
   // Slips come by the day: a day's text is made once for its run of slips.
   uint64_t DateBits = 0;
   bool HaveDate = false;
-  String DateText, Summary;
-  auto DateOf = [&](size_t At) -> const String& {
+  String DateText, Summary, Escaped;
+  auto DateOf = [&](size_t At) -> std::string_view {
     double D = File.SlipDate(At).Value;
     if (!HaveDate || std::bit_cast<uint64_t>(D) != DateBits) {
       DateText.clear();
@@ -419,7 +424,6 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
     AppendCp932Decoded(Summary, File.SlipSummaryBytes(At));
     return Summary;
   };
-  String& Buf = Out.Buffer();
 
   if (Form != TReport::rfTable) {
     TReport Report(Out, Form);
@@ -430,12 +434,13 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
     const char Sep = Form == TReport::rfTsv ? '\t' : ',';
     std::vector<String> ClassFields;
     for (const String& Class : File.SlipClasses()) AppendField(Form, ClassFields.emplace_back(), Class);
-    String DrField, CrField, No, Rest;
+    String DrField, CrField, Rest;
     AppendField(Form, DrField, "dcDebtor");
     AppendField(Form, CrField, "dcCreditor");
+    size_t FieldsRoom = 0;  // the longest account fields made so far
     for (size_t At : Shown) {
-      No.clear();
-      AppendNumber(No, File.SlipNo(At));
+      char No[NumberRoom];
+      std::string_view NoText(No, size_t(PutNumber(No, File.SlipNo(At)) - No));
       Rest.clear();
       Rest += Sep;
       AppendField(Form, Rest, DateOf(At));
@@ -443,27 +448,34 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
       AppendField(Form, Rest, SummaryOf(At));
       Rest += Sep;
       Rest += ClassFields[File.SlipClassIndex(At)];
-      int Position = 0;
-      for (const TLightSlipLine& L : File.SlipLines(At)) {
+      std::span<const TLightSlipLine> Lines = File.SlipLines(At);
+      for (const TLightSlipLine& L : Lines) {
         TAccountTexts& A = TextsOf(L.Account);
         if (A.Fields.empty()) {
           for (const String* Text : {&A.Name, &A.Code, &A.OID}) {
             A.Fields += Sep;
             AppendField(Form, A.Fields, *Text);
           }
+          FieldsRoom = std::max(FieldsRoom, A.Fields.size());
         }
-        Buf += No;
-        Buf += Sep;
-        AppendNumber(Buf, ++Position);
-        Buf += Rest;
-        Buf += A.Fields;
-        Buf += Sep;
-        Buf += L.Credit ? CrField : DrField;
-        Buf += Sep;
-        AppendPlainAmount(Buf, Currency::FromScaled(L.Amount));
-        Buf += '\n';
       }
-      Out.Wrote();
+      const size_t LineRoom = NoText.size() + 1 + NumberRoom + Rest.size() + FieldsRoom + 1 +
+                              std::max(DrField.size(), CrField.size()) + 1 + AmountRoom + 1;
+      char* P = Out.Room(LineRoom * Lines.size());
+      int64_t Position = 0;
+      for (const TLightSlipLine& L : Lines) {
+        P = Put(P, NoText);
+        *P++ = Sep;
+        P = PutNumber(P, ++Position);
+        P = Put(P, Rest);
+        P = Put(P, Texts[L.Account].Fields);
+        *P++ = Sep;
+        P = Put(P, L.Credit ? CrField : DrField);
+        *P++ = Sep;
+        P = PutPlainAmount(P, Currency::FromScaled(L.Amount));
+        *P++ = '\n';
+      }
+      Out.Commit(P);
     }
     return;
   }
@@ -475,34 +487,40 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
   int AccountWidth = 8;
   for (uint32_t A = 0; A < Posted.size(); ++A)
     if (Posted[A]) AccountWidth = std::max(AccountWidth, DisplayWidth(SafeText(TextsOf(A).Name)));
+  size_t PaddedRoom = 0;
   for (uint32_t A = 0; A < Posted.size(); ++A)
-    if (Posted[A]) AppendPadded(Texts[A].Padded, SafeText(Texts[A].Name), AccountWidth, TTextTable::alLeft);
+    if (Posted[A]) {
+      AppendPadded(Texts[A].Padded, SafeText(Texts[A].Name), AccountWidth, TTextTable::alLeft);
+      PaddedRoom = std::max(PaddedRoom, Texts[A].Padded.size());
+    }
   std::vector<String> Classes;
   for (const String& Class : File.SlipClasses()) Classes.push_back(SafeText(Class));
+  const size_t LineRoom = 8 + PaddedRoom + 2 + std::max<size_t>(15, AmountRoom) + 1;
   for (size_t At : Shown) {
-    size_t Start = Buf.size();
-    Buf += "No. ";
-    AppendNumber(Buf, File.SlipNo(At));
-    Buf += "  ";
-    Buf += DateOf(At);
-    Buf += "  ";
-    Buf += Classes[File.SlipClassIndex(At)];
-    Buf += "  ";
-    const String& Text = SummaryOf(At);
-    if (IsSafeText(Text))
-      Buf += Text;
-    else
-      AppendTsvField(Buf, Text);
-    while (Buf.size() > Start && Buf.back() == ' ') Buf.pop_back();
-    Buf += '\n';
-    for (const TLightSlipLine& L : File.SlipLines(At)) {
-      Buf += L.Credit ? "    Cr  " : "    Dr  ";
-      Buf += Texts[L.Account].Padded;
-      Buf += "  ";
-      AppendGroupedAmount(Buf, Currency::FromScaled(L.Amount), 15);
-      Buf += '\n';
+    std::string_view Date = DateOf(At), Class = Classes[File.SlipClassIndex(At)], Text = SummaryOf(At);
+    if (!IsSafeText(Text)) {
+      Escaped.clear();
+      AppendTsvField(Escaped, Text);
+      Text = Escaped;
     }
-    Out.Wrote();
+    std::span<const TLightSlipLine> Lines = File.SlipLines(At);
+    char* const Row = Out.Room(4 + NumberRoom + 2 + Date.size() + 2 + Class.size() + 2 + Text.size() + 1 +
+                               LineRoom * Lines.size());
+    char* P = Put(Row, "No. ");
+    P = PutNumber(P, File.SlipNo(At));
+    P = Put(Put(P, "  "), Date);
+    P = Put(Put(P, "  "), Class);
+    P = Put(Put(P, "  "), Text);
+    while (P[-1] == ' ') --P;  // the row starts "No. "
+    *P++ = '\n';
+    for (const TLightSlipLine& L : Lines) {
+      P = Put(P, L.Credit ? "    Cr  " : "    Dr  ");
+      P = Put(P, Texts[L.Account].Padded);
+      P = Put(P, "  ");
+      P = PutGroupedAmount(P, Currency::FromScaled(L.Amount), 15);
+      *P++ = '\n';
+    }
+    Out.Commit(P);
   }
 }
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -107,34 +109,39 @@ const TCommand& ImportCommand();
 // A buffered writer on a C stream. Write errors are remembered and reported by Flush.
 class TOutput {
  public:
-  explicit TOutput(std::FILE* Stream) : FStream(Stream) { FBuffer.reserve(BufferSize); }
+  explicit TOutput(std::FILE* Stream) : FStream(Stream), FData(new char[Capacity]) {}
   ~TOutput() { Flush(); }
   TOutput(const TOutput&) = delete;
   TOutput& operator=(const TOutput&) = delete;
   TOutput& operator<<(std::string_view Text) {
-    FBuffer.append(Text);
-    if (FBuffer.size() >= BufferSize) Drain();
-    return *this;
+    std::memcpy(Room(Text.size()), Text.data(), Text.size());
+    return Commit(FData.get() + FLength + Text.size());
   }
   TOutput& operator<<(char C) {
-    FBuffer.push_back(C);
-    if (FBuffer.size() >= BufferSize) Drain();
-    return *this;
+    *Room(1) = C;
+    return Commit(FData.get() + FLength + 1);
   }
   // Writes out what is buffered; raises an Exception when the stream refused it.
   void Flush();
-  // The buffer itself, for a report of millions of rows that writes them straight into it; each
-  // row ends with Wrote, which writes out a full buffer.
-  String& Buffer() { return FBuffer; }
-  void Wrote() {
-    if (FBuffer.size() >= BufferSize) Drain();
+  // For a report of millions of rows that puts its texts down itself: where at least N bytes may
+  // be written, and then Commit with the end of what was written there.
+  char* Room(size_t N) {
+    if (FCapacity - FLength < N) MakeRoom(N);
+    return FData.get() + FLength;
+  }
+  TOutput& Commit(const char* End) {
+    FLength = size_t(End - FData.get());
+    if (FLength >= BufferSize) Drain();
+    return *this;
   }
 
  private:
-  static constexpr size_t BufferSize = 1 << 16;
+  static constexpr size_t BufferSize = 1 << 16, Capacity = 2 * BufferSize;
   void Drain();
+  void MakeRoom(size_t N);
   std::FILE* FStream;
-  String FBuffer;
+  std::unique_ptr<char[]> FData;
+  size_t FLength = 0, FCapacity = Capacity;
   bool FFailed = false;
 };
 
@@ -148,8 +155,11 @@ String PlainAmount(Currency Value);
 void AppendPlainAmount(String& Out, Currency Value);
 // Amounts for readable tables: the same digits grouped by thousands with ",".
 String GroupedAmount(Currency Value);
-// GroupedAmount right-aligned in Width columns (it takes a column a character).
-void AppendGroupedAmount(String& Out, Currency Value, int Width);
+// Both put down at P, which has room for AmountRoom bytes (and Width for the grouped amount
+// right-aligned in Width columns, a column a character); they return the end.
+constexpr size_t AmountRoom = 32;  // 19 digits, 6 commas, the sign, the point and 4 digits fit
+char* PutPlainAmount(char* P, Currency Value);
+char* PutGroupedAmount(char* P, Currency Value, int Width);
 // yyyy-mm-dd of the date part; a date outside the years 1 to 9999 shows its day count.
 String IsoDate(TDateTime Value);
 void AppendIsoDate(String& Out, TDateTime Value);

@@ -11,10 +11,18 @@
 #include "tools/KivTool.h"
 
 void TOutput::Drain() {
-  if (!FBuffer.empty() && !FFailed) {
-    if (std::fwrite(FBuffer.data(), 1, FBuffer.size(), FStream) != FBuffer.size()) FFailed = true;
+  if (FLength && !FFailed) {
+    if (std::fwrite(FData.get(), 1, FLength, FStream) != FLength) FFailed = true;
   }
-  FBuffer.clear();
+  FLength = 0;
+}
+
+void TOutput::MakeRoom(size_t N) {
+  Drain();
+  if (N > FCapacity) {
+    FData.reset(new char[N]);
+    FCapacity = N;
+  }
 }
 
 void TOutput::Flush() {
@@ -46,7 +54,6 @@ void PrintWarning(std::string_view Message) {
 namespace {
 // The digits of a scaled amount, put down backwards before End: sign, integer digits (grouped when
 // asked), fraction without trailing zeros. Returns where they begin.
-constexpr size_t AmountRoom = 32;  // 19 digits, 6 commas, the sign, the point and 4 digits fit
 char* AmountDigits(char* End, Currency Value, bool Grouped) {
   int64_t Scaled = Value.Scaled();
   uint64_t Mag = Scaled < 0 ? 0 - uint64_t(Scaled) : uint64_t(Scaled);
@@ -77,12 +84,24 @@ void AppendAmount(String& Out, Currency Value, bool Grouped) {
 }
 }  // namespace
 
-void AppendGroupedAmount(String& Out, Currency Value, int Width) {
+char* PutPlainAmount(char* P, Currency Value) {
   char Buf[AmountRoom];
-  const char* P = AmountDigits(Buf + AmountRoom, Value, true);
-  size_t Len = size_t(Buf + AmountRoom - P);
-  if (Width > 0 && Len < size_t(Width)) Out.append(size_t(Width) - Len, ' ');
-  Out.append(P, Len);
+  const char* Begin = AmountDigits(Buf + AmountRoom, Value, false);
+  size_t Len = size_t(Buf + AmountRoom - Begin);
+  std::memcpy(P, Begin, Len);
+  return P + Len;
+}
+
+char* PutGroupedAmount(char* P, Currency Value, int Width) {
+  char Buf[AmountRoom];
+  const char* Begin = AmountDigits(Buf + AmountRoom, Value, true);
+  size_t Len = size_t(Buf + AmountRoom - Begin);
+  if (Width > 0 && Len < size_t(Width)) {
+    std::memset(P, ' ', size_t(Width) - Len);
+    P += size_t(Width) - Len;
+  }
+  std::memcpy(P, Begin, Len);
+  return P + Len;
 }
 
 void AppendPlainAmount(String& Out, Currency Value) {

@@ -30,6 +30,15 @@ TEST(KivtoolOutput, AmountsAreExactDecimals) {
   for (const TCase& C : Cases) {
     EXPECT_EQ(PlainAmount(Currency::FromScaled(C.Scaled)), C.Plain) << C.Scaled;
     EXPECT_EQ(GroupedAmount(Currency::FromScaled(C.Scaled)), C.Grouped) << C.Scaled;
+    // Put down in place, the grouped form right-aligned: padded to the width, never cut.
+    char Buf[AmountRoom + 40];
+    EXPECT_EQ(std::string_view(Buf, size_t(PutPlainAmount(Buf, Currency::FromScaled(C.Scaled)) - Buf)),
+              C.Plain);
+    for (int Width : {0, 15, 30}) {
+      std::string_view Put(Buf, size_t(PutGroupedAmount(Buf, Currency::FromScaled(C.Scaled), Width) - Buf));
+      size_t Pad = std::max<size_t>(size_t(Width), std::strlen(C.Grouped)) - std::strlen(C.Grouped);
+      EXPECT_EQ(Put, std::string(Pad, ' ') + C.Grouped) << C.Scaled << " in " << Width;
+    }
   }
   // Every count of whole digits an amount can have, both signs, with and without a fraction.
   uint64_t Whole = 0;
