@@ -579,6 +579,12 @@ TEST_F(Kivbooks, APlayThatCannotGoOnEndsToldWithItsLine) {
     EXPECT_NE(P.Err.find(std::string(C.Told) + "\n"), std::string::npos) << Said(P.Err);
     EXPECT_FALSE(fs::exists(Dir.Path + "/x.kiv"));
   }
+  // A book that does not open ends the play before its first line.
+  TRun NoBook = PlayText("file x.kiv\nkey N ctrl\nkey Return\nkey S ctrl\n", {"missing.kiv"});
+  EXPECT_EQ(NoBook.Code, 1);
+  EXPECT_NE(NoBook.Err.find("kivbooks: box: ファイルが見つかりません"), std::string::npos)
+      << Said(NoBook.Err);
+  EXPECT_FALSE(fs::exists(Dir.Path + "/x.kiv"));
   TRun Missing = Play("nothing.kbs");
   EXPECT_EQ(Missing.Code, 2);
   EXPECT_NE(Missing.Err.find("kivbooks: cannot read nothing.kbs"), std::string::npos) << Missing.Err;
