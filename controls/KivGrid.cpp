@@ -126,6 +126,7 @@ void TKivGrid::Notification(TComponent* AComponent, TOperation Operation) {
   if (!FBinding.Removed(AComponent, Operation)) return;
   // The rows' owner is being freed, and its rows with it: the grid shows no rows from now on.
   FRows.clear();
+  FTaken = {};
   SetRowCount(2);
   Invalidate();
 }
@@ -138,27 +139,34 @@ void TKivGrid::Loaded() {
 void TKivGrid::DataChange(TObject*) {
   if (!FBinding.Bound()) return;
   TControlWatch Call(this);
-  FRows.clear();
   FCellErrorTold = false;
-  if (TDataObject* Owner = FBinding.Watch(FBinding.SelectorData())) {
-    // Children that the filter takes whole, by the class of all of them (an account's journal
-    // lines), are taken without asking it for each.
-    bool Accept = false;
-    bool Whole = DataSelector()->SelectChildren(Owner, Accept);
-    if (Call.Gone()) return;  // a filter freed the grid
-    if (!Whole || FBinding.Shown() != Owner || !DataSelector() || DataSelector()->Data() != Owner) {
-      // The filter changed what is shown, or must see each: the rows as the selector walks them.
-      FRows.clear();
-      if (FBinding.Watch(FBinding.SelectorData()))
-        DataSelector()->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
-    } else if (Accept) {
-      FRows.clear();  // a pass the filter ran may have collected some
-      int32_t Count = Owner->GetDataCount();
-      FRows.reserve(size_t(Count));
-      for (int32_t I = 0; I < Count; ++I) FRows.push_back({Owner->GetDatas(I), I});
-    }
-  }
+  TDataObject* Owner = FBinding.Watch(FBinding.SelectorData());
+  bool Accept = false;
+  bool Whole = Owner && DataSelector()->SelectChildren(Owner, Accept);
   if (Call.Gone()) return;  // a filter freed the grid
+  if (Whole && FBinding.Shown() == Owner && DataSelector() && DataSelector()->Data() == Owner) {
+    // Children that the filter takes whole, by the class of all of them (an account's journal
+    // lines), are taken without asking it for each, and kept while their list stays as it was.
+    const uint64_t Stamp = Owner->OwnedStamp();
+    if (!Accept) {
+      FRows.clear();
+      FTaken = {};
+    } else if (FTaken.Owner != Owner || FTaken.Stamp != Stamp) {
+      FRows.clear();
+      const int32_t Count = Owner->GetDataCount();
+      FRows.reserve(size_t(Count));
+      for (int32_t I = 0; I < Count; ++I)
+        FRows.push_back({static_cast<TDataObject*>(Owner->ComponentAt(I)), I});
+      FTaken = {Owner, Stamp};
+    }
+  } else {
+    // The filter must see each child, or it changed what is shown: the rows as the selector walks.
+    FRows.clear();
+    FTaken = {};
+    if (FBinding.Watch(FBinding.SelectorData()))
+      DataSelector()->ForEach(TForEachProc::Bind<&TKivGrid::PickUpProc>(this));
+    if (Call.Gone()) return;  // a filter freed the grid
+  }
   SetRowCount(FRows.empty() ? 2 : int32_t(FRows.size()) + 1);
   Invalidate();
 }
@@ -181,6 +189,7 @@ TDataObject* TKivGrid::RowObject(int32_t Index) {
 }
 
 void TKivGrid::Relocate() {
+  FTaken = {};
   // Children went or moved since the pass: find every row's object again in one sweep, and drop
   // those that are no longer there.
   std::unordered_map<const TComponent*, int32_t> Where;
@@ -277,6 +286,7 @@ void TKivGrid::RowMoved(int32_t FromIndex, int32_t ToIndex) {
   // Until the next pass collects them again in the order of ownership, the rows show as moved.
   int32_t From = FromIndex - 1, To = ToIndex - 1, Count = RowObjectCount();
   if (From >= 0 && From < Count && To >= 0 && To < Count) {
+    FTaken = {};
     TRow Moved = FRows[size_t(From)];
     FRows.erase(FRows.begin() + From);
     FRows.insert(FRows.begin() + To, Moved);

@@ -124,8 +124,13 @@ class TKivGrid : public TDrawGrid {
   };
   void Relocate();
 
-  TKivBinding FBinding;               // the object shown is the one the rows were collected from
-  std::vector<TRow> FRows;            // the row objects
+  TKivBinding FBinding;     // the object shown is the one the rows were collected from
+  std::vector<TRow> FRows;  // the row objects
+  // The list FRows holds all of, as it was when taken whole; none once the rows are otherwise.
+  struct TTaken {
+    const TDataObject* Owner = nullptr;
+    uint64_t Stamp = 0;
+  } FTaken;
   TOwned<TColSections> FColSections;  // nulled before it is freed
   bool FCellErrorTold = false;        // a cell's text could not be read since the last pass
   int32_t FInitialRowCount = 5;

@@ -460,7 +460,12 @@ struct TOwnedList::TNameIndex {
 };
 static constexpr size_t NameIndexThreshold = 32;
 
-TOwnedList::TOwnedList() = default;
+namespace {
+uint64_t LastOwnedStamp = 0;
+}
+TOwnedList::TOwnedList() {
+  Stamp = ++LastOwnedStamp;
+}
 TOwnedList::~TOwnedList() = default;
 void TOwnedList::CloseHoles() {
   size_t Out = 0;
@@ -473,6 +478,7 @@ void TOwnedList::CloseHoles() {
   Holes = 0;
 }
 void TOwnedList::Add(TComponent* C) {
+  Stamp = ++LastOwnedStamp;
   TClassesInternals::OwnedIndex(C) = uint32_t(Items.size());
   Items.push_back(C);
 }
@@ -483,6 +489,7 @@ void TOwnedList::Take(TComponent* C) {
     if (It == Items.rend()) return;
     I = size_t(Items.rend() - It) - 1;
   }
+  Stamp = ++LastOwnedStamp;
   if (I + 1 < Items.size()) {
     Items[I] = nullptr;
     // Holes never outnumber the components, so the list stays within twice its size.
@@ -718,6 +725,7 @@ void TComponent::SetComponentIndex(int Index) {
   Index = std::clamp(Index, 0, Count - 1);
   int Cur = GetComponentIndex();
   if (Cur < 0 || Cur == Index) return;
+  Internals::Owned(FOwner)->Stamp = ++LastOwnedStamp;
   Items.erase(Items.begin() + Cur);
   Items.insert(Items.begin() + Index, this);
   for (int I = std::min(Cur, Index); I <= std::max(Cur, Index); ++I)

@@ -288,6 +288,7 @@ namespace ClassesImpl {
 struct TOwnedItems {
   std::vector<TComponent*, TBlockAllocator<TComponent*>> Items;
   size_t Holes = 0;
+  uint64_t Stamp = 0;  // see TComponent::OwnedStamp
 };
 struct TOwnedListDelete {
   void operator()(TOwnedItems* List) const;
@@ -321,6 +322,9 @@ class TComponent : public TPersistent {
   }
   int GetComponentIndex() const;
   void SetComponentIndex(int Index);
+  // Changes whenever a component joins the owned list, leaves it or moves in it, to a number no
+  // list has had before: equal stamps mean the same list, so what was collected from it holds.
+  uint64_t OwnedStamp() const { return FOwned ? FOwned->Stamp : 0; }
   // Owned component of that name, ignoring ASCII case; null for an empty name or none.
   TComponent* FindComponent(std::string_view Name) const;
   void InsertComponent(TComponent* Component);

@@ -167,8 +167,17 @@ TEST_F(GridTest, AFilterByClassTakesAnAccountOfLinesWholeAndEveryPassSeesWhatCha
   Sel2->NotifyUpdate();
   EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[1], Lines[2], More->GetNotes(0)}));
   EXPECT_EQ(Asked, 1 + 4);  // the selector's own account, then each child
-  // A filter that rejects the class whole leaves no row.
+  // Lines that move in their account's list, or rows the user moved, come in the list's order.
   Petty->Free();
+  Sel2->NotifyUpdate();
+  Lines[2]->SetComponentIndex(0);
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[2], Lines[1], More->GetNotes(0)}));
+  G->RowMoved(1, 3);
+  EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[1], More->GetNotes(0), Lines[2]}));
+  Sel2->NotifyUpdate();
+  EXPECT_EQ(Objects(), (std::vector<TDataObject*>{Lines[2], Lines[1], More->GetNotes(0)}));
+  // A filter that rejects the class whole leaves no row.
   Sel2->OnFilterItem = [](TObject*, TObject*, bool& Accept) { Accept = false; };
   Sel2->NotifyUpdate();
   EXPECT_EQ(G->RowObjectCount(), 0);

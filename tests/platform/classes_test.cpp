@@ -455,6 +455,39 @@ TEST_F(ClassesTest, TheOwnedListFollowsChurn) {
   Owner->Destroy();
 }
 
+TEST_F(ClassesTest, TheOwnedStampChangesWithTheListAndNeverComesBack) {
+  TComponent* Owner = new TComponent(nullptr);
+  EXPECT_EQ(Owner->OwnedStamp(), 0u);  // nothing owned yet
+  std::set<uint64_t> Seen = {0};
+  auto Fresh = [&] { return Seen.insert(Owner->OwnedStamp()).second; };
+  TComponent* A = new TComponent(Owner);
+  EXPECT_TRUE(Fresh());
+  TComponent* B = new TComponent(Owner);
+  TComponent* C = new TComponent(Owner);
+  EXPECT_TRUE(Fresh());
+  // What does not change the list keeps the stamp.
+  const uint64_t Before = Owner->OwnedStamp();
+  B->SetName("B");
+  A->SetComponentIndex(0);
+  EXPECT_EQ(Owner->OwnedStamp(), Before);
+  A->SetComponentIndex(2);
+  EXPECT_TRUE(Fresh());
+  B->Destroy();  // from the middle: a hole
+  EXPECT_TRUE(Fresh());
+  Owner->RemoveComponent(C);
+  EXPECT_TRUE(Fresh());
+  Owner->InsertComponent(C);
+  EXPECT_TRUE(Fresh());
+  // Another owner's list, even one made where this one was, has a stamp of its own.
+  C->Destroy();
+  A->Destroy();
+  Owner->Destroy();
+  Owner = new TComponent(nullptr);
+  new TComponent(Owner);
+  EXPECT_TRUE(Fresh());
+  Owner->Destroy();
+}
+
 TEST_F(ClassesTest, InsertingAComponentTakesItFromItsOwner) {
   TProbe* First = new TProbe(nullptr);
   TProbe* Second = new TProbe(nullptr);
