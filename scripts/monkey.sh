@@ -98,11 +98,18 @@ designer_run() {
   local report
   report=$(sanitized "$dir/stderr") && findings+=("sanitizer: $report")
   # Each version saved, alone in a folder of its own, opened and saved again by the designer.
-  local saved=0 equal=0 f check
+  local saved=0 equal=0 f check sum
+  local -A seen=()
   mkdir -p "$dir/check"
   for f in "$dir/files/saves"/*; do
     [ -f "$f" ] || continue
     saved=$((saved + 1))
+    # A text saved again unchanged reads back as it did the first time.
+    sum=$(cksum <"$f")
+    if [ -n "${seen[$sum]:-}" ] && cmp -s "$f" "${seen[$sum]}"; then
+      equal=$((equal + 1))
+      continue
+    fi
     check=$dir/check/$(basename "$f")
     rm -rf "$check" && mkdir -p "$check" && cp "$f" "$check/"
     local copy=$check/$(basename "$f")
@@ -112,6 +119,7 @@ designer_run() {
       findings+=("$(basename "$f") saved by the run reads back otherwise: $(diff "$f" "$copy" | head -4 | tr '\n' ' ')")
     else
       equal=$((equal + 1))
+      seen[$sum]=$f
       rm -rf "$check"
     fi
     report=$(sanitized "$check/err" 2>/dev/null) && findings+=("sanitizer reading back $(basename "$f"): $report")
