@@ -289,10 +289,10 @@ TRect TControl::ClientRect() const {
   return Rect(0, 0, FWidth, FHeight);
 }
 void TControl::SetClientWidth(int32_t Value) {
-  SetWidth(Value + FWidth - ClientWidth());
+  SetWidth(BoundedExtent(int64_t(Value) + FWidth - ClientWidth()));
 }
 void TControl::SetClientHeight(int32_t Value) {
-  SetHeight(Value + FHeight - ClientHeight());
+  SetHeight(BoundedExtent(int64_t(Value) + FHeight - ClientHeight()));
 }
 
 TPoint TControl::ClientOrigin() const {

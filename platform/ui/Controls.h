@@ -146,6 +146,11 @@ class TControlWatch {
 // A component with a place on a parent: the base of every control.
 // The largest size and place a control takes (greater ones are taken at it).
 inline constexpr int32_t MaxControlExtent = 32767;
+// A size or place worked out from one given (a client size and the frame around it), taken within
+// the bounds before the sum can overflow.
+inline int32_t BoundedExtent(int64_t Value) {
+  return int32_t(Value < -MaxControlExtent ? -MaxControlExtent : Value > MaxControlExtent ? MaxControlExtent : Value);
+}
 
 class TControl : public TComponent {
   KIV_CLASS(TControl, TComponent)

@@ -336,10 +336,10 @@ TRect TCustomForm::ClientRect() const {
   return Rect(0, 0, std::max(0, FWidth - FrameWidth()), std::max(0, FHeight - FrameHeight()));
 }
 void TCustomForm::SetClientWidth(int32_t Value) {
-  SetBounds(FLeft, FTop, Value + FrameWidth(), FHeight);
+  SetBounds(FLeft, FTop, BoundedExtent(int64_t(Value) + FrameWidth()), FHeight);
 }
 void TCustomForm::SetClientHeight(int32_t Value) {
-  SetBounds(FLeft, FTop, FWidth, Value + FrameHeight());
+  SetBounds(FLeft, FTop, FWidth, BoundedExtent(int64_t(Value) + FrameHeight()));
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons Value) {

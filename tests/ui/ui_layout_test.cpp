@@ -123,6 +123,28 @@ TEST_F(UiLayout, AStripTurnedToTheOtherAxisKeepsItsThicknessNotTheParentsExtent)
   EXPECT_EQ(Client->BoundsRect(), Rect(0, 80, 400, 300));
 }
 
+TEST_F(UiLayout, AFormsClientSizeBeyondTheBoundIsTakenAtItWithItsFrameAround) {
+  // The frame is added to the client size given: at the largest numbers that sum overflowed.
+  const int32_t FrameW = Form->Width() - Form->ClientWidth(), FrameH = Form->Height() - Form->ClientHeight();
+  ASSERT_GT(FrameH, 0);
+  const struct {
+    int32_t Given;
+    int32_t ClientW, ClientH;  // what is left inside the frame
+  } Cases[] = {{INT32_MAX, MaxControlExtent - FrameW, MaxControlExtent - FrameH},
+               {MaxControlExtent, MaxControlExtent - FrameW, MaxControlExtent - FrameH},
+               {INT32_MIN, 0, 0},
+               {-1, 0, 0},
+               {120, 120, 120}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Given));
+    Form->SetClientWidth(C.Given);
+    Form->SetClientHeight(C.Given);
+    EXPECT_EQ(Form->ClientWidth(), C.ClientW);
+    EXPECT_EQ(Form->ClientHeight(), C.ClientH);
+    EXPECT_LE(Form->Height(), MaxControlExtent);
+  }
+}
+
 TEST_F(UiLayout, AControlIsNeverPutInsideItself) {
   TPanel* Outer = Panel(Form, "Outer", alNone, 100, 100);
   TPanel* Inner = Panel(Outer, "Inner", alNone, 10, 10);
