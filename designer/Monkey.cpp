@@ -69,7 +69,7 @@ class TRun {
   TDesignerMonkey Options;
   TMonkeyRandom Answers;  // the file dialogs' answers, a stream of their own
   std::ofstream Log;
-  int Steps = 0, Refused = 0, Saves = 0, NextName = 1;
+  int Steps = 0, Refused = 0, Saves = 0;
   std::deque<String> Files;  // what the next file dialogs choose
   std::map<String, std::tuple<int64_t, int64_t, uint64_t>> Stamps;
 
@@ -110,10 +110,13 @@ class TRun {
     return Out;
   }
 
+  // A name of a small pool, so that the folder stays small and a save now and then replaces a
+  // file another module came from.
   String NewFile(TMonkeyRandom& R, const String& Root) {
     static const char* const Ext[] = {".txt", ".txt", ".txt", ".txt", ".dfm", ".kiv"};
+    String Base = R.Chance(80) ? Root : String("Module");
     return (fs::path(Options.Dir.c_str()) /
-            (Root + "-" + std::to_string(NextName++) + Ext[R.Below(uint32_t(std::size(Ext)))]))
+            (Base + "-" + std::to_string(R.Between(1, 8)) + Ext[R.Below(uint32_t(std::size(Ext)))]))
         .string();
   }
 

@@ -86,11 +86,15 @@ browser_run() {
 # designer_run SEED: one run on copies of the browser's modules, then every file it saved read back.
 designer_run() {
   local seed=$1 dir=$work/designer-$seed
-  mkdir -p "$dir/files"
-  sed "s|^    DataFile = .*|    DataFile = '$book'|" "$root/sample/Unit3.txt" >"$dir/files/Unit3.txt"
-  cp "$root/sample/Unit1.txt" "$root/sample/Unit2.txt" "$dir/files/"
-  local replay="(the modules of sample/ in DIR, Unit3's DataFile the built book) QT_QPA_PLATFORM=offscreen $designer --monkey $seed --events $events --monkey-dir DIR DIR/Unit3.txt DIR/Unit1.txt DIR/Unit2.txt"
-  (cd "$dir/files" && timeout "$timeout" "$designer" --monkey "$seed" --events "$events" --monkey-dir "$dir/files" \
+  # The modules as the run starts on them are kept in start/, for playing it again.
+  mkdir -p "$dir/start"
+  sed "s|^    DataFile = .*|    DataFile = '$book'|" "$root/sample/Unit3.txt" >"$dir/start/Unit3.txt"
+  cp "$root/sample/Unit1.txt" "$root/sample/Unit2.txt" "$dir/start/"
+  rm -rf "$dir/files" && cp -r "$dir/start" "$dir/files"
+  local replay="rm -rf $dir/files && cp -r $dir/start $dir/files && cd $dir/files && QT_QPA_PLATFORM=offscreen $designer --monkey $seed --events $events --monkey-dir . Unit3.txt Unit1.txt Unit2.txt"
+  # The folder named as "." so that the texts of boxes, and with them the run, do not depend on
+  # where it lies.
+  (cd "$dir/files" && timeout "$timeout" "$designer" --monkey "$seed" --events "$events" --monkey-dir . \
      --monkey-log "$dir/events.log" Unit3.txt Unit1.txt Unit2.txt >"$dir/stdout" 2>"$dir/stderr")
   local status=$? findings=()
   [ $status -eq 124 ] && findings+=("no end within $timeout s (a hang?)")

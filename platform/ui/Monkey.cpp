@@ -11,7 +11,10 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -154,6 +157,12 @@ std::vector<QWidget*> Windows() {
   return Out;
 }
 
+// Where keys go: the focused widget, else the window.
+QWidget* Focused(QWidget* Window) {
+  QWidget* F = QApplication::focusWidget();
+  return F && F->window() == Window ? F : Window;
+}
+
 QWidget* TMonkeyRun::Target() {
   if (QWidget* P = QApplication::activePopupWidget()) return P;
   if (QWidget* M = QApplication::activeModalWidget()) return M;
@@ -198,8 +207,9 @@ Qt::KeyboardModifiers TMonkeyRun::Modifiers() {
 
 void TMonkeyRun::Mouse(QWidget* Window, QPoint At, Qt::MouseButton Button, QEvent::Type Type,
                        Qt::MouseButtons State, Qt::KeyboardModifiers Mods) {
-  // A window the event went into may be gone after the one before (a click closed it).
-  if (!Window->windowHandle()) return;
+  // A window the event went into may be gone or hidden after the one before (a click closed
+  // it): the display sends nothing to a window that does not show.
+  if (!Window->windowHandle() || !Window->isVisible()) return;
   Time += Type == QEvent::MouseMove ? 7 : 40;
   qt_handleMouseEvent(Window->windowHandle(), QPointF(At), QPointF(Window->mapToGlobal(At)), State, Button,
                       Type, Mods, Time);
@@ -272,7 +282,7 @@ void TMonkeyRun::Key(QWidget* Window) {
   if (Mods & Qt::ControlModifier) Names += "Ctrl+";
   if (Mods & Qt::ShiftModifier) Names += "Shift+";
   if (Mods & Qt::AltModifier) Names += "Alt+";
-  Log("key " + Names + Format("0x%.2X", int(Vk)) + " to " + Describe(Window));
+  Log("key " + Names + Format("0x%.2X", int(Vk)) + " to " + Describe(Focused(Window)));
   QPointer<QWidget> W(Window);
   if (!W->windowHandle()) return;
   qt_handleKeyEvent(W->windowHandle(), QEvent::KeyPress, K, Mods, Text, false, 1);
@@ -280,8 +290,29 @@ void TMonkeyRun::Key(QWidget* Window) {
     qt_handleKeyEvent(W->windowHandle(), QEvent::KeyRelease, K, Mods, Text, false, 1);
 }
 
+// What the window shows as text: its labels, fields, buttons and the rows of its trees, the
+// texts a person might type again (a name that is taken already, say).
+std::vector<QString> ShownTexts(QWidget* Window) {
+  std::vector<QString> Out;
+  for (QWidget* W : Window->findChildren<QWidget*>()) {
+    if (!W->isVisibleTo(Window)) continue;
+    if (auto* L = qobject_cast<QLabel*>(W)) Out.push_back(L->text());
+    if (auto* E = qobject_cast<QLineEdit*>(W)) Out.push_back(E->text());
+    if (auto* B = qobject_cast<QAbstractButton*>(W)) Out.push_back(B->text());
+    if (auto* T = qobject_cast<QTreeWidget*>(W))
+      for (QTreeWidgetItemIterator It(T); *It && Out.size() < 4096; ++It) Out.push_back((*It)->text(0));
+  }
+  Out.erase(std::remove_if(Out.begin(), Out.end(), [](const QString& S) { return S.isEmpty(); }), Out.end());
+  return Out;
+}
+
 void TMonkeyRun::Type(QWidget* Window) {
   String Text = Random.Text(12);
+  if (Random.Chance(20)) {
+    // A bounded piece of it: typing a field's own text into it would double it each time.
+    std::vector<QString> Seen = ShownTexts(Window);
+    if (!Seen.empty()) Text = KStr(Seen[Random.Below(uint32_t(Seen.size()))].left(40));
+  }
   QString Q = QStr(Text);
   String Shown;
   for (unsigned char C : Text)
@@ -299,7 +330,7 @@ void TMonkeyRun::Type(QWidget* Window) {
     QCoreApplication::sendEvent(F, &Commit);
     return;
   }
-  Log("type " + Shown + " to " + Describe(Window));
+  Log("type " + Shown + " to " + Describe(Focused(Window)));
   QPointer<QWidget> W(Window);
   // One key event a character as the keyboard sends it (a pair of surrogates is one character).
   for (qsizetype I = 0; I < Q.size() && W && W->windowHandle(); ++I) {
@@ -442,6 +473,12 @@ void TMonkeyRun::Tick() {
   ++Sent;
   Entered.emplace_back(Modal, Popup);
   try {
+    // What the program has waiting (a form let go, work it posted) runs before a person's next
+    // input can reach it; a box or form it opens takes the input instead.
+    QCoreApplication::processEvents();
+    Modal = QApplication::activeModalWidget();
+    Popup = QApplication::activePopupWidget();
+    Entered.back() = {Modal, Popup};
     if (!Options.OwnStep || Modal || Popup || !Options.OwnStep(Sent, Random)) OneEvent();
   } catch (const Exception& E) {
     Log("error: " + E.Message());
