@@ -150,6 +150,10 @@ class TOidTable {
     __builtin_prefetch(Slot);
 #endif
   }
+  // Lets the slots go.
+  void Clear() {
+    Release();
+  }
   static constexpr uint32_t Empty = UINT32_MAX;
   static constexpr size_t Ahead = 24;  // how far ahead a run fetches
 
@@ -285,8 +289,9 @@ class TLightBook {
   // Each slip's lines: the line indices of slip S are SlipLines[SlipFirst[S] .. SlipFirst[S + 1]),
   // in stream order, the order in which reading appends them to the slip. Made when first asked.
   // Each line is copied there whole, so that a slip's lines are read one after the other.
+  // Mapped blocks: the slip table's pages, let go once the lines' slips are known, come back here.
   std::vector<uint32_t> SlipFirst;
-  std::vector<TLightSlipLine> SlipLines;
+  std::vector<TLightSlipLine, TBlockAllocator<TLightSlipLine>> SlipLines;
   void IndexSlipLines() {
     if (!SlipFirst.empty()) return;
     size_t NSlips = Slips.size(), NLines = LineSlip.size();
@@ -1186,6 +1191,7 @@ void TLightBook::Build() {
     if (FAccountKeeps[LineAccount[I]]) Slips[S].Kept = true;
   }
   std::vector<TOidKey>().swap(FLineKeys);
+  FSlipTable.Clear();
   for (size_t A = 0; A < FAccountKeeps.size(); ++A)
     if (FAccountUnnamedOther[A]) NotLight("an unnamed object beside lines");
   // The slips that kept lines refer to go into the folder, in folder order.
