@@ -194,7 +194,8 @@ void TStreamsImpl::RemoveDottedOfRoot(TComponent* Root, const String& RootName) 
     if (R->FRoot != Root || R->FDottedLive == 0) continue;
     for (size_t I = R->FDottedNext; I < R->FDotted.size(); ++I) {
       const TReader::TDottedFixup& F = R->FDotted[I];
-      if (F.Target && (RootName.empty() || SameText(FirstSegment(F.Text()), RootName))) R->DropDotted(I);
+      if (F.Target && (RootName.empty() || SameText(FirstSegment(R->DottedText(I)), RootName)))
+        R->DropDotted(I);
     }
   }
 }
@@ -765,10 +766,8 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 
 void TReader::Cleanup() {
   FFixups.clear();
-  FDotted.clear();
-  FDottedNames.clear();
-  FDottedApart.clear();
-  FDottedNext = FDottedLive = 0;
+  ClearDotted();
+  FDottedLive = 0;
   TStreamsImpl::RemoveSerial(FSerial);
   std::unordered_set<TComponent*> Made;
   for (auto& E : FLoaded) {
@@ -1212,23 +1211,57 @@ void TReader::RecordDotted(TObject* Target, PPropInfo Prop, std::string_view Nam
     } catch (const EEncodingError& E) {
       return void(Error(E.Message()));
     }
-    Name = FDottedNames.back();
+    Decoded = true;
   }
+  // A view is found again by its place: a short string of the bytes read, its length before it.
+  auto* Bytes = reinterpret_cast<const char*>(FStart);
+  size_t Place = size_t(Name.data() - Bytes);
+  if (!Decoded && !(Name.data() > Bytes && Name.data() + Name.size() <= reinterpret_cast<const char*>(FEnd) &&
+                    Place < NameKept && uint8_t(Name.data()[-1]) == Name.size())) {
+    FDottedNames.emplace_back(Name);
+    Decoded = true;
+  }
+  uint32_t NameRef = Decoded ? uint32_t(FDottedNames.size() - 1) | NameKept : uint32_t(Place);
   SetFixupFlag(Instance, true);
-  bool Apart = Target != Instance || FCurItem;
-  if (Apart) FDottedApart.emplace(FDotted.size(), TDottedApart{Instance, FCurItem});
-  FDotted.push_back({Target, Prop, Name.data(), FCurIndex, uint16_t(Name.size()), Apart});
+  if (Target != Instance || FCurItem) FDottedApart.emplace(FDotted.size(), TDottedApart{Instance, FCurItem});
+  if (FDottedProps.empty() || FDottedProps.back().second != Prop)
+    FDottedProps.emplace_back(FDotted.size(), Prop);
+  FDotted.push_back({Target, FCurIndex, NameRef});
   ++FDottedLive;
   if (FCurItem) TClassesInternals::SetHasFixups(FCurItem, true);
 }
 
 TComponent* TReader::DottedInstance(size_t I) const {
-  const TDottedFixup& F = FDotted[I];
-  return F.Apart ? FDottedApart.at(I).Instance : static_cast<TComponent*>(F.Target);
+  if (!FDottedApart.empty())
+    if (auto It = FDottedApart.find(I); It != FDottedApart.end()) return It->second.Instance;
+  return static_cast<TComponent*>(FDotted[I].Target);
 }
 
 TCollectionItem* TReader::DottedItem(size_t I) const {
-  return FDotted[I].Apart ? FDottedApart.at(I).Item : nullptr;
+  if (!FDottedApart.empty())
+    if (auto It = FDottedApart.find(I); It != FDottedApart.end()) return It->second.Item;
+  return nullptr;
+}
+
+std::string_view TReader::DottedText(size_t I) const {
+  uint32_t N = FDotted[I].Name;
+  if (N & NameKept) return FDottedNames[N & ~NameKept];
+  const char* P = reinterpret_cast<const char*>(FStart) + N;
+  return {P, uint8_t(P[-1])};
+}
+
+PPropInfo TReader::DottedProp(size_t I) const {
+  auto It = std::upper_bound(FDottedProps.begin(), FDottedProps.end(), I,
+                             [](size_t J, const std::pair<size_t, PPropInfo>& Run) { return J < Run.first; });
+  return std::prev(It)->second;
+}
+
+void TReader::ClearDotted() {
+  decltype(FDotted)().swap(FDotted);
+  FDottedNames.clear();
+  FDottedApart.clear();
+  FDottedProps.clear();
+  FDottedNext = 0;
 }
 
 void TReader::DropDotted(size_t I) {
@@ -1247,7 +1280,7 @@ void TReader::MoveDottedToPending() {
     TComponent* Instance = DottedInstance(I);
     TCollectionItem* Item = DottedItem(I);
     DropDotted(I);
-    Pending().Add({Instance, Target, F.Prop, FRoot, String(F.Text()), FSerial, F.ObjIndex, Item});
+    Pending().Add({Instance, Target, DottedProp(I), FRoot, String(DottedText(I)), FSerial, F.ObjIndex, Item});
   }
 }
 
@@ -1263,7 +1296,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
   size_t HashedUpto = FDottedNext;
   auto Hashed = [&](size_t J) -> const TNameAhead& {
     for (; HashedUpto <= J; ++HashedUpto) {
-      std::string_view Text = FDotted[HashedUpto].Text();
+      std::string_view Text = DottedText(HashedUpto);
       size_t D = Text.find('.');
       TNameAhead& A = Ring[HashedUpto % 32];
       A.Dot = D == std::string_view::npos ? UINT32_MAX : uint32_t(D);
@@ -1284,7 +1317,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
       Discarded = I;
     }
     if (!FDotted[I].Target) continue;
-    std::string_view Name = FDotted[I].Text();
+    std::string_view Name = DottedText(I);
     if (FMem && reinterpret_cast<const uint8_t*>(Name.data()) >= FForgetAt)
       ForgetRead(reinterpret_cast<const uint8_t*>(Name.data()));
     size_t Dot = Name.find('.');
@@ -1295,14 +1328,15 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     if (!Found) {
       TObject* Held = nullptr;
       try {
-        Held = GetObjectProp(F.Target, F.Prop);
+        Held = GetObjectProp(F.Target, DottedProp(I));
       } catch (...) {
       }
       TObject* Target = F.Target;
       TComponent* Instance = DottedInstance(I);
       TCollectionItem* Item = DottedItem(I);
       DropDotted(I);
-      if (!Held) Pending().Add({Instance, Target, F.Prop, FRoot, String(Name), FSerial, F.ObjIndex, Item});
+      if (!Held)
+        Pending().Add({Instance, Target, DottedProp(I), FRoot, String(Name), FSerial, F.ObjIndex, Item});
       continue;
     }
     // The references that follow mostly name objects of the same owner: start fetching theirs,
@@ -1311,7 +1345,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
       if (J >= FDotted.size() || !FDotted[J].Target) return;
       const TNameAhead& A = Hashed(J);
       if (A.Dot != UINT32_MAX)
-        TClassesInternals::PrefetchName(Found, FDotted[J].Text().substr(A.Dot + 1u), A.Hash, Stage);
+        TClassesInternals::PrefetchName(Found, DottedText(J).substr(A.Dot + 1u), A.Hash, Stage);
     };
     Ahead(I + 24, 0);
     Ahead(I + 16, 1);
@@ -1321,7 +1355,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
     TComponent* Ref =
         SameText(Rest, "Owner") ? Found : TClassesInternals::FindComponent(Found, Rest, Hashed(I).Hash);
     TObject* Target = F.Target;
-    PPropInfo Prop = F.Prop;
+    PPropInfo Prop = DottedProp(I);
     uint32_t ObjIndex = F.ObjIndex;
     if (!Ref) {
       // Named in a module being designed, it waits (and is written back as it was read).
@@ -1339,10 +1373,7 @@ void TReader::ResolveDotted(std::exception_ptr& First) {
       if (!First) First = std::current_exception();
     }
   }
-  decltype(FDotted)().swap(FDotted);
-  FDottedNames.clear();
-  FDottedApart.clear();
-  FDottedNext = 0;
+  ClearDotted();
 }
 
 void TReader::AssignReference(TObject* Target, PPropInfo Prop, TComponent* Reference, uint32_t ObjIndex) {

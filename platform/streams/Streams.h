@@ -310,23 +310,24 @@ class TReader {
     bool OnComponent;
   };
   struct TLocalFixup;
-  // 32 bytes: the component that made the reference is mostly its target, and few are made
-  // within a collection item; the others keep both in FDottedApart.
+  // 16 bytes: the component that made the reference is mostly its target, and few are made
+  // within a collection item (the others keep both in FDottedApart); the property comes from the
+  // runs of FDottedProps, and the name is a short string of the bytes read, found by its place
+  // (its length byte before it), or one kept in FDottedNames.
   struct TDottedFixup {
     TObject* Target;  // null once dealt with or forgotten
-    PPropInfo Prop;
-    const char* Name;
     uint32_t ObjIndex;
-    uint16_t Size;
-    bool Apart;
-    std::string_view Text() const { return {Name, Size}; }
+    uint32_t Name;  // the place in the bytes, or NameKept with the index in FDottedNames
   };
+  static constexpr uint32_t NameKept = 0x80000000u;
   struct TDottedApart {
     TComponent* Instance;
     TCollectionItem* Item;
   };
   TComponent* DottedInstance(size_t I) const;
   TCollectionItem* DottedItem(size_t I) const;
+  std::string_view DottedText(size_t I) const;
+  PPropInfo DottedProp(size_t I) const;
   friend struct TStreamsImpl;
   void ReadProperty(TPersistent* Instance, int Depth);
   void ReadPropValue(TObject* Instance, PPropInfo Prop, int Depth);
@@ -386,6 +387,8 @@ class TReader {
   std::vector<TDottedFixup, TBlockAllocator<TDottedFixup>> FDotted;
   std::deque<String> FDottedNames;
   std::unordered_map<size_t, TDottedApart> FDottedApart;
+  std::vector<std::pair<size_t, PPropInfo>> FDottedProps;  // the property from each first entry on
+  void ClearDotted();
   size_t FDottedNext = 0;  // entries before it have been dealt with
   size_t FDottedLive = 0;
   void ForgetLoaded(TComponent* Component);

@@ -370,6 +370,37 @@ TEST_F(StreamsReferences, AReadFailingAtTheRetryLeavesEarlierReferencesWaiting) 
   A->Destroy();
 }
 
+// A stream's own dotted references, made in turn by its objects and by objects inside them through
+// several properties, each resolve at the stream's end to the target named for that property; one
+// whose name decodes to other text waits under that text.
+TEST_F(StreamsReferences, AStreamsOwnDottedReferencesKeepTheirPropertiesAndNames) {
+  std::string Kids, Targets;
+  for (int I = 0; I < 3; ++I) {
+    std::string T = "T" + std::to_string(I);
+    Kids += NodeRecord("K" + std::to_string(I), Short("Ref") + "\x07" + Short("R." + T) + Short("Other") +
+                                                    "\x07" + Short("R.U") + Short("Note.Inner.Link") +
+                                                    "\x07" + Short("R." + T));
+    Targets += NodeRecord(T, "");
+  }
+  Kids += NodeRecord("W", Short("Ref") + "\x07" + Short("\x82\x60.X"));  // a full-width A
+  TStNode* R = Read(Stream(NodeRecord("R", "", Kids + Targets + NodeRecord("U", ""))));
+  for (int I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    auto* K = static_cast<TStNode*>(R->FindComponent("K" + std::to_string(I)));
+    TComponent* T = R->FindComponent("T" + std::to_string(I));
+    EXPECT_EQ(K->FRef, T);
+    EXPECT_EQ(K->FOther, R->FindComponent("U"));
+    EXPECT_EQ(K->FNote->FInner->FLink, T);
+  }
+  auto* W = static_cast<TStNode*>(R->FindComponent("W"));
+  EXPECT_EQ(W->FRef, nullptr);
+  EXPECT_EQ(PendingFixupCount(), PendingBefore + 1);
+  String Waits;
+  EXPECT_TRUE(PendingReferenceName(W, W, GetPropInfo(TStNode::StaticClass(), "Ref"), Waits));
+  EXPECT_EQ(Waits, "\xEF\xBC\xA1.X");
+  R->Destroy();
+}
+
 TEST_F(StreamsReferences, ManyPendingReferencesResolveInOnePass) {
   // 20,000 objects whose references all wait for one later stream.
   std::string Kids;
