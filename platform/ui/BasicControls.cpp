@@ -555,12 +555,14 @@ void TCustomPanel::SetBevelOuter(TBevelCut Value) {
   FBevelOuter = Value;
   Changed();
 }
+// Widths beyond any control's size are taken at the bound, so that the insets they add up to
+// stay within the numbers a rectangle holds.
 void TCustomPanel::SetBevelWidth(int32_t Value) {
-  FBevelWidth = std::max<int32_t>(1, Value);
+  FBevelWidth = std::clamp<int32_t>(Value, 1, MaxControlExtent);
   Changed();
 }
 void TCustomPanel::SetBorderWidth(int32_t Value) {
-  FBorderWidth = std::max<int32_t>(0, Value);
+  FBorderWidth = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   Changed();
 }
 void TCustomPanel::SetBorderStyle(TBorderStyle Value) {

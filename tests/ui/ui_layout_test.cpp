@@ -145,6 +145,32 @@ TEST_F(UiLayout, AFormsClientSizeBeyondTheBoundIsTakenAtItWithItsFrameAround) {
   }
 }
 
+TEST_F(UiLayout, APanelsBorderAndBevelsWiderThanAnyControlAreTakenAtTheBound) {
+  // Insets of the largest widths added up, a child aligned inside them, the panel painted.
+  TPanel* P = Panel(Form, "Wide", alClient, 0, 0);
+  TPanel* Inner = Panel(P, "Inner", alClient, 0, 0);
+  P->SetBevelOuter(bvRaised);
+  P->SetBevelInner(bvLowered);
+  P->SetBorderStyle(bsSingle);
+  const struct {
+    int32_t Given, Border, Bevel;
+  } Cases[] = {{INT32_MAX, MaxControlExtent, MaxControlExtent},
+               {40000, MaxControlExtent, MaxControlExtent},
+               {3, 3, 3},
+               {INT32_MIN, 0, 1}};
+  UiTest::ShowForm(Form);
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Given);
+    P->SetBorderWidth(C.Given);
+    P->SetBevelWidth(C.Given);
+    EXPECT_EQ(P->BorderWidth(), C.Border);
+    EXPECT_EQ(P->BevelWidth(), C.Bevel);
+    Form->Realign();
+    EXPECT_GE(Inner->Width(), 0);
+    UiTest::Snapshot(P);
+  }
+}
+
 TEST_F(UiLayout, AControlIsNeverPutInsideItself) {
   TPanel* Outer = Panel(Form, "Outer", alNone, 100, 100);
   TPanel* Inner = Panel(Outer, "Inner", alNone, 10, 10);
