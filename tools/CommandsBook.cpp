@@ -461,9 +461,10 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
       }
       const size_t LineRoom = NoText.size() + 1 + NumberRoom + Rest.size() + FieldsRoom + 1 +
                               std::max(DrField.size(), CrField.size()) + 1 + AmountRoom + 1;
-      char* P = Out.Room(LineRoom * Lines.size());
+      // Room a row at a time: a slip of many lines with long texts is never held whole.
       int64_t Position = 0;
       for (const TLightSlipLine& L : Lines) {
+        char* P = Out.Room(LineRoom);
         P = Put(P, NoText);
         *P++ = Sep;
         P = PutNumber(P, ++Position);
@@ -474,8 +475,8 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
         *P++ = Sep;
         P = PutPlainAmount(P, Currency::FromScaled(L.Amount));
         *P++ = '\n';
+        Out.Commit(P);
       }
-      Out.Commit(P);
     }
     return;
   }
@@ -503,24 +504,24 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
       AppendTsvField(Escaped, Text);
       Text = Escaped;
     }
-    std::span<const TLightSlipLine> Lines = File.SlipLines(At);
-    char* const Row = Out.Room(4 + NumberRoom + 2 + Date.size() + 2 + Class.size() + 2 + Text.size() + 1 +
-                               LineRoom * Lines.size());
-    char* P = Put(Row, "No. ");
+    // Room a row at a time: a slip of many lines is never held whole.
+    char* P =
+        Put(Out.Room(4 + NumberRoom + 2 + Date.size() + 2 + Class.size() + 2 + Text.size() + 1), "No. ");
     P = PutNumber(P, File.SlipNo(At));
     P = Put(Put(P, "  "), Date);
     P = Put(Put(P, "  "), Class);
     P = Put(Put(P, "  "), Text);
     while (P[-1] == ' ') --P;  // the row starts "No. "
     *P++ = '\n';
-    for (const TLightSlipLine& L : Lines) {
-      P = Put(P, L.Credit ? "    Cr  " : "    Dr  ");
+    Out.Commit(P);
+    for (const TLightSlipLine& L : File.SlipLines(At)) {
+      P = Put(Out.Room(LineRoom), L.Credit ? "    Cr  " : "    Dr  ");
       P = Put(P, Texts[L.Account].Padded);
       P = Put(P, "  ");
       P = PutGroupedAmount(P, Currency::FromScaled(L.Amount), 15);
       *P++ = '\n';
+      Out.Commit(P);
     }
-    Out.Commit(P);
   }
 }
 }  // namespace
