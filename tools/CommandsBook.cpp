@@ -529,7 +529,7 @@ void WriteLightJournal(const TReportBook& File, TReport::TForm Form, const TPeri
 static int RunJournal(const TCommand&, const TArgs& Args) {
   TReport::TForm Form = ReportFormOf(Args);
   TPeriod Period = PeriodOf(Args);
-  TReportBook File(Args.Positional[0]);
+  TReportBook File(Args.Positional[0], false);
   if (File.Light()) {
     TOutput Out(stdout);
     WriteLightJournal(File, Form, Period, Out);

@@ -320,7 +320,8 @@ class TLightBook {
     return std::string_view(R.SummaryApart ? FApart : FBytes).substr(R.SummaryAt, R.SummaryLen);
   }
   // Whether FileName is read from its text form directly (else from its binary form).
-  TLightBook(const String& FileName, bool DirectText);
+  // Balances: whether the accounts answer the balance operations for their lines.
+  TLightBook(const String& FileName, bool DirectText, bool Balances);
 
  private:
   void Scan();
@@ -397,6 +398,7 @@ class TLightBook {
   size_t FLastKind = SIZE_MAX;
 
   String FFileName;
+  bool FBalances;
   TMemoryStream FFile, FBinary;  // the file; the binary form of a text form
   TMemoryStream* FSource = &FFile;
   std::string_view FBytes;
@@ -1182,10 +1184,10 @@ void TLightBook::Build() {
   // The lines' slips.
   size_t NLines = LineAmount.size();
   LineSlip.resize(NLines);
-  LineDate.resize(NLines);
+  if (FBalances) LineDate.resize(NLines);
   for (size_t I = 0; I < NLines; ++I) {
     if (I + TOidTable::Ahead < NLines) FSlipTable.Prefetch(FLineKeys[I + TOidTable::Ahead]);
-    uint32_t S = FSlipTable.Find(FLineKeys[I], LineDate[I]);
+    uint32_t S = FBalances ? FSlipTable.Find(FLineKeys[I], LineDate[I]) : FSlipTable.Find(FLineKeys[I]);
     if (S == TOidTable::Empty) NotLight("a line whose slip is not in the folder");
     LineSlip[I] = S;
     if (FAccountKeeps[LineAccount[I]]) Slips[S].Kept = true;
@@ -1260,6 +1262,7 @@ void TLightBook::Build() {
       } catch (const Exception&) {
         NotLight("an account without a side");
       }
+  if (!FBalances) return;
   auto Add = [&](TLineSummary::TDay& D, size_t I, TDrCr Side) {
     int64_t V = LineAmount[I];
     D.Signed += (LineCredit[I] ? dcCreditor : dcDebtor) == Side ? V : -V;
@@ -1311,7 +1314,8 @@ void TLightBook::Build() {
   }
 }
 
-TLightBook::TLightBook(const String& FileName, bool DirectText) : FFileName(FileName) {
+TLightBook::TLightBook(const String& FileName, bool DirectText, bool Balances)
+    : FFileName(FileName), FBalances(Balances) {
   if (FileName.empty() || !FileExists(FileName)) NotLight("no such file");
   try {
     FFile.LoadFromFile(FileName);
@@ -1370,7 +1374,7 @@ TLightBook::~TLightBook() {
 }
 
 // --- The reports' book ------------------------------------------------------------------------
-TReportBook::TReportBook(const String& FileName) {
+TReportBook::TReportBook(const String& FileName, bool Balances) {
   const char* Mode = std::getenv("KIVTOOL_READ");
   String M = Mode ? String(Mode) : String();
   if (M != "tree") {
@@ -1378,12 +1382,12 @@ TReportBook::TReportBook(const String& FileName) {
       // The text form is read directly where its writer's plain forms allow, else through its
       // binary form.
       if (ExtractFileExt(FileName) == ".txt") try {
-          FLight = std::make_unique<TLightBook>(FileName, true);
+          FLight = std::make_unique<TLightBook>(FileName, true, Balances);
           return;
         } catch (const TNotLight& Why) {
           if (M == "text") throw;
         }
-      FLight = std::make_unique<TLightBook>(FileName, false);
+      FLight = std::make_unique<TLightBook>(FileName, false, Balances);
       return;
     } catch (const TNotLight& Why) {
       if (M == "light" || M == "text") throw Exception(FileName + ": no light read: " + Why.Why);

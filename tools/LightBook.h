@@ -36,7 +36,9 @@ class TReportBook {
   // Reads FileName lightly when it can, else as TLoadedFile does. KIVTOOL_READ=tree in the
   // environment always loads the whole tree, KIVTOOL_READ=light fails where the light read gives up,
   // and KIVTOOL_READ=text also where a text form cannot be read directly (for comparing them).
-  explicit TReportBook(const String& FileName);
+  // Balances false: a report that lists the lines alone, whose accounts of a light read need not
+  // answer for their lines' amounts.
+  explicit TReportBook(const String& FileName, bool Balances = true);
   ~TReportBook();
   TReportBook(const TReportBook&) = delete;
   TReportBook& operator=(const TReportBook&) = delete;
