@@ -258,6 +258,11 @@ class TAllotNote : public TFiscSubject {
  public:
   // Carries no identifier: the name is emptied after construction.
   explicit TAllotNote(TComponent* AOwner);
+  // A book holds millions of lines: each takes its size alone from a large block, without the
+  // C heap's word before it, and the blocks go back once no line is left. A class made from this
+  // one, of another size, takes the C heap's, and so does every line under the address sanitizer.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Block, size_t Size);
   // Copies side and amount from another line; anything else is ignored.
   void Assign(TPersistent* Source) override;
   // Drops a name read from a data file.

@@ -2,6 +2,7 @@
 // under a deny-delete constraint, so a slip's lines are its referrer list. Also the freeing of an
 // account, which takes every slip that posts to it along in whole.
 #include <climits>
+#include <vector>
 
 #include "accounting/FiscCls.h"
 
@@ -32,6 +33,90 @@ Currency TAllotNote::RunningBalance() const {
   }
   return Total;
 }
+
+// The address sanitizer watches the C heap only.
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_LINE_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_LINE_BLOCKS 0
+#endif
+#endif
+#ifndef KIV_LINE_BLOCKS
+#define KIV_LINE_BLOCKS 1
+#endif
+
+#if KIV_LINE_BLOCKS
+namespace {
+// Lines in blocks of a mebibyte, freed ones kept for the next; all blocks are given back when the
+// last line goes (a book closed), so that a closed book leaves no memory behind.
+struct TLineBlocks {
+  static constexpr size_t BlockSize = size_t(1) << 20;
+  struct TFree {
+    TFree* Next;
+  };
+  std::vector<char*> Blocks;
+  TFree* Free = nullptr;
+  char* Next = nullptr;
+  char* End = nullptr;
+  size_t Live = 0;
+
+  void* Take() {
+    void* P;
+    if (Free) {
+      P = Free;
+      Free = Free->Next;
+    } else {
+      if (size_t(End - Next) < sizeof(TAllotNote)) {
+        Blocks.reserve(Blocks.size() + 1);  // before the block, so that a failure leaks nothing
+        Next = static_cast<char*>(::operator new(BlockSize));
+        End = Next + BlockSize;
+        Blocks.push_back(Next);
+      }
+      P = Next;
+      Next += sizeof(TAllotNote);
+    }
+    ++Live;
+    return P;
+  }
+  void Give(void* P) {
+    auto* F = static_cast<TFree*>(P);
+    F->Next = Free;
+    Free = F;
+    if (--Live > 0) return;
+    for (char* B : Blocks) ::operator delete(B);
+    Blocks.clear();
+    Blocks.shrink_to_fit();
+    Free = nullptr;
+    Next = End = nullptr;
+  }
+};
+// Never destroyed: lines may outlive the static objects at the end of the program.
+TLineBlocks& LineBlocks() {
+  static TLineBlocks* Blocks = new TLineBlocks;
+  return *Blocks;
+}
+}  // namespace
+
+void* TAllotNote::operator new(size_t Size) {
+  return Size == sizeof(TAllotNote) ? LineBlocks().Take() : ::operator new(Size);
+}
+
+void TAllotNote::operator delete(void* Block, size_t Size) {
+  if (Size == sizeof(TAllotNote))
+    LineBlocks().Give(Block);
+  else
+    ::operator delete(Block);
+}
+#else
+void* TAllotNote::operator new(size_t Size) {
+  return ::operator new(Size);
+}
+
+void TAllotNote::operator delete(void* Block, size_t) {
+  ::operator delete(Block);
+}
+#endif
 
 TAllotNote::TAllotNote(TComponent* AOwner) : TFiscSubject(AOwner) {
   SetName(String());

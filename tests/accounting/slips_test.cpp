@@ -2,7 +2,9 @@
 // line between slips, finding the slip that joins two accounts, and freeing accounts and slips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "FiscTestBook.h"
 
@@ -26,6 +28,16 @@ class TTestKeeper : public TDataObject {
   explicit TTestKeeper(TComponent* AOwner) : TDataObject(AOwner) {}
   TFiscSubject* FKept = nullptr;
   void SetKept(TFiscSubject* Value) { SetConstraintRef(FKept, Value); }
+};
+
+// A line of a larger kind, made in C++ without a class description of its own.
+class TTaggedNote : public TAllotNote {
+ public:
+  explicit TTaggedNote(TComponent* AOwner) : TAllotNote(AOwner) {}
+  int64_t Mark[4] = {};
+
+ protected:
+  ~TTaggedNote() override = default;
 };
 
 }  // namespace
@@ -138,6 +150,45 @@ TEST_F(FiscSlips, SetSlipMovesTheLine) {
   SetObjectProp(L, GetPropInfo(L, "Slip"), S1);
   EXPECT_EQ(S1->GetNoteCount(), 2);
   EXPECT_THROW(SetObjectProp(L, GetPropInfo(L, "Slip"), Cash), EInvalidCast);
+}
+
+// Lines of two sizes made, freed and made again in turns, all of them gone at one point: each keeps
+// what it was given, whatever memory it took, and the next book's lines work as the first's.
+TEST_F(FiscSlips, LinesMadeAndFreedInTurnsKeepTheirOwnValues) {
+  TSlip* S = MakeNewSlip(nullptr, nullptr, nullptr, 0);
+  B.Folder->BindSlip(S);
+  std::vector<TAllotNote*> Lines;
+  auto Make = [&](int I) {
+    TAllotNote* L = I % 3 == 0 ? new TTaggedNote(Cash) : new TAllotNote(Cash);
+    L->SetV(Currency(I));
+    L->SetDrCr(I % 2 ? dcCreditor : dcDebtor);
+    if (auto* T = dynamic_cast<TTaggedNote*>(L)) std::fill(std::begin(T->Mark), std::end(T->Mark), I);
+    L->SetSlip(S);
+    Lines.push_back(L);
+  };
+  auto Check = [&] {
+    for (TAllotNote* L : Lines) {
+      int I = int(L->V().Scaled() / Currency::Scale);
+      EXPECT_EQ(L->GetDrCr(), I % 2 ? dcCreditor : dcDebtor) << I;
+      EXPECT_EQ(L->Slip(), S) << I;
+      EXPECT_EQ(L->Owner(), Cash) << I;
+      if (auto* T = dynamic_cast<TTaggedNote*>(L)) {
+        EXPECT_EQ(T->Mark[3], I);
+      }
+    }
+    EXPECT_EQ(S->GetNoteCount(), int32_t(Lines.size()));
+  };
+  for (int Round = 0; Round < 3; ++Round) {
+    for (int I = 0; I < 4000; ++I) Make(I);
+    // Every other line goes, and new ones take their places.
+    for (size_t K = 0; K < Lines.size(); K += 2) Lines[K]->Free();
+    std::erase_if(Lines, [&, K = size_t(0)](TAllotNote*) mutable { return K++ % 2 == 0; });
+    for (int I = 4000; I < 5000; ++I) Make(I);
+    Check();
+    for (TAllotNote* L : Lines) L->Free();
+    Lines.clear();
+    EXPECT_EQ(Cash->GetComponentCount(), 0);
+  }
 }
 
 TEST_F(FiscSlips, LinesCarryNoName) {
