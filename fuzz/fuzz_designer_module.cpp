@@ -37,6 +37,7 @@ void Change(TDesignModule& M) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize();
+  UiTest::KeepNothingBetweenWindows();
   MessageSink = [](TMessageKind, const String&) {};
   Application->OnException = [](TObject*, const Exception&) {};
   Dir = std::filesystem::temp_directory_path() / ("kiv-fuzz-module-" + std::to_string(getpid()));

@@ -2,6 +2,7 @@
 // needed), shown, painted and freed; what it writes reads back into a form that writes the same.
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "controls/KivControls.h"
 #include "platform/ui/Forms.h"
@@ -59,6 +60,7 @@ bool ReadWrite(const String& Text, bool Show, String& Written) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   Application->Initialize();
+  UiTest::KeepNothingBetweenWindows();
   // No box may wait for an answer: what a component says while it is read (a data file it cannot
   // open) and errors of the toolkit's call backs are dropped.
   MessageSink = [](TMessageKind, const String&) {};
@@ -70,9 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   String First, Second, Third;
   if (!ReadWrite(String(reinterpret_cast<const char*>(Data), Size), true, First)) return 0;
   if (!ReadWrite(First, true, Second)) Differ("a written form does not read back", First, "");
-  // The first writing may still differ from what reads back where the window layer measures a
-  // value again on reading (a window smaller than its frame); KIV_FUZZ_STRICT=1 stops there too.
-  static const bool Strict = std::getenv("KIV_FUZZ_STRICT") != nullptr;
+  // What the form first writes must read back as it is; KIV_FUZZ_STRICT=0 looks from the second
+  // writing on only, to tell a value measured again on reading from one that drifts every time.
+  static const bool Strict = [] {
+    const char* V = std::getenv("KIV_FUZZ_STRICT");
+    return !V || std::string_view(V) != "0";
+  }();
   if (Strict && Second != First) Differ("a form read back writes another text", First, Second);
   if (!ReadWrite(Second, false, Third)) Differ("a written form does not read back", Second, "");
   if (Third != Second) Differ("a form read back twice writes another text", Second, Third);

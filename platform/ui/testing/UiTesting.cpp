@@ -2,10 +2,12 @@
 #include "platform/ui/testing/UiTesting.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QFileSystemModel>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtGui/QPixmapCache>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -128,6 +130,12 @@ void ProcessEvents() {
     Application->ProcessMessages();
   else
     QCoreApplication::processEvents();
+}
+
+void KeepNothingBetweenWindows() {
+  // A pixmap the cache cannot take is not kept, nor is its key.
+  QPixmapCache::setCacheLimit(0);
+  QThreadPool::globalInstance()->setExpiryTimeout(-1);
 }
 
 void Later(std::function<void()> Fn, int Ms) {

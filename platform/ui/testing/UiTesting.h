@@ -71,4 +71,10 @@ TSnapshot Snapshot(TControl* Control);
 bool SaveImage(TControl* Control, const String& FileName);
 // The colour drawn at (X, Y) of the control, as 0x00BBGGRR.
 TColor PixelAt(TControl* Control, int32_t X, int32_t Y);
+
+// Sets the toolkit up so that a window shown and freed leaves nothing behind, for a fuzzer whose
+// leak check needs each input to: no pixmap cache for the style, whose key table keeps every key
+// it was given (each new widget's palette makes new ones), and image conversion workers that stay
+// once made instead of ending after half a minute idle and being made again.
+void KeepNothingBetweenWindows();
 }  // namespace UiTest
