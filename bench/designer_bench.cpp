@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "designer/DesignerWindow.h"
 #include "designer/Packages.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/TreeView.h"
 #include "platform/ui/testing/UiTesting.h"
 #include "sample/Unit1.h"
@@ -89,18 +91,28 @@ void SelectLastOf64kSiblings(benchmark::State& State) {
   Form->Destroy();
 }
 BENCHMARK(SelectLastOf64kSiblings)->Unit(benchmark::kMillisecond);
+// A stored form of N labels, each at a place of its own, written once per size.
+fs::path FormOfLabels(int64_t N) {
+  fs::path P = Scratch() / ("labels-" + std::to_string(N) + ".txt");
+  if (fs::exists(P)) return P;
+  std::ofstream Out(P, std::ios::binary);
+  Out << "object Form9: TForm9\n  Left = 0\n  Top = 0\n  Width = 800\n  Height = 600\n  Caption = "
+         "'Form9'\n";
+  for (int64_t I = 0; I < N; ++I)
+    Out << "  object Label" << I + 1 << ": TLabel\n    Left = " << I % 700 << "\n    Top = " << I / 700 % 500
+        << "\n    Caption = 'L" << I << "'\n  end\n";
+  Out << "end\n";
+  return P;
+}
+
+String ReadFile(const fs::path& P) {
+  std::ifstream In(P, std::ios::binary);
+  return String(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
 // A form of N labels, each at a place of its own, opened in the designer (read, shown, selected).
 void OpenFormOfLabels(benchmark::State& State) {
-  fs::path P = Scratch() / ("labels-" + std::to_string(State.range(0)) + ".txt");
-  {
-    std::ofstream Out(P, std::ios::binary);
-    Out << "object Form9: TForm9\n  Left = 0\n  Top = 0\n  Width = 800\n  Height = 600\n  Caption = "
-           "'Form9'\n";
-    for (int64_t I = 0; I < State.range(0); ++I)
-      Out << "  object Label" << I + 1 << ": TLabel\n    Left = " << I % 700
-          << "\n    Top = " << I / 700 % 500 << "\n    Caption = 'L" << I << "'\n  end\n";
-    Out << "end\n";
-  }
+  fs::path P = FormOfLabels(State.range(0));
   for (auto _ : State) {
     TDesignerWindow* W = nullptr;
     Application->CreateForm(W);
@@ -114,6 +126,54 @@ void OpenFormOfLabels(benchmark::State& State) {
   }
 }
 BENCHMARK(OpenFormOfLabels)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same form closed: the designer's window freed with the module open (the form, its controls,
+// their widgets, the designer's selection and tray), once the form has been painted as a user sees
+// it, and, with a second argument of 0, before its first paint.
+void CloseFormOfLabels(benchmark::State& State) {
+  fs::path P = FormOfLabels(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    TDesignerWindow* W = nullptr;
+    Application->CreateForm(W);
+    UiTest::ShowForm(W);
+    if (!W->OpenModule(P.string())) State.SkipWithError("the form did not open");
+    UiTest::ProcessEvents();
+    if (State.range(1)) UiTest::Settle(100);
+    State.ResumeTiming();
+    W->Destroy();
+    UiTest::ProcessEvents();
+  }
+}
+BENCHMARK(CloseFormOfLabels)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// A form of N labels read and shown by the window layer alone, then freed: what any program pays.
+void FreeShownFormOfLabels(benchmark::State& State) {
+  String Text = ReadFile(FormOfLabels(State.range(0)));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* Form = new TForm(nullptr);
+    Form->SetDesigning(true);
+    ReadComponentText(Form, Text);
+    UiTest::ShowForm(Form);
+    State.ResumeTiming();
+    Form->Destroy();
+    UiTest::ProcessEvents();
+  }
+}
+BENCHMARK(FreeShownFormOfLabels)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -512,6 +512,15 @@ class TList {
     if (I >= 0) Delete(I);
     return I;
   }
+  // Remove for a list of distinct items that is taken apart from its end: looks from there, so
+  // that emptying it so is linear.
+  int RemoveFromEnd(T Item) {
+    auto It = std::find(FItems.rbegin(), FItems.rend(), Item);
+    if (It == FItems.rend()) return -1;
+    int I = int(FItems.rend() - It) - 1;
+    Delete(I);
+    return I;
+  }
   void Clear() { FItems.clear(); }
   T First() const { return Get(0); }
   T Last() const { return Get(Count() - 1); }

@@ -750,8 +750,8 @@ void TWinControl::InsertControl(TControl* Control) {
 void TWinControl::RemoveControl(TControl* Control) {
   if (Control->FParent != this) return;
   if (Control->FPeer) Control->DestroyWidget();
-  FControls.Remove(Control);
-  if (auto* W = DynCast<TWinControl>(Control)) FTabList.Remove(W);
+  FControls.RemoveFromEnd(Control);
+  if (auto* W = DynCast<TWinControl>(Control)) FTabList.RemoveFromEnd(W);
   Control->FParent = nullptr;
   if (Control->FAlign != alNone && !InState(csDestroying)) Realign();
   Invalidate();
@@ -927,8 +927,13 @@ void TWinControl::CreateWidget() {
 }
 
 void TWinControl::DestroyWidget() {
-  for (int I = FControls.Count(); I-- > 0;)
-    if (FControls[I]->FPeer) FControls[I]->DestroyWidget();
+  {
+    // The inner widgets go with this one's: deleted one by one, each would search its parent
+    // widget's list of children, which makes freeing a form of many controls quadratic.
+    TWidgetPeer::TGoingWith Going(FPeer);
+    for (int I = FControls.Count(); I-- > 0;)
+      if (FControls[I]->FPeer) FControls[I]->DestroyWidget();
+  }
   TControl::DestroyWidget();
 }
 

@@ -6,11 +6,24 @@
 
 #include "platform/ui/UiInternal.h"
 
+namespace {
+QWidget* GoingWidget = nullptr;  // the outermost widget whose deletion takes the ones inside
+}  // namespace
+
+TWidgetPeer::TGoingWith::TGoingWith(TWidgetPeer* Peer) : FSaved(GoingWidget) {
+  if (!GoingWidget && Peer) GoingWidget = Peer->Widget();
+}
+TWidgetPeer::TGoingWith::~TGoingWith() {
+  GoingWidget = FSaved;
+}
+
 void TWidgetPeer::Release(TWidgetPeer* Peer) {
   if (!Peer) return;
   Peer->FControl = nullptr;
   QWidget* W = Peer->Widget();
   if (UiImpl::ToolkitLeftToSystem()) return;  // the process is ending; the system takes the widget
+  // Unbound from its control, it goes with the widget it is inside, a moment later.
+  if (GoingWidget && W != GoingWidget && GoingWidget->isAncestorOf(W)) return;
   if (UiEventDepth() > 0) {
     // The toolkit is inside an event, perhaps of this very widget: it goes once that is over.
     W->hide();

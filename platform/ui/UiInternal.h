@@ -59,8 +59,21 @@ class TWidgetPeer {
 
   virtual QWidget* Widget() = 0;
   TControl* Control() const { return FControl; }
-  // The control goes: the widget is deleted now, or after the toolkit's current event.
+  // The control goes: the widget is deleted now, or after the toolkit's current event; inside a
+  // widget that is going (TGoingWith) it is left to go with that one.
   static void Release(TWidgetPeer* Peer);
+  // While alive, the widgets released inside Peer's widget are left for its deletion, which
+  // takes all its children in one pass.
+  class TGoingWith {
+   public:
+    explicit TGoingWith(TWidgetPeer* Peer);
+    ~TGoingWith();
+    TGoingWith(const TGoingWith&) = delete;
+    TGoingWith& operator=(const TGoingWith&) = delete;
+
+   private:
+    QWidget* FSaved;
+  };
   // The control's state into the widget (geometry, visibility, font, colour, hint, cursor).
   void ApplyCommon();
 

@@ -132,6 +132,11 @@ void ProcessEvents() {
     QCoreApplication::processEvents();
 }
 
+void Settle(int Ms) {
+  EnsureToolkit();
+  QTest::qWait(Ms);
+}
+
 void KeepNothingBetweenWindows() {
   // A pixmap the cache cannot take is not kept, nor is its key.
   QPixmapCache::setCacheLimit(0);

@@ -14,6 +14,9 @@ namespace UiTest {
 void ShowForm(TCustomForm* Form);
 // Runs the events waiting now, and deletes what was let go meanwhile.
 void ProcessEvents();
+// Runs the event loop for Ms milliseconds, so that what waits for a timer happens (a window's
+// pending paint).
+void Settle(int Ms);
 // Runs Fn from the event loop after Ms milliseconds: how a test answers a modal form or box.
 void Later(std::function<void()> Fn, int Ms = 0);
 
