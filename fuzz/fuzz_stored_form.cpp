@@ -40,7 +40,7 @@ bool ReadWrite(const String& Text, bool Show, String& Written) {
   try {
     if (Show) {
       UiTest::ShowForm(Form);
-      UiTest::Snapshot(Form);
+      UiTest::Paint(Form);
     }
     Written = WriteComponentText(Form);
   } catch (const Exception&) {

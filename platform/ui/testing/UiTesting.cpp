@@ -272,6 +272,10 @@ QImage Grab(TControl* Control) {
 }
 }  // namespace
 
+void Paint(TControl* Control) {
+  Grab(Control);
+}
+
 TSnapshot Snapshot(TControl* Control) {
   QImage I = Grab(Control).convertToFormat(QImage::Format_RGB32);
   TSnapshot S;

@@ -69,6 +69,9 @@ struct TSnapshot {
   TColor At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
 };
 TSnapshot Snapshot(TControl* Control);
+// Draws the control as Snapshot does, keeping no pixels (a window of the largest stored size holds
+// tens of millions).
+void Paint(TControl* Control);
 
 // The control as drawn now, written as a PNG file; false when it cannot be drawn or written.
 bool SaveImage(TControl* Control, const String& FileName);
