@@ -6,7 +6,9 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QMoveEvent>
 #include <QtGui/QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -178,14 +180,35 @@ const TTypeInfo* TypeInfoFor(TypeTag<TWindowState>) {
 
 // --- The form's window ------------------------------------------------------------------------
 namespace {
+// Where a window stored at (Left, Top) is shown: there, when its top edge, where a user takes it,
+// lies on a screen's work area for a good part; otherwise inside the first screen's work area, as
+// near to the stored place as it fits (a form saved on a screen no longer there, or far off).
+QPoint OnScreen(int32_t Left, int32_t Top, int32_t Width, int32_t Height) {
+  constexpr int32_t Grip = 28, Reach = 100;  // a title bar's height; how much of it must show
+  for (QScreen* S : QGuiApplication::screens()) {
+    QRect A = S->availableGeometry();
+    int64_t Overlap = std::min<int64_t>(int64_t(Left) + Width, int64_t(A.left()) + A.width()) -
+                      std::max<int64_t>(Left, A.left());
+    if (Top >= A.top() && int64_t(Top) + Grip <= int64_t(A.top()) + A.height() &&
+        Overlap >= std::min<int64_t>(Width, Reach))
+      return QPoint(Left, Top);
+  }
+  QScreen* S = QGuiApplication::primaryScreen();
+  if (!S) return QPoint(Left, Top);
+  QRect A = S->availableGeometry();
+  return QPoint(std::clamp(Left, A.left(), std::max(A.left(), A.left() + A.width() - Width)),
+                std::clamp(Top, A.top(), std::max(A.top(), A.top() + A.height() - Height)));
+}
+
 class TFormWidget : public TPeerWidget<QWidget> {
  public:
   explicit TFormWidget(TCustomForm* Form) : TPeerWidget<QWidget>(Form, nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAutoFillBackground(true);
   }
-  // The size our code gives the window; a different size comes from the user or the window system.
+  // The size and place our code gives the window; others come from the user or the window system.
   QSize Expected;
+  QPoint ExpectedPlace;
 
  protected:
   void closeEvent(QCloseEvent* E) override {
@@ -200,6 +223,14 @@ class TFormWidget : public TPeerWidget<QWidget> {
     Expected = E->size();
     QSize S = E->size();
     CallGuarded(F, [&] { F->SetClientWidth(S.width()), F->SetClientHeight(S.height()); });
+  }
+  void moveEvent(QMoveEvent* E) override {
+    QWidget::moveEvent(E);
+    auto* F = DynCast<TCustomForm>(Control());
+    // Moved by the user: the form is where it shows now, and stores that.
+    if (!F || !isWindow() || pos() == ExpectedPlace) return;
+    ExpectedPlace = pos();
+    CallGuarded(F, [&] { F->SetBounds(ExpectedPlace.x(), ExpectedPlace.y(), F->Width(), F->Height()); });
   }
   void keyPressEvent(QKeyEvent* E) override {
     // Keys no control took: Enter presses the default button, Escape the cancel button.
@@ -412,7 +443,9 @@ void TCustomForm::UpdatePeer() {
   auto* FW = WidgetAs<TFormWidget>(FPeer);
   TRect C = ClientRect();
   FW->Expected = QSize(C.Width(), C.Height());
-  W->move(FLeft, FTop);
+  // Brought onto the screen if stored off it; FLeft and FTop keep what is stored.
+  FW->ExpectedPlace = OnScreen(FLeft, FTop, FWidth, FHeight);
+  W->move(FW->ExpectedPlace);
   W->resize(C.Width(), C.Height());
 }
 

@@ -486,6 +486,45 @@ TEST_F(UiForms, ABorderStyleSetLaterKeepsTheClientArea) {
   EXPECT_EQ(Form->Height(), 0);
 }
 
+// A window stored off every screen (saved on a screen no longer there, or far off) shows inside the
+// work area, as near to its place as it fits; one whose title bar can be taken stays where it is.
+// The form keeps its stored place until the user moves the window.
+TEST_F(UiForms, AWindowStoredOffTheScreenShowsOnItAndKeepsItsStoredPlace) {
+  const TRect A = UiTest::ScreenWorkArea();
+  const int W = 300, H = 200;
+  const struct {
+    int Left, Top;
+    TPoint Shown;
+  } Cases[] = {
+      {-32767, -32767, {A.Left, A.Top}},
+      {32767, 100, {A.Right - W, A.Top + 100}},
+      {100, 32767, {A.Left + 100, A.Bottom - H}},
+      {100, A.Top - 5, {A.Left + 100, A.Top}},  // the title bar above the screen
+      {A.Left - 150, 50, {A.Left - 150, 50}},   // half off to the left, its title bar in reach
+      {A.Right - 50, 50, {A.Right - W, 50}},    // too little of it in reach
+  };
+  for (const auto& C : Cases) {
+    String Text = "object F: TForm\n  Left = " + std::to_string(C.Left) +
+                  "\n  Top = " + std::to_string(C.Top) + "\n  Width = " + std::to_string(W) +
+                  "\n  Height = " + std::to_string(H) + "\nend\n";
+    SCOPED_TRACE(Text);
+    auto* Form = new TForm(nullptr);
+    Made.push_back(Form);
+    ReadComponentText(Form, Text);
+    UiTest::ShowForm(Form);
+    EXPECT_EQ(UiTest::WindowPlace(Form), C.Shown);
+    EXPECT_EQ(Form->Left(), C.Left);
+    EXPECT_EQ(Form->Top(), C.Top);
+    EXPECT_NE(WriteComponentText(Form).find("Left = " + std::to_string(C.Left) + "\r\n"), String::npos);
+  }
+  // Moved by the user, the form is where its window is.
+  TForm* Form = static_cast<TForm*>(Made.back());
+  UiTest::MoveWindow(Form, A.Left + 40, A.Top + 30);
+  EXPECT_EQ(Form->Left(), A.Left + 40);
+  EXPECT_EQ(Form->Top(), A.Top + 30);
+  EXPECT_EQ(UiTest::WindowPlace(Form), (TPoint{A.Left + 40, A.Top + 30}));
+}
+
 // --- Design state -------------------------------------------------------------------------------
 class TRecordingDesigner : public TDesignerHook {
  public:

@@ -8,6 +8,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
 #include <QtGui/QPixmapCache>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -122,6 +123,21 @@ void ShowForm(TCustomForm* Form) {
   QWidget* W = WidgetOf(Form);
   W->activateWindow();
   QApplication::setActiveWindow(W);
+  ProcessEvents();
+}
+
+TPoint WindowPlace(TCustomForm* Form) {
+  QPoint P = WidgetOf(Form)->pos();
+  return TPoint{P.x(), P.y()};
+}
+TRect ScreenWorkArea() {
+  EnsureToolkit();
+  QRect A = QGuiApplication::primaryScreen()->availableGeometry();
+  return Rect(A.left(), A.top(), A.left() + A.width(), A.top() + A.height());
+}
+void MoveWindow(TCustomForm* Form, int32_t X, int32_t Y) {
+  // The toolkit's own move, which reaches the form as the window system's would.
+  WidgetOf(Form)->move(X, Y);
   ProcessEvents();
 }
 

@@ -12,6 +12,11 @@
 namespace UiTest {
 // Shows the form (and makes it the active window) and runs the waiting events.
 void ShowForm(TCustomForm* Form);
+// Where the form's window shows on the screen, and the window moved there as a user drags it.
+TPoint WindowPlace(TCustomForm* Form);
+// The first screen's work area.
+TRect ScreenWorkArea();
+void MoveWindow(TCustomForm* Form, int32_t X, int32_t Y);
 // Runs the events waiting now, and deletes what was let go meanwhile.
 void ProcessEvents();
 // Runs the event loop for Ms milliseconds, so that what waits for a timer happens (a window's
