@@ -58,6 +58,9 @@ bool TBooksData::SlipShown(TSlip* Slip) const {
   if (FFrom != TDateTime() && Slip->Date() < FFrom) return false;
   if (FTo != TDateTime() && Slip->Date() > FTo) return false;
   if (FFindText.empty()) return true;
+  if (FFindDates)
+    return (FFindFrom == TDateTime() || Slip->Date() >= FFindFrom) &&
+           (FFindTo == TDateTime() || Slip->Date() <= FFindTo);
   if (Slip->Summary().find(FFindText) != String::npos) return true;
   if (FormatDateTime("yyyy/mm/dd", Slip->Date()).find(FFindText) != String::npos) return true;
   // An amount matches typed with or without the thousands' commas.
@@ -71,9 +74,35 @@ bool TBooksData::SlipShown(TSlip* Slip) const {
   return false;
 }
 
+// Text as one day or a span of days in the book's year; an open end is 0. False when it is no date,
+// so that it is looked for as text ("2026/03" finds March's slips).
+bool TBooksData::ReadDateSpan(const String& Text, TDateTime& From, TDateTime& To) const {
+  TAccountBook* B = Book();
+  if (!B) return false;
+  auto Day = [&](String Part, TDateTime& Date) {
+    while (!Part.empty() && Part.front() == ' ') Part.erase(0, 1);
+    while (!Part.empty() && Part.back() == ' ') Part.pop_back();
+    if (Part.empty()) return true;
+    TDateTime Typed;
+    if (!TryStrToDate(Part, Typed)) return false;
+    Date = B->StrToAcDate(Part);
+    return true;
+  };
+  From = To = TDateTime();
+  for (const char* Sep : {"～", "〜", "~"})
+    if (size_t At = Text.find(Sep); At != String::npos) {
+      String Left = Text.substr(0, At), Right = Text.substr(At + std::string_view(Sep).size());
+      return Day(Left, From) && Day(Right, To) && (From != TDateTime() || To != TDateTime());
+    }
+  if (!Day(Text, From) || From == TDateTime()) return false;
+  To = From;
+  return true;
+}
+
 void TBooksData::SetJournalFilter(int32_t Month, const String& Text, TDateTime From, TDateTime To) {
   FMonth = std::clamp(Month, 0, 12);
   FFindText = Text;
+  FFindDates = ReadDateSpan(Text, FFindFrom, FFindTo);
   FFrom = From;
   FTo = To;
   if (RootSelector1) RootSelector1->NotifyUpdate();

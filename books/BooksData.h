@@ -119,7 +119,9 @@ class TBooksData : public TDataModule {
   // Earlier slips whose summary contains Text, the most recent first, at most Max.
   std::vector<TSlip*> SuggestSlips(const String& Text, size_t Max) const;
   // The journal shows the slips of Month (1 to 12; 0 all) that contain Text in their summary, an
-  // amount or a date (yyyy/mm/dd), and those between From and To when they are not 0.
+  // amount or a date (yyyy/mm/dd), and those between From and To when they are not 0. Text that
+  // reads as a date ("3/4") or a span of them ("3/1～3/15", either end left open) shows the slips
+  // of those days.
   void SetJournalFilter(int32_t Month, const String& Text, TDateTime From = TDateTime(),
                         TDateTime To = TDateTime());
   int32_t JournalMonth() const { return FMonth; }
@@ -134,6 +136,7 @@ class TBooksData : public TDataModule {
  private:
   void RequireEditable() const;
   void RemoveSlipCluster(TSlip* Slip);
+  bool ReadDateSpan(const String& Text, TDateTime& From, TDateTime& To) const;
 
   TDataHistory FHistory;
   String FFileName;
@@ -143,6 +146,8 @@ class TBooksData : public TDataModule {
   int32_t FMonth = 0;
   String FFindText;
   TDateTime FFrom, FTo;
+  bool FFindDates = false;  // FFindText is a span of days, FFindFrom to FFindTo
+  TDateTime FFindFrom, FFindTo;
 };
 
 extern TBooksData* BooksData;

@@ -200,7 +200,12 @@ TEST_F(BooksDataTest, FindingAccountsSlipsAndTheJournalFilter) {
   };
   for (TCase C :
        {TCase{0, "", 3}, TCase{2, "", 2}, TCase{1, "", 1}, TCase{0, "電気", 2}, TCase{0, "80,000", 1},
-        TCase{0, "80000", 1}, TCase{0, "2026/02", 2}, TCase{2, "電気", 1}, TCase{12, "", 0}}) {
+        TCase{0, "80000", 1}, TCase{0, "2026/02", 2}, TCase{2, "電気", 1}, TCase{12, "", 0},
+        // A day, typed as the entry takes it, or a span of days with either end open; a date
+        // that is none is looked for as text.
+        TCase{0, "2/1", 0}, TCase{0, "2026/1/10", 1}, TCase{0, "2/10～2/12", 2}, TCase{0, "1/11 ~ 2/11", 1},
+        TCase{0, "2/11～", 1}, TCase{0, "～2/10", 2}, TCase{1, "2/1～2/28", 0}, TCase{0, "2/30～", 0},
+        TCase{0, "～", 0}}) {
     SCOPED_TRACE(std::string(C.Text) + " month " + std::to_string(C.Month));
     D->SetJournalFilter(C.Month, C.Text);
     int Shown = 0;

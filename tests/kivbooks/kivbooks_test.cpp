@@ -688,3 +688,45 @@ TEST_F(Kivbooks, TheCommandLine) {
   EXPECT_EQ(NoDisplay.Code, 1);
   EXPECT_NE(NoDisplay.Err.find("there is no display"), std::string::npos) << NoDisplay.Err;
 }
+
+// The journal found by a day or a span of days as the slip entry takes them, by text and by an
+// amount, within a month; a slip that does not balance marked wherever it is shown.
+TEST_F(Kivbooks, TheJournalIsFoundByDaysTextAndAmountsWithinAMonth) {
+  Kivtool({"new", "j.kiv", "--year", "2026"});
+  Kivtool({"add", "j.kiv", "2026/03/01", "家賃", "526=80000", "111"});
+  Kivtool({"add", "j.kiv", "2026/03/04", "電気代", "513=12340", "111"});
+  Kivtool({"add", "j.kiv", "2026/03/15", "売上", "101=210000", "601"});
+  Kivtool({"add", "--unbalanced", "j.kiv", "2026/04/02", "電気代", "513=11880", "111=-11000"});
+  struct TCase {
+    const char* Month;
+    const char* Find;
+    std::vector<std::string> Nos;  // the slips shown, in order
+  } Cases[] = {
+      {"", "3/4", {"2"}},        {"", "2026/3/4", {"2"}}, {"", "3/2～3/15", {"2", "3"}},
+      {"", "3/5～", {"3", "4"}}, {"", "～3/1", {"1"}},    {"", "3/31～3/1", {}},
+      {"", "電気", {"2", "4"}},  {"", "12,340", {"2"}},   {"", "2026/03", {"1", "2", "3"}},
+      {"4", "電気", {"4"}},      {"3", "3/10～", {"3"}},
+  };
+  // Each case played on its own: the rows it shows, then a line past the last row that must fail.
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Month) + " " + C.Find);
+    std::string Script = "click MonthEdit\nkey A ctrl\nkey Delete\n";
+    if (*C.Month) Script += std::string("type ") + C.Month + "\n";
+    Script += std::string("click FindEdit\nkey A ctrl\nkey Delete\ntype ") + C.Find + "\n";
+    size_t Rows = std::max<size_t>(C.Nos.size(), 1);  // no slip: the one empty row
+    for (size_t I = 0; I < Rows; ++I)
+      Script += "expect-cell JournalGrid 0 " + std::to_string(I + 1) + " " +
+                (I < C.Nos.size() ? C.Nos[I] : "") + "\n";
+    if (std::find(C.Nos.begin(), C.Nos.end(), "4") != C.Nos.end())
+      Script += "expect-cell JournalGrid 4 " + std::to_string(C.Nos.size()) + " 貸借不一致\n";
+    std::string Past = "JournalGrid 0 " + std::to_string(Rows + 1);
+    Script += "expect-cell " + Past + " x\n";
+    int Last = int(std::count(Script.begin(), Script.end(), '\n'));
+    TRun P = PlayText(Script, {"j.kiv"});
+    EXPECT_EQ(P.Code, 1);
+    EXPECT_NE(P.Err.find("s.kbs:" + std::to_string(Last) + ": " + "JournalGrid has no cell " +
+                         Past.substr(12) + "\n"),
+              std::string::npos)
+        << Said(P.Err);
+  }
+}
