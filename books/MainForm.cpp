@@ -334,7 +334,11 @@ void TBooksMainForm::RecentClick(TObject* Sender) {
   auto* Item = DynCast<TMenuItem>(Sender);
   if (!Item || Item->Tag() < 0 || size_t(Item->Tag()) >= FRecent.size()) return;
   String Name = FRecent[size_t(Item->Tag())];
-  if (ConfirmDiscard()) OpenFile(Name);
+  if (!ConfirmDiscard() || OpenFile(Name) || FileExists(Name)) return;
+  // A file gone since is told once and leaves the list.
+  std::erase(FRecent, Name);
+  SaveRecent();
+  RebuildRecentMenu();
 }
 
 // --- Undo -------------------------------------------------------------------------------------

@@ -341,6 +341,24 @@ void TScriptPlayer::RunCommon(const TScriptLine& L) {
           throw EScriptError(Entry + " cannot run now");
         return;
       }
+      // An entry of a submenu: its caption, a space, the entry's ("最近使ったファイル 1 a.kiv").
+      for (int J = 0; J < Top->Count(); ++J) {
+        TMenuItem* Item = Top->Items(J);
+        if (!Item->Visible() || Item->Count() == 0) continue;
+        String Rest;
+        for (const String& Head : {StripHotKey(Item->Caption()), BareCaption(Item->Caption())})
+          if (Rest.empty() && Entry.size() > Head.size() + 1 &&
+              Entry.compare(0, Head.size() + 1, Head + " ") == 0)
+            Rest = Entry.substr(Head.size() + 1);
+        for (int K = 0; !Rest.empty() && K < Item->Count(); ++K) {
+          TMenuItem* Sub = Item->Items(K);
+          if (!Sub->Visible() || !SameCaption(Sub->Caption(), Rest)) continue;
+          if (!Top->Enabled() || !Item->Enabled() || !Sub->Enabled())
+            throw EScriptError(Entry + " cannot run now");
+          CallGuarded(Sub, [Sub] { Sub->Click(); });
+          return;
+        }
+      }
       throw EScriptError("no entry " + Entry + " in " + L.Words[1]);
     }
     throw EScriptError("no menu " + L.Words[1]);

@@ -13,7 +13,8 @@
 //   double-click NAME [ITEM]   a grid's cell as COL ROW, or a point X Y of any other control
 //   window FORM                the form's window comes to the front (a click on its title bar)
 //   menu TITLE ENTRY           the active form's menu bar: its title clicked, then its entry (captions
-//                              with or without their "(&X)" and "...")
+//                              with or without their "(&X)" and "..."); an entry of a submenu is
+//                              the submenu's caption, a space and the entry's
 //   answer ok|yes|no|cancel    how boxes that ask are answered from now on (no, at first)
 //   file PATH                  the next file dialog chooses PATH (a dialog with no file given is
 //                              cancelled)

@@ -730,3 +730,39 @@ TEST_F(Kivbooks, TheJournalIsFoundByDaysTextAndAmountsWithinAMonth) {
         << Said(P.Err);
   }
 }
+
+// The recent files open a book again from the file menu, the latest first; one gone since is told,
+// the book that was open stays and the file leaves the list.
+TEST_F(Kivbooks, TheRecentFilesOpenABookAgainAndForgetOneGoneSince) {
+  Kivtool({"new", "a.kiv", "--year", "2025"});
+  Kivtool({"new", "b.kiv", "--year", "2026"});
+  const std::string Here = fs::canonical(Dir.Path).string();
+  TRun P = PlayText(
+      "file b.kiv\nkey O ctrl\nexpect BooksMainForm b.kiv - kivbooks\n"
+      "menu ファイル 最近使ったファイル 2 " +
+          Here +
+          "/a.kiv\n"
+          "expect BooksMainForm a.kiv - kivbooks\n"
+          "menu ファイル 最近使ったファイル 2 " +
+          Here +
+          "/b.kiv\n"
+          "expect BooksMainForm b.kiv - kivbooks\n",
+      {"a.kiv"});
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Read("config/kivbooks/recent"), Here + "/b.kiv\n" + Here + "/a.kiv\n");
+
+  fs::remove(Dir.Path + "/a.kiv");
+  Kivtool({"new", "c.kiv", "--year", "2027"});
+  P = PlayText("menu ファイル 最近使ったファイル 3 " + Here +
+                   "/a.kiv\n"
+                   "expect-box ファイルが見つかりません\nexpect BooksMainForm c.kiv - kivbooks\n"
+                   "menu ファイル 最近使ったファイル 1 " +
+                   Here + "/c.kiv\n",
+               {"c.kiv"});
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Read("config/kivbooks/recent"), Here + "/c.kiv\n" + Here + "/b.kiv\n");
+  // No longer in the menu.
+  P = PlayText("menu ファイル 最近使ったファイル 3 " + Here + "/a.kiv\n");
+  EXPECT_EQ(P.Code, 1);
+  EXPECT_NE(P.Err.find("no entry 最近使ったファイル 3"), std::string::npos) << Said(P.Err);
+}
