@@ -1,6 +1,8 @@
 // Slip entry: the draft the controls edit, the suggestions and posting.
 #include "books/SlipForm.h"
 
+#include <string_view>
+
 #include "books/MainForm.h"
 #include "platform/ui/Dialogs.h"
 
@@ -42,11 +44,19 @@ TClass TSlipForm::StaticClass() {
 namespace {
 constexpr size_t MaxSuggestions = 8;
 
-String Trimmed(const String& S) {
-  size_t B = S.find_first_not_of(" \t\u3000");
-  if (B == String::npos) return {};
-  size_t E = S.find_last_not_of(" \t");
-  return S.substr(B, E - B + 1);
+// Without the blanks at either end, the ideographic space among them: whole characters, since a
+// byte of it may begin or end another character.
+String Trimmed(String S) {
+  const std::string_view Wide = "\u3000";
+  for (bool Cut = true; Cut;) {
+    Cut = false;
+    if (!S.empty() && (S.front() == ' ' || S.front() == '\t')) S.erase(0, 1), Cut = true;
+    if (std::string_view(S).substr(0, Wide.size()) == Wide) S.erase(0, Wide.size()), Cut = true;
+    if (!S.empty() && (S.back() == ' ' || S.back() == '\t')) S.pop_back(), Cut = true;
+    if (S.size() >= Wide.size() && std::string_view(S).substr(S.size() - Wide.size()) == Wide)
+      S.resize(S.size() - Wide.size()), Cut = true;
+  }
+  return S;
 }
 }  // namespace
 

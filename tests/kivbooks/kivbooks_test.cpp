@@ -766,3 +766,35 @@ TEST_F(Kivbooks, TheRecentFilesOpenABookAgainAndForgetOneGoneSince) {
   EXPECT_EQ(P.Code, 1);
   EXPECT_NE(P.Err.find("no entry 最近使ったファイル 3"), std::string::npos) << Said(P.Err);
 }
+
+// The earlier slips offered for a summary are those that contain it as typed, blanks at its ends
+// (the ideographic space too) left out; a character is matched whole, never by its last bytes.
+TEST_F(Kivbooks, ASummaryOffersTheSlipsThatContainItWhole) {
+  Kivtool({"new", "q.kiv", "--year", "2026"});
+  Kivtool({"add", "q.kiv", "2026/01/10", "遮光カーテン", "520=3000", "101"});  // 遮 ends as の does
+  Kivtool({"add", "q.kiv", "2026/01/25", "事務所の家賃", "526=80000", "111"});
+  Kivtool({"add", "q.kiv", "2026/02/25", "倉庫の家賃", "526=30000", "111"});
+  struct TCase {
+    const char* Typed;
+    std::vector<std::string> Offered;  // the most recent first
+  } Cases[] = {
+      {"の", {"倉庫の家賃", "事務所の家賃"}},
+      {"　家賃　", {"倉庫の家賃", "事務所の家賃"}},
+      {"事務所の家賃 ", {"事務所の家賃"}},
+      {"カーテン", {"遮光カーテン"}},
+      {"　", {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    std::string Script = std::string("key J ctrl\nclick SummaryEdit\nkey A ctrl\ntype ") + C.Typed + "\n";
+    size_t Rows = std::max<size_t>(C.Offered.size(), 1);  // none: the one empty row
+    for (size_t I = 0; I < Rows; ++I)
+      Script += "expect-cell SuggestGrid 2 " + std::to_string(I + 1) + " " +
+                (I < C.Offered.size() ? C.Offered[I] : "") + "\n";
+    Script += "expect-cell SuggestGrid 2 " + std::to_string(Rows + 1) + " x\n";
+    TRun P = PlayText(Script, {"q.kiv"});
+    EXPECT_EQ(P.Code, 1);
+    EXPECT_NE(P.Err.find("SuggestGrid has no cell 2 " + std::to_string(Rows + 1) + "\n"), std::string::npos)
+        << Said(P.Err);
+  }
+}
