@@ -163,7 +163,10 @@ class TOidTable {
   size_t Hash(const TOidKey& K) const {
     uint64_t H = (K.Lo ^ FSeed) * 0x9E3779B97F4A7C15ull;
     H ^= K.Hi + (H >> 29);
-    return size_t(H * 0xBF58476D1CE4E5B9ull >> 20);
+    // Every bit of the key moves the low bits that pick the slot.
+    H ^= H >> 32;
+    H *= 0xBF58476D1CE4E5B9ull;
+    return size_t(H ^ (H >> 29));
   }
   TSlot* Probe(const TOidKey& K) const {
     size_t Mask = FSize - 1;
@@ -179,7 +182,10 @@ class TOidTable {
   }
   TSlot* FSlots = nullptr;
   size_t FSize = 0;
-  uint64_t FSeed = uint64_t(reinterpret_cast<uintptr_t>(this)) ^ uint64_t(std::random_device()());
+  uint64_t FSeed = [] {
+    std::random_device Random;
+    return (uint64_t(Random()) << 32) ^ Random();
+  }();
 };
 
 String UpperAscii(std::string_view S) {

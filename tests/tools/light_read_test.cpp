@@ -239,6 +239,27 @@ TEST_F(LightReadTest, JournalTextsReadAlike) {
   ExpectAlike(Path("texts.txt"), 2, Journals);
 }
 
+// Slip names from a file are keys of the light read's slip table: names made to agree in all but a
+// few bits, as a hostile file could make them, spread over the table as any others do (were they
+// to share its slots, each slip would walk past all before it, and the read would not end).
+TEST_F(LightReadTest, SlipNamesAlikeButForAFewBitsReadAsAnyOthers) {
+  std::string Text = "object TAccountBook\r\n  Year = 2024\r\n  object Folder: TSlipFolder\r\n";
+  char Name[40];
+  const int Slips = 600000;
+  for (uint64_t I = 0; I < uint64_t(Slips); ++I) {
+    // The same low half and the same low 41 bits of the high half; only the top bits differ.
+    std::snprintf(Name, sizeof Name, "N%016llX0123456789ABCDEF",
+                  static_cast<unsigned long long>((I << 41) | 0x1122334455ull));
+    Text += "    object " + std::string(Name) +
+            ": TSlip\r\n      Date = 45300\r\n      SlipNo = " + std::to_string(I + 1) + "\r\n    end\r\n";
+  }
+  Text += "  end\r\nend\r\n";
+  WriteFile(Path("alike.txt"), Text);
+  TRun R = RunAs("text", {"check", Path("alike.txt")});
+  EXPECT_EQ(R.Code, 0) << R.Err;
+  EXPECT_EQ(R.Out, "");
+}
+
 // The small book's text form altered in one place: what the light read follows, and what it leaves
 // to the tree; and the same book once converted to the resource form, which a read with warnings
 // may have changed (each is alike both ways all the same).
