@@ -386,15 +386,17 @@ TEST_F(Kivbooks, AYearsBooksKeptThroughTheWindowsHoldToKivtool) {
     Script += "expect-cell MonthGrid 1 " + Row + " " + Shown(Dr) + "\nexpect-cell MonthGrid 2 " + Row + " " +
               Shown(Cr) + "\nexpect-cell MonthGrid 4 " + Row + " " + Shown(Cash) + "\n";
   }
-  // Its lines in the main window, each with the running balance after it.
+  // Its lines in the main window, each with its amount on its side (the other left blank) and the
+  // running balance after it.
   Cash = 150000;
   int Row = 0;
   for (const auto& [No, S] : Final)
     for (const TLine& L : S.Lines)
       if (L.Account == "101") {
         Cash += Units(L.Debit) - Units(L.Credit);
-        Script +=
-            "expect-cell BooksMainForm.LedgerGrid 5 " + std::to_string(++Row) + " " + Shown(Cash) + "\n";
+        std::string Cell = "expect-cell BooksMainForm.LedgerGrid ", At = " " + std::to_string(++Row);
+        Script += Cell + "3" + At + " " + L.Debit + "\n" + Cell + "4" + At + " " + L.Credit + "\n" + Cell +
+                  "5" + At + " " + Shown(Cash) + "\n";
       }
   Script +=
       "# --- Closing unchanged asks nothing ---\nwindow BooksMainForm\npicture BooksMainForm main.png\n"
