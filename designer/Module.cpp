@@ -279,7 +279,7 @@ void TDesignModule::DestroyRoot() {
 }
 
 const TPublishedMethod* TDesignModule::AddMethod(const String& Name) {
-  if (!IsValidIdent(Name)) return nullptr;
+  if (!IsValidIdent(Name) || SameText(Name, "nil")) return nullptr;
   if (const TPublishedMethod* M = FClass->MethodAddress(Name)) return M;
   auto M = std::make_unique<TPublishedMethod>();
   M->Name = Name;

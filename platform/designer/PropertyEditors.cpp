@@ -117,6 +117,8 @@ TClass TComponentNameProperty::StaticClass() {
 
 void TComponentNameProperty::SetValue(const String& Value) {
   if (Trim(Value).empty()) throw EPropertyError(DesignMsg::EmptyName);
+  // The text form writes a reference to it as the bare name, which it reads back as none.
+  if (SameText(Value, "nil")) throw EPropertyError(Format(RtlMsg::InvalidName, Value));
   TStringProperty::SetValue(Value);
 }
 

@@ -215,7 +215,8 @@ void TMethodProperty::SetValue(const String& Value) {
   TMethod M;
   if (!Name.empty()) {
     TComponent* Root = Designer() ? Designer()->Root() : nullptr;
-    if (!Root || !IsValidIdent(Name)) Refuse();
+    // nil, in any case, is what the text form reads as no handler.
+    if (!Root || !IsValidIdent(Name) || SameText(Name, "nil")) Refuse();
     const TPublishedMethod* Code = Designer()->CreateMethod(Name);
     if (!Code) Refuse();
     M = TMethod{Code, Root};

@@ -123,6 +123,44 @@ TEST_F(GuardTest, ANameCannotBeCleared) {
   EXPECT_NO_THROW(TDesignModule::Open(Dir.Path + "/Unit5.txt", Warnings));
 }
 
+// The text form reads the word nil, in any letter case, as no reference and no handler: a
+// component of that name, or a handler, could be written but never read back as it was (a form's
+// ActiveControl naming it came back empty, and every save was refused). Both are refused when
+// typed; a name that only begins with it is taken.
+TEST_F(GuardTest, NilIsRefusedAsANameAndAsAHandler) {
+  TFormDesigner* D = W->OpenModule(Write("Unit5.txt", GridForm));
+  ASSERT_TRUE(D);
+  TObjectInspector* I = W->Inspector();
+  TComponent* Grid = D->Root()->FindComponent("StringGrid1");
+  D->Select(Grid);
+  for (const char* Typed : {"nil", "NIL", "Nil"}) {
+    SCOPED_TRACE(Typed);
+    Boxes.clear();
+    I->SetValue(I->FindRow("Name"), Typed);
+    EXPECT_EQ(Grid->Name(), "StringGrid1");
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, D->Module()->FileName() + ": '" + Typed + "' は有効なｺﾝﾎﾟｰﾈﾝﾄ名ではありません");
+  }
+  I->ShowEvents(true);
+  ASSERT_TRUE(I->FindRow("OnClick"));
+  for (const char* Typed : {"nil", "NiL"}) {
+    SCOPED_TRACE(Typed);
+    Boxes.clear();
+    I->SetValue(I->FindRow("OnClick"), Typed);
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(I->FindRow("OnClick")->Value->Text(), "");
+  }
+  I->ShowEvents(false);
+  I->SetValue(I->FindRow("Name"), "nilGrid");
+  EXPECT_EQ(Grid->Name(), "nilGrid");
+  I->ShowEvents(true);
+  I->SetValue(I->FindRow("OnClick"), "nilClick");
+  Boxes.clear();
+  ASSERT_TRUE(W->SaveModule(D));
+  EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text;
+  EXPECT_NE(scratch::Slurp(Dir.Path + "/Unit5.txt").find("OnClick = nilClick"), std::string::npos);
+}
+
 // A control placed into a grid, which holds no controls, would be written inside the grid and
 // again inside the form: it is refused, and a click on the grid places it beside it instead.
 TEST_F(GuardTest, NoControlIsPlacedInsideAControlThatHoldsNone) {
