@@ -89,7 +89,7 @@ TCustomGrid::TCustomGrid(TComponent* AOwner) : TCustomControl(AOwner), FColWidth
 }
 
 void TCustomGrid::SetColCount(int32_t Value) {
-  Value = std::max<int32_t>(1, Value);
+  Value = std::clamp<int32_t>(Value, 1, MaxGridLines);
   int32_t Old = ColCount();
   if (Value == Old) return;
   FColWidths.resize(size_t(Value), FDefaultColWidth);
@@ -101,7 +101,7 @@ void TCustomGrid::SetColCount(int32_t Value) {
 }
 
 void TCustomGrid::SetRowCount(int32_t Value) {
-  Value = std::max<int32_t>(1, Value);
+  Value = std::clamp<int32_t>(Value, 1, MaxGridLines);
   int32_t Old = RowCount();
   if (Value == Old) return;
   FRowHeights.resize(size_t(Value), FDefaultRowHeight);
@@ -137,13 +137,13 @@ void TCustomGrid::SetFixedColor(TColor Value) {
 }
 
 void TCustomGrid::SetDefaultColWidth(int32_t Value) {
-  FDefaultColWidth = std::max<int32_t>(0, Value);
+  FDefaultColWidth = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   std::fill(FColWidths.begin(), FColWidths.end(), FDefaultColWidth);
   ColWidthsChanged();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int32_t Value) {
-  FDefaultRowHeight = std::max<int32_t>(0, Value);
+  FDefaultRowHeight = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   std::fill(FRowHeights.begin(), FRowHeights.end(), FDefaultRowHeight);
   RowHeightsChanged();
 }
@@ -154,7 +154,7 @@ int32_t TCustomGrid::ColWidths(int32_t Index) const {
 }
 void TCustomGrid::SetColWidths(int32_t Index, int32_t Value) {
   if (Index < 0 || Index >= ColCount()) ListIndexError(Index);
-  FColWidths[size_t(Index)] = std::max<int32_t>(0, Value);
+  FColWidths[size_t(Index)] = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   ColWidthsChanged();
 }
 int32_t TCustomGrid::RowHeights(int32_t Index) const {
@@ -163,7 +163,7 @@ int32_t TCustomGrid::RowHeights(int32_t Index) const {
 }
 void TCustomGrid::SetRowHeights(int32_t Index, int32_t Value) {
   if (Index < 0 || Index >= RowCount()) ListIndexError(Index);
-  FRowHeights[size_t(Index)] = std::max<int32_t>(0, Value);
+  FRowHeights[size_t(Index)] = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   RowHeightsChanged();
 }
 
@@ -172,7 +172,7 @@ void TCustomGrid::SetDefaultDrawing(bool Value) {
   Invalidate();
 }
 void TCustomGrid::SetGridLineWidth(int32_t Value) {
-  FGridLineWidth = std::max<int32_t>(0, Value);
+  FGridLineWidth = std::clamp<int32_t>(Value, 0, MaxControlExtent);
   UpdatePeer();
   Invalidate();
 }

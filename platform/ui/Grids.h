@@ -69,6 +69,10 @@ using TSetEditEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, const
 using TSelectCellEvent = TEvent<TObject*, int32_t /*ACol*/, int32_t /*ARow*/, bool& /*CanSelect*/>;
 using TMovedEvent = TEvent<TObject*, int32_t /*FromIndex*/, int32_t /*ToIndex*/>;
 
+// The most rows or columns a grid takes (more are taken at it): each holds its size, and a count
+// typed or stored at the largest numbers asked for gigabytes.
+inline constexpr int32_t MaxGridLines = 1 << 24;
+
 class TCustomGrid : public TCustomControl {
   KIV_CLASS(TCustomGrid, TCustomControl)
  public:

@@ -366,6 +366,38 @@ end
   Other->Destroy();
 }
 
+// Counts and sizes typed or stored at the edge of the numbers are taken within the grid's bounds,
+// so that neither the sizes it keeps for each row and column nor the pixels it adds up run away.
+TEST_F(UiGrid, CountsAndSizesBeyondTheBoundsAreTakenAtThem) {
+  auto* Grid = MakeGrid<TStringGrid>();
+  UiTest::ShowForm(Form);
+  const struct {
+    int32_t Given, Count, Size;
+  } Cases[] = {{MaxGridLines + 1, MaxGridLines, MaxControlExtent},
+               {INT32_MAX, MaxGridLines, MaxControlExtent},
+               {-5, 1, 0},
+               {3, 3, 3}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Given);
+    Grid->SetDefaultColWidth(C.Given);
+    Grid->SetDefaultRowHeight(C.Given);
+    Grid->SetGridLineWidth(C.Given);
+    Grid->SetColCount(C.Given);
+    Grid->SetRowCount(C.Given);
+    EXPECT_EQ(Grid->ColCount(), C.Count);
+    EXPECT_EQ(Grid->RowCount(), C.Count);
+    EXPECT_EQ(Grid->DefaultColWidth(), C.Size);
+    EXPECT_EQ(Grid->DefaultRowHeight(), C.Size);
+    EXPECT_EQ(Grid->GridLineWidth(), C.Size);
+    Grid->SetColWidths(0, C.Given);
+    EXPECT_EQ(Grid->ColWidths(0), C.Size);
+    UiTest::Snapshot(Grid);
+    // Back to a grid of a few lines before the next, so that each case starts small.
+    Grid->SetColCount(2);
+    Grid->SetRowCount(2);
+  }
+}
+
 TEST_F(UiGrid, ColumnsAreSizedWithTheMouseOnTheTitleRow) {
   auto* Grid = MakeGrid<TDrawGrid>();
   Grid->SetOptions(TGridOptions(Grid->Options()).Include(goColSizing));
