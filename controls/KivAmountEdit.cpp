@@ -28,10 +28,34 @@ void TKivAmountEdit::Change() {
   bool HasObject = false;
   String Shown = Link->GetDisplayText(HasObject);
   if (!HasObject || Shown == Text()) return;
+  // A keystroke at a time, an amount passes through texts that are none: one box when left so.
+  Currency Typed;
+  if (String Plain = PlainAmountText(Text()); !Plain.empty() && !TryStrToCurr(Plain, Typed)) return;
   try {
     Link->SetDisplayText(PlainAmountText(Text()));
   } catch (const Exception&) {
     if (Call.Gone()) throw;
+    Application->HandleException(this);
+  }
+}
+
+void TKivAmountEdit::DoExit() {
+  TControlWatch Call(this);
+  TKivEdit::DoExit();
+  if (Call.Gone()) return;
+  TPropertyDataViewLink* Link = DataLink();
+  if (!Link || !Link->Selector() || InState(csDestroying) || InState(csDesigning)) return;
+  bool HasObject = false;
+  String Shown = Link->GetDisplayText(HasObject);
+  if (!HasObject || Shown == Text()) return;
+  Currency Typed;
+  String Plain = PlainAmountText(Text());
+  if (Plain.empty() || TryStrToCurr(Plain, Typed)) return;
+  try {
+    Link->SetDisplayText(Plain);  // refused, with the converter's own message
+  } catch (const Exception&) {
+    if (Call.Gone()) throw;
+    SetText(Shown);
     Application->HandleException(this);
   }
 }

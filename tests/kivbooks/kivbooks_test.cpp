@@ -800,3 +800,18 @@ TEST_F(Kivbooks, ASummaryOffersTheSlipsThatContainItWhole) {
         << Said(P.Err);
   }
 }
+
+// An amount typed a keystroke at a time passes through texts that are none ("-" before "-1,500"):
+// nothing is told while typing; one left so is told once and the value shows again.
+TEST_F(Kivbooks, AnAmountIsToldOnceWhenLeftUnreadable) {
+  Kivtool({"new", "m.kiv", "--year", "2026"});
+  TRun P = PlayText(
+      "click AccountTree 現金\nclick CarriedEdit\nkey A ctrl\ntype -1,500\nkey Tab\n"
+      "expect CarriedEdit -1,500\n"
+      "click CarriedEdit\nkey A ctrl\ntype abc\nkey Tab\nexpect-box 'abc'\nexpect CarriedEdit -1,500\n"
+      "file n.kiv\nkey S ctrl shift\n",
+      {"m.kiv"});
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Boxes(P.Err).size(), 1u) << Said(P.Err);
+  EXPECT_EQ(Kivtool({"get", "n.kiv", "現金", "InitialCarryOver"}).Out, "-1,500\n");
+}
