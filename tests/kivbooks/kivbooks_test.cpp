@@ -815,3 +815,21 @@ TEST_F(Kivbooks, AnAmountIsToldOnceWhenLeftUnreadable) {
   EXPECT_EQ(Boxes(P.Err).size(), 1u) << Said(P.Err);
   EXPECT_EQ(Kivtool({"get", "n.kiv", "現金", "InitialCarryOver"}).Out, "-1,500\n");
 }
+
+// Deleting an account from the keyboard (Ctrl+Shift+K): one with journal lines is refused and
+// keeps them, one without goes and comes back with an undo.
+TEST_F(Kivbooks, AnAccountIsDeletedFromTheKeyboardUnlessLinesReferToIt) {
+  Kivtool({"new", "d.kiv", "--year", "2026"});
+  Kivtool({"add", "d.kiv", "2026/01/10", "電気代", "513=12340", "101"});
+  TRun P = PlayText(
+      "answer yes\nclick AccountTree 現金\nkey K ctrl shift\nexpect-box "
+      "現金には仕訳があるため削除できません\n"
+      "click AccountTree 有価証券\nkey K ctrl shift\nexpect-box 科目「有価証券」を削除しますか？\n"
+      "file gone.kiv\nkey S ctrl shift\nkey Z ctrl\nclick AccountTree 有価証券\nfile back.kiv\nkey S ctrl "
+      "shift\n",
+      {"d.kiv"});
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Kivtool({"get", "gone.kiv", "現金", "Value"}).Out, "-12,340\n");
+  EXPECT_EQ(Kivtool({"accounts", "gone.kiv"}).Out.find("有価証券"), std::string::npos);
+  EXPECT_EQ(Kivtool({"accounts", "back.kiv"}).Out, Kivtool({"accounts", "d.kiv"}).Out);
+}
