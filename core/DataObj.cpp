@@ -62,6 +62,9 @@ struct TDataObjectIndex {
     __builtin_prefetch(Slot, 1);
     __builtin_prefetch(Slot + 1, 1);  // one past the end at most
   }
+  void PrefetchName(std::string_view Name) const {
+    if (!Slots.empty()) __builtin_prefetch(Slots.data() + Home(HashOf(Name)), 1);
+  }
   TDataObject* Find(std::string_view Name) const {
     if (Slots.empty()) return nullptr;
     return Slots[Probe(Name, HashOf(Name))].Head;
@@ -160,6 +163,10 @@ struct TDataObjectIndex {
 };
 
 static TDataObjectIndex* ObjectIndex = nullptr;
+
+static void PrefetchGlobalDataObject(std::string_view Name) {
+  if (ObjectIndex) ObjectIndex->PrefetchName(Name);
+}
 
 TComponent* FindGlobalDataObject(const String& Name) {
   if (ObjectIndex)
@@ -432,6 +439,7 @@ void Initialize() {
   ObjectIndex = new TDataObjectIndex();
   PrevFindGlobalComponent = FindGlobalComponent;
   FindGlobalComponent = FindGlobalDataObject;
+  PrefetchGlobalName = PrefetchGlobalDataObject;
 }
 
 void Finalize() {
@@ -439,6 +447,7 @@ void Finalize() {
   UnitStarted = false;
   FindGlobalComponent = PrevFindGlobalComponent;
   PrevFindGlobalComponent = nullptr;
+  PrefetchGlobalName = nullptr;
   ObjectIndex->Clear();
   delete ObjectIndex;
   ObjectIndex = nullptr;

@@ -1008,6 +1008,7 @@ TComponent* DefaultFindGlobalComponent(const String& Name) {
   return nullptr;
 }
 TFindGlobalComponent FindGlobalComponent = DefaultFindGlobalComponent;
+TPrefetchGlobalName PrefetchGlobalName = nullptr;
 
 TClass TDataModule::StaticClass() {
   static const TClassInfo Info = TClassBuilder<TDataModule>()

@@ -555,6 +555,10 @@ class TDataModule : public TComponent {
 using TFindGlobalComponent = TComponent* (*)(const String& Name);
 extern TFindGlobalComponent FindGlobalComponent;
 TComponent* DefaultFindGlobalComponent(const String& Name);
+// Starts fetching where the global lookup keeps Name, for a stream about to name a component so
+// (null: nothing to fetch). Installed beside FindGlobalComponent by what keeps such an index.
+using TPrefetchGlobalName = void (*)(std::string_view Name);
+extern TPrefetchGlobalName PrefetchGlobalName;
 
 // Start and stop of the object model: the class registry and the root components. Safe to run
 // again after a stop (tests do).

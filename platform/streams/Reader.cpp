@@ -812,6 +812,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
   bool Constructed = false;
   if (!Result && (Flags & ffInherited) && FOwner) Result = FOwner->FindComponent(Name);
   if (!Result && FOwner) TClassesInternals::PrefetchName(FOwner, Name);
+  if (PrefetchGlobalName && !Name.empty()) PrefetchGlobalName(Name);
   if (!Result) {
     Result = Construct(ClassName, FOwner);
     Constructed = true;
