@@ -61,6 +61,44 @@ inline void PutUtf8(char*& Out, uint32_t Cp) {
   }
 }
 
+// The character at P, which is not ASCII: answers its length (1 or 2) with its code point in Cp,
+// or 0 where the bytes are no character.
+inline int NextChar(const unsigned char* P, const unsigned char* End, uint32_t& Cp) {
+  int Row = LeadRow(*P);
+  if (Row < 0) {
+    Cp = kCp932Single[*P] - 1u;
+    return kCp932Single[*P] ? 1 : 0;
+  }
+  unsigned char T = P + 1 < End ? P[1] : 0;
+  Cp = T >= 0x40 && T <= 0xFC ? kCp932Double[Row][T - 0x40] : 0;
+  return Cp ? 2 : 0;
+}
+
+// The bytes a message names for the character that cannot be read at P.
+String BadBytes(const unsigned char* P, const unsigned char* End) {
+  return HexBytes(P, LeadRow(*P) >= 0 && P + 1 < End ? 2 : 1);
+}
+
+// Writes [P, End) at O as UTF-8 (room for three bytes a byte); answers End, or where the first
+// bytes that are no character stand.
+const unsigned char* PutDecoded(const unsigned char* P, const unsigned char* End, char*& O) {
+  while (P < End) {
+    if (*P < 0x80) {
+      size_t N = AsciiRun(P, End);
+      std::memcpy(O, P, N);
+      O += N;
+      P += N;
+      continue;
+    }
+    uint32_t Cp;
+    int N = NextChar(P, End, Cp);
+    if (!N) return P;
+    PutUtf8(O, Cp);
+    P += N;
+  }
+  return End;
+}
+
 // Reads one UTF-8 sequence starting at P (P[0] >= 0x80). Returns its length, 0 for invalid UTF-8.
 inline int GetUtf8(const unsigned char* P, const unsigned char* End, uint32_t& Cp) {
   unsigned char B = P[0];
@@ -163,21 +201,10 @@ bool IsCp932(std::string_view Bytes) {
   const auto* Q = reinterpret_cast<const unsigned char*>(Bytes.data());
   const auto* End = Q + Bytes.size();
   for (Q += AsciiRun(Q, End); Q < End;) {
-    unsigned char B = *Q;
-    if (B < 0x80) {
-      ++Q;
-      continue;
-    }
-    int Row = LeadRow(B);
-    if (Row < 0) {
-      if (!kCp932Single[B]) return false;
-      ++Q;
-    } else {
-      if (Q + 1 >= End) return false;
-      unsigned char T = Q[1];
-      if (T < 0x40 || T > 0xFC || !kCp932Double[Row][T - 0x40]) return false;
-      Q += 2;
-    }
+    uint32_t Cp;
+    int N = *Q < 0x80 ? 1 : NextChar(Q, End, Cp);
+    if (!N) return false;
+    Q += N;
   }
   return true;
 }
@@ -190,50 +217,15 @@ String Cp932Decode(std::string_view Bytes) {
   // Exact size first, so the result holds no slack (decoded strings live in every data object).
   size_t Size = Run;
   for (const unsigned char* Q = P + Run; Q < End;) {
-    unsigned char B = *Q;
-    if (B < 0x80) {
-      ++Size;
-      ++Q;
-      continue;
-    }
-    int Row = LeadRow(B);
-    uint32_t Cp;
-    if (Row < 0) {
-      if (!kCp932Single[B]) throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(Q, 1)));
-      Cp = kCp932Single[B] - 1u;
-      ++Q;
-    } else {
-      if (Q + 1 >= End) throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(Q, 1)));
-      unsigned char T = Q[1];
-      Cp = (T >= 0x40 && T <= 0xFC) ? kCp932Double[Row][T - 0x40] : 0;
-      if (!Cp) throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(Q, 2)));
-      Q += 2;
-    }
+    uint32_t Cp = *Q;
+    int N = *Q < 0x80 ? 1 : NextChar(Q, End, Cp);
+    if (!N) throw EEncodingError(Format(RtlMsg::CannotDecode, BadBytes(Q, End)));
     Size += Cp < 0x80 ? 1 : Cp < 0x800 ? 2 : 3;
+    Q += N;
   }
   String Out(Size, '\0');
   char* O = Out.data();
-  std::memcpy(O, P, Run);
-  O += Run;
-  P += Run;
-  while (P < End) {
-    unsigned char B = *P;
-    if (B < 0x80) {
-      size_t N = AsciiRun(P, End);
-      std::memcpy(O, P, N);
-      O += N;
-      P += N;
-      continue;
-    }
-    int Row = LeadRow(B);
-    if (Row < 0) {
-      PutUtf8(O, kCp932Single[B] - 1u);
-      ++P;
-    } else {
-      PutUtf8(O, kCp932Double[Row][P[1] - 0x40]);
-      P += 2;
-    }
-  }
+  PutDecoded(P, End, O);
   return Out;
 }
 
@@ -249,37 +241,10 @@ void AppendCp932Decoded(String& Out, std::string_view Bytes) {
   const size_t Was = Out.size();
   Out.resize(Was + Run + (Bytes.size() - Run) * 3);
   char* O = Out.data() + Was;
-  std::memcpy(O, P, Run);
-  O += Run;
-  P += Run;
-  while (P < End) {
-    unsigned char B = *P;
-    if (B < 0x80) {
-      size_t N = AsciiRun(P, End);
-      std::memcpy(O, P, N);
-      O += N;
-      P += N;
-      continue;
-    }
-    int Row = LeadRow(B);
-    uint32_t Cp = 0;
-    if (Row < 0) {
-      if (!kCp932Single[B]) {
-        Out.resize(Was);
-        throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(P, 1)));
-      }
-      Cp = kCp932Single[B] - 1u;
-      ++P;
-    } else {
-      unsigned char T = P + 1 < End ? P[1] : 0;
-      Cp = T >= 0x40 && T <= 0xFC ? kCp932Double[Row][T - 0x40] : 0;
-      if (!Cp) {
-        Out.resize(Was);
-        throw EEncodingError(Format(RtlMsg::CannotDecode, HexBytes(P, P + 1 < End ? 2 : 1)));
-      }
-      P += 2;
-    }
-    PutUtf8(O, Cp);
+  const unsigned char* Bad = PutDecoded(P, End, O);
+  if (Bad != End) {
+    Out.resize(Was);
+    throw EEncodingError(Format(RtlMsg::CannotDecode, BadBytes(Bad, End)));
   }
   Out.resize(size_t(O - Out.data()));
 }

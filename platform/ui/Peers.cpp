@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPalette>
 #include <QtWidgets/QApplication>
+#include <utility>
 
 #include "platform/ui/UiInternal.h"
 
@@ -87,6 +88,28 @@ TShiftState TWidgetPeer::ShiftOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
   if (B & Qt::RightButton) S.Include(ssRight);
   if (B & Qt::MiddleButton) S.Include(ssMiddle);
   return S;
+}
+
+Qt::KeyboardModifiers TWidgetPeer::QtModifiersOf(TShiftState S) {
+  Qt::KeyboardModifiers M;
+  if (S.Contains(ssShift)) M |= Qt::ShiftModifier;
+  if (S.Contains(ssCtrl)) M |= Qt::ControlModifier;
+  if (S.Contains(ssAlt)) M |= Qt::AltModifier;
+  return M;
+}
+
+Qt::Key TWidgetPeer::QtKeyOf(uint16_t Key) {
+  if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return Qt::Key(Key);
+  if (Key >= VK_F1 && Key < VK_F1 + 24) return Qt::Key(Qt::Key_F1 + (Key - VK_F1));
+  static const std::pair<uint16_t, Qt::Key> Named[] = {
+      {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_RETURN, Qt::Key_Return},
+      {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},   {VK_PRIOR, Qt::Key_PageUp},
+      {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},       {VK_HOME, Qt::Key_Home},
+      {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
+      {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}};
+  for (auto [K, Q] : Named)
+    if (K == Key) return Q;
+  return Qt::Key_unknown;
 }
 
 namespace {

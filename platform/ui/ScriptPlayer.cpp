@@ -65,28 +65,6 @@ void Activate(QWidget* Window) {
   QApplication::setActiveWindow(Window);
 }
 
-Qt::Key QtKey(uint16_t Key) {
-  if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return Qt::Key(Key);
-  if (Key >= VK_F1 && Key < VK_F1 + 24) return Qt::Key(Qt::Key_F1 + (Key - VK_F1));
-  static const std::pair<uint16_t, Qt::Key> Named[] = {
-      {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab},       {VK_RETURN, Qt::Key_Return},
-      {VK_ESCAPE, Qt::Key_Escape},  {VK_SPACE, Qt::Key_Space},   {VK_PRIOR, Qt::Key_PageUp},
-      {VK_NEXT, Qt::Key_PageDown},  {VK_END, Qt::Key_End},       {VK_HOME, Qt::Key_Home},
-      {VK_LEFT, Qt::Key_Left},      {VK_UP, Qt::Key_Up},         {VK_RIGHT, Qt::Key_Right},
-      {VK_DOWN, Qt::Key_Down},      {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}};
-  for (auto [K, Q] : Named)
-    if (K == Key) return Q;
-  return Qt::Key_unknown;
-}
-
-Qt::KeyboardModifiers QtModifiers(TShiftState S) {
-  Qt::KeyboardModifiers M;
-  if (S.Contains(ssShift)) M |= Qt::ShiftModifier;
-  if (S.Contains(ssCtrl)) M |= Qt::ControlModifier;
-  if (S.Contains(ssAlt)) M |= Qt::AltModifier;
-  return M;
-}
-
 void SendKey(QWidget* W, int Key, Qt::KeyboardModifiers M, const QString& Text) {
   QKeyEvent Press(QEvent::KeyPress, Key, M, Text);
   QApplication::sendEvent(W, &Press);
@@ -239,7 +217,7 @@ void TScriptPlayer::PressKey(uint16_t Key, TShiftState Shift) {
   if (((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) && !Shift.Contains(ssCtrl) &&
       !Shift.Contains(ssAlt))
     Text = Shift.Contains(ssShift) ? QString(QChar(Key)) : QString(QChar(Key)).toLower();
-  SendKey(KeyTarget(ActiveForm()), QtKey(Key), QtModifiers(Shift), Text);
+  SendKey(KeyTarget(ActiveForm()), TWidgetPeer::QtKeyOf(Key), TWidgetPeer::QtModifiersOf(Shift), Text);
 }
 
 void TScriptPlayer::Click(TControl* Control, int32_t X, int32_t Y, bool Double) {

@@ -114,6 +114,10 @@ class TWidgetPeer {
   static void EndDrag(const QPoint& Global);
   static void Forget(TControl* Control);
   static uint16_t KeyCodeOf(const QKeyEvent* E);
+  // The other way, for input the program makes itself (scripts, tests): the toolkit's key of a
+  // virtual key code (Key_unknown for one it has none of), and its modifiers of a shift state.
+  static Qt::Key QtKeyOf(uint16_t Key);
+  static Qt::KeyboardModifiers QtModifiersOf(TShiftState S);
 
  protected:
   bool Designing() const;

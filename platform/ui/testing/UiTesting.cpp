@@ -61,52 +61,6 @@ void SendText(QWidget* W, const QString& Text) {
 Qt::MouseButton QtButton(TMouseButton B) {
   return B == mbRight ? Qt::RightButton : B == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
 }
-Qt::Key QtKey(uint16_t Key) {
-  if (Key >= 'A' && Key <= 'Z') return Qt::Key(Qt::Key_A + (Key - 'A'));
-  if (Key >= '0' && Key <= '9') return Qt::Key(Qt::Key_0 + (Key - '0'));
-  if (Key >= VK_F1 && Key < VK_F1 + 24) return Qt::Key(Qt::Key_F1 + (Key - VK_F1));
-  switch (Key) {
-    case VK_BACK:
-      return Qt::Key_Backspace;
-    case VK_TAB:
-      return Qt::Key_Tab;
-    case VK_RETURN:
-      return Qt::Key_Return;
-    case VK_ESCAPE:
-      return Qt::Key_Escape;
-    case VK_SPACE:
-      return Qt::Key_Space;
-    case VK_PRIOR:
-      return Qt::Key_PageUp;
-    case VK_NEXT:
-      return Qt::Key_PageDown;
-    case VK_END:
-      return Qt::Key_End;
-    case VK_HOME:
-      return Qt::Key_Home;
-    case VK_LEFT:
-      return Qt::Key_Left;
-    case VK_UP:
-      return Qt::Key_Up;
-    case VK_RIGHT:
-      return Qt::Key_Right;
-    case VK_DOWN:
-      return Qt::Key_Down;
-    case VK_INSERT:
-      return Qt::Key_Insert;
-    case VK_DELETE:
-      return Qt::Key_Delete;
-    default:
-      return Qt::Key_unknown;
-  }
-}
-Qt::KeyboardModifiers QtModifiers(TShiftState S) {
-  Qt::KeyboardModifiers M;
-  if (S.Contains(ssShift)) M |= Qt::ShiftModifier;
-  if (S.Contains(ssCtrl)) M |= Qt::ControlModifier;
-  if (S.Contains(ssAlt)) M |= Qt::AltModifier;
-  return M;
-}
 void Focus(TWinControl* C) {
   QWidget* W = WidgetOf(C);
   QWidget* Window = W->window();
@@ -215,7 +169,7 @@ void TypeText(TWinControl* Control, const String& Text) {
 
 void PressKey(TWinControl* Control, uint16_t Key, TShiftState Shift) {
   Focus(Control);
-  QTest::keyClick(WidgetOf(Control), QtKey(Key), QtModifiers(Shift));
+  QTest::keyClick(WidgetOf(Control), TWidgetPeer::QtKeyOf(Key), TWidgetPeer::QtModifiersOf(Shift));
   ProcessEvents();
 }
 
@@ -229,7 +183,7 @@ void TypeToFocus(const String& Text) {
 void PressKeyToFocus(uint16_t Key, TShiftState Shift) {
   QWidget* W = QApplication::focusWidget();
   if (!W) throw EInvalidOperation("nothing has the focus");
-  QTest::keyClick(W, QtKey(Key), QtModifiers(Shift));
+  QTest::keyClick(W, TWidgetPeer::QtKeyOf(Key), TWidgetPeer::QtModifiersOf(Shift));
   ProcessEvents();
 }
 
