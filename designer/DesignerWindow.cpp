@@ -510,14 +510,18 @@ void TDesignerWindow::SelectionChanged(TFormDesigner* D) {
 
 void TDesignerWindow::ShowModule(TFormDesigner* D) {
   if (FCurrent && FCurrent != D)
-    if (TCustomForm* F = FCurrent->Module()->Form()) F->SetParent(nullptr);
+    if (TCustomForm* F = FCurrent->Module()->Form()) {
+      F->SetParent(nullptr);
+      F->ShowAtStored();
+    }
   FCurrent = D;
   FPalette->SetPicked(nullptr);
   if (D) {
     if (TCustomForm* F = D->Module()->Form()) {
-      // The form keeps its stored Left and Top: the panel it stands in is moved instead.
-      FShift->SetBounds(8 - F->Left(), 8 - F->Top(), F->Left() + F->Width() + 16,
-                        F->Top() + F->Height() + 16);
+      // The form shows at the area's corner and keeps its stored Left and Top, which may lie far
+      // off (-32767) where no panel moved against them would show it.
+      FShift->SetBounds(0, 0, F->Width() + 24, F->Height() + 24);
+      F->ShowAt(TPoint{8, 8});
       F->SetParent(FShift);
       D->Module()->ShowForm(true);
     }

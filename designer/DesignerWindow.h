@@ -123,7 +123,7 @@ class TDesignerWindow : public TForm {
   TPanel* FStatusBar = nullptr;
   TLabel* FStatus = nullptr;
   TPanel* FArea = nullptr;   // where the shown module stands
-  TPanel* FShift = nullptr;  // moves the form to the area's corner, its own Left and Top kept
+  TPanel* FShift = nullptr;  // the panel the shown form stands in, at the area's corner
   TPanel* FTray = nullptr;   // the module's components that are not controls
   std::vector<TButton*> FTrayButtons;
   std::vector<String> FRecent;

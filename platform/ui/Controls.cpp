@@ -301,8 +301,8 @@ TPoint TControl::ClientOrigin() const {
     TRect C = ClientRect();
     return {FLeft + (FWidth - C.Width()) / 2, FTop + (FHeight - C.Height()) - (FWidth - C.Width()) / 2};
   }
-  TPoint P = FParent->ClientOrigin();
-  return {P.X + FLeft, P.Y + FTop};
+  TPoint P = FParent->ClientOrigin(), Place = PlaceInParent();
+  return {P.X + Place.X, P.Y + Place.Y};
 }
 TPoint TControl::ClientToScreen(TPoint P) const {
   TPoint O = ClientOrigin();

@@ -149,7 +149,9 @@ inline constexpr int32_t MaxControlExtent = 32767;
 // A size or place worked out from one given (a client size and the frame around it), taken within
 // the bounds before the sum can overflow.
 inline int32_t BoundedExtent(int64_t Value) {
-  return int32_t(Value < -MaxControlExtent ? -MaxControlExtent : Value > MaxControlExtent ? MaxControlExtent : Value);
+  return int32_t(Value < -MaxControlExtent  ? -MaxControlExtent
+                 : Value > MaxControlExtent ? MaxControlExtent
+                                            : Value);
 }
 
 class TControl : public TComponent {
@@ -298,6 +300,8 @@ class TControl : public TComponent {
   virtual void DestroyWidget();
   // Pushes the control's state into its widget (after creation and after every change).
   virtual void UpdatePeer();
+  // Where the control's widget stands in its parent's: Left and Top, unless a form shows apart.
+  virtual TPoint PlaceInParent() const { return TPoint{FLeft, FTop}; }
   // Whether the control takes mouse input itself (not in design state).
   bool DesignTakesInput() const;
 

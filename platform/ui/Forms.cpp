@@ -449,6 +449,19 @@ void TCustomForm::UpdatePeer() {
   W->resize(C.Width(), C.Height());
 }
 
+void TCustomForm::ShowAt(TPoint Place) {
+  FShownApart = true;
+  FShownAt = Place;
+  UpdatePeer();
+}
+TPoint TCustomForm::PlaceInParent() const {
+  return FShownApart ? FShownAt : TWinControl::PlaceInParent();
+}
+void TCustomForm::ShowAtStored() {
+  FShownApart = false;
+  UpdatePeer();
+}
+
 void TCustomForm::TextChanged() {
   if (FPeer) UpdatePeer();
 }

@@ -73,6 +73,11 @@ class TCustomForm : public TWinControl {
   bool Modal() const { return FModalLevel > 0; }
   bool Active() const;
 
+  // Inside another window (a designer's area), the place the form shows at there instead of its
+  // Left and Top, which it keeps for what it stores; ShowAtStored goes back to them.
+  void ShowAt(TPoint Place);
+  void ShowAtStored();
+  TPoint PlaceInParent() const override;
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
   bool Scaled() const { return FScaled; }
@@ -151,6 +156,8 @@ class TCustomForm : public TWinControl {
   int32_t FPixelsPerInch = 96;
   int32_t FTextHeight = 12;
   TPosition FPosition = poDesigned;
+  bool FShownApart = false;  // inside another window at FShownAt, not at Left and Top
+  TPoint FShownAt;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TFormBorderStyle FBorderStyle = bsSizeable;
   TWindowState FWindowState = wsNormal;

@@ -39,7 +39,8 @@ void TWidgetPeer::ApplyCommon() {
   if (!C) return;
   QWidget* W = Widget();
   if (!W->isWindow()) {
-    W->setGeometry(C->FLeft, C->FTop, C->FWidth, C->FHeight);
+    TPoint Place = C->PlaceInParent();
+    W->setGeometry(Place.X, Place.Y, C->FWidth, C->FHeight);
     W->setVisible(C->FVisible || C->InState(csDesigning));
   }
   W->setEnabled(C->FEnabled);

@@ -265,3 +265,31 @@ TEST_F(SessionTest, UnchangedSaveIsByteIdenticalAndAChangedModuleAsksBeforeClosi
   EXPECT_EQ(Slurp(Fm), FmBytes);
   SaveUiImage(W, "designer-small");
 }
+
+// A form shows at the design area's corner wherever it is stored (a place far off, -32767, as a
+// form saved on a screen no longer there has it), and an unchanged save keeps that place.
+TEST_F(SessionTest, AFormStoredFarOffShowsInTheDesignAreaAndKeepsItsPlace) {
+  const struct { int Left, Top; } Cases[] = {{-32767, -32767}, {-500, 40}, {100, 80}, {32767, 32767}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Left) + ", " + std::to_string(C.Top));
+    std::string Text =
+        "object Form8: TForm8\n  Left = " + std::to_string(C.Left) + "\n  Top = " + std::to_string(C.Top) +
+        "\n  Width = 300\n  Height = 200\n  Color = clRed\n" +
+        "  object Label1: TLabel\n    Left = 8\n    Top = 8\n    Caption = 'far'\n  end\nend\n";
+    std::vector<String> Warnings;
+    fs::path Raw = Write("far.txt", Text);
+    fs::path P = Write("Far8.txt", TDesignModule::Open(Raw.string(), Warnings)->Text());
+    std::string Bytes = Slurp(P);
+    TFormDesigner* D = W->OpenModule(P.string());
+    ASSERT_TRUE(D);
+    // The form's colour fills most of a form-sized patch of the designer's window.
+    UiTest::TSnapshot S = UiTest::Snapshot(W);
+    SaveUiImage(W, "designer-far-" + std::to_string(C.Left));
+    int Red = 0;
+    for (TColor Px : S.Pixels) Red += Px == clRed;
+    EXPECT_GT(Red, 292 * 172 * 9 / 10);
+    W->SaveModule(D);
+    EXPECT_EQ(Slurp(P), Bytes);
+    EXPECT_TRUE(W->CloseModule(D));
+  }
+}
