@@ -9,6 +9,7 @@
 #include "books/DialogForms.h"
 #include "books/LedgerForm.h"
 #include "books/ReportForm.h"
+#include "books/Reports.h"
 #include "books/SlipForm.h"
 #include "platform/streams/Streams.h"
 #include "platform/ui/Dialogs.h"
@@ -124,6 +125,8 @@ void TBooksMainForm::Destroy() {
 void TBooksMainForm::Setup() {
   BooksData->History().OnChange = TNotifyEvent::Bind<&TBooksMainForm::HistoryChanged>(this);
   AccountTree->OnChange = TTVChangedEvent::Bind<&TBooksMainForm::AccountChanged>(this);
+  AccountTree->OnGetText = TKivTreeView::TGetNodeTextEvent::Bind<&TBooksMainForm::AccountTreeGetText>(this);
+  AccountTree->UpdateTree();  // the nodes made as the form was read take the texts too
   LoadRecent();
   RebuildRecentMenu();
   UpdateState();
@@ -131,6 +134,13 @@ void TBooksMainForm::Setup() {
 
 void TBooksMainForm::HistoryChanged(TObject*) {
   UpdateState();
+}
+
+void TBooksMainForm::AccountTreeGetText(TObject*, TDataObject* Obj, String& Text) {
+  auto* S = DynCast<TFiscSubject>(Obj);
+  if (!S || DynCast<TFiscLedger>(Obj)) return;  // the ledger's debits and credits are even
+  if (!S->Code().empty()) Text = S->Code() + " " + Text;
+  Text += "  " + ShownAmount(S->GetValue());
 }
 
 void TBooksMainForm::AccountChanged(TObject*, TTreeNode*) {

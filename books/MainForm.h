@@ -80,6 +80,8 @@ class TBooksMainForm : public TForm {
   void SaveRecent() const;
   void RebuildRecentMenu();
   void AccountChanged(TObject* Sender, TTreeNode* Node);
+  // An account's node reads its code, its name and its balance.
+  void AccountTreeGetText(TObject* Sender, TDataObject* Obj, String& Text);
   std::vector<String> FRecent;
 };
 

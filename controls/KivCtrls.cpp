@@ -352,7 +352,8 @@ void TKivTreeView::UpdateTree() {
   {
     TFlagScope Adding(this, FRebuilding);
     try {
-      Found.push_back({Root, -1, 0, GetDisplayText()});
+      Found.push_back({Root, -1, 0, NodeText(Root, GetDisplayText())});
+      if (Busy.Gone()) return;
       FindChildren(Found, 0, Root, Converter.get(), Busy);
     } catch (...) {
       // The nodes found up to the error stand; none when the root went meanwhile.
@@ -458,10 +459,16 @@ void TKivTreeView::FindChildren(std::vector<TFound>& Found, int32_t ParentEntry,
     if (Call.Gone() || !FBinding.Shown()) return;  // the filter freed the tree, or the root
     if (!Accepted) continue;
     int32_t Entry = int32_t(Found.size());
-    Found.push_back({Item, ParentEntry, I, Converter->GetDisplayText(Item)});
+    Found.push_back({Item, ParentEntry, I, NodeText(Item, Converter->GetDisplayText(Item))});
+    if (Call.Gone() || !FBinding.Shown()) return;  // the handler freed the tree, or the root
     FindChildren(Found, Entry, Item, Converter, Call);
     if (Call.Gone() || !FBinding.Shown()) return;
   }
+}
+
+String TKivTreeView::NodeText(TDataObject* Obj, String Text) {
+  if (OnGetText) OnGetText(this, Obj, Text);
+  return Text;
 }
 
 void TKivTreeView::Delete(TTreeNode* Node) {

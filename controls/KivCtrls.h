@@ -119,6 +119,11 @@ class TKivTreeView : public TCustomTreeView {
   TPropertyDataViewLink* DataLink() const { return FBinding.PropertyLink(); }
   TPropertyDataViewLink* ChildLink() const { return FChild.PropertyLink(); }
 
+  // A node's text made from more than one property (an account's code, name and balance): Text
+  // comes as the property gives it and is shown as the handler leaves it, at every pass.
+  using TGetNodeTextEvent = TEvent<TObject*, TDataObject* /*Obj*/, String& /*Text*/>;
+  TGetNodeTextEvent OnGetText;
+
  protected:
   // The selection moved: ChildSelector follows, then OnChange.
   void Change(TTreeNode* Node) override;
@@ -148,6 +153,8 @@ class TKivTreeView : public TCustomTreeView {
   // Replaces every node by one for each of Found; false when a handler freed the tree meanwhile.
   bool MakeNodes(const std::vector<TFound>& Found, const TControlWatch& Call);
   void ClearNodes();
+  // The text Obj's node shows: the property's, as OnGetText leaves it.
+  String NodeText(TDataObject* Obj, String Text);
   int32_t EntryOf(TTreeNode* Node) const;
   TDataObject* LiveObject(int32_t Entry);
 

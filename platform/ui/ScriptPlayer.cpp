@@ -48,6 +48,16 @@ bool SameCaption(const String& Caption, const String& Written) {
   return StripHotKey(Caption) == Written || BareCaption(Caption) == BareCaption(Written);
 }
 
+// Whether Word stands in Text between blanks or its ends.
+bool HasWord(const String& Text, const String& Word) {
+  if (Word.empty()) return false;
+  for (size_t At = Text.find(Word); At != String::npos; At = Text.find(Word, At + 1)) {
+    size_t End = At + Word.size();
+    if ((At == 0 || Text[At - 1] == ' ') && (End == Text.size() || Text[End] == ' ')) return true;
+  }
+  return false;
+}
+
 TCustomForm* FormOf(QWidget* W) {
   auto* Peer = W ? dynamic_cast<TWidgetPeer*>(W) : nullptr;
   return Peer ? DynCast<TCustomForm>(Peer->Control()) : nullptr;
@@ -251,9 +261,13 @@ void TScriptPlayer::ClickItem(const TScriptLine& L, bool Double) {
   bool Pair = L.Words.size() == 4 && TryStrToInt(L.Words[2], A) && TryStrToInt(L.Words[3], B);
   if (auto* Tree = DynCast<TCustomTreeView>(C); Tree && L.Words.size() > 2) {
     String Text = L.After(2);
+    // The node of that text; else the first that has it as one of its words, so that a script
+    // names an account whose node also shows its code and its balance by its name alone.
     TTreeNode* Node = nullptr;
     for (TTreeNode* N = Tree->Items()->GetFirstNode(); N && !Node; N = N->GetNext())
       if (N->Text() == Text) Node = N;
+    for (TTreeNode* N = Tree->Items()->GetFirstNode(); N && !Node; N = N->GetNext())
+      if (HasWord(N->Text(), Text)) Node = N;
     if (!Node) throw EScriptError(L.Words[1] + " has no node " + Text);
     Node->MakeVisible();
     Application->ProcessMessages();

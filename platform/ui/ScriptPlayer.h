@@ -9,8 +9,9 @@
 //   key KEY [ctrl] [shift] [alt]
 //                              a key pressed there (Return Tab Escape Backspace Delete Insert Home
 //                              End PageUp PageDown Left Right Up Down Space F1..F24, a letter or digit)
-//   click NAME [ITEM]          a click on the control (its middle); ITEM is a tree's node by its text,
-//   double-click NAME [ITEM]   a grid's cell as COL ROW, or a point X Y of any other control
+//   click NAME [ITEM]          a click on the control (its middle); ITEM is a tree's node by its text
+//   double-click NAME [ITEM]   (or one of its words), a grid's cell as COL ROW, or a point X Y of any
+//                              other control
 //   window FORM                the form's window comes to the front (a click on its title bar)
 //   menu TITLE ENTRY           the active form's menu bar: its title clicked, then its entry (captions
 //                              with or without their "(&X)" and "..."); an entry of a submenu is

@@ -182,6 +182,9 @@ key A ctrl
 type 150000
 key Tab
 expect BooksMainForm *new.kiv - kivbooks
+# The accounts' nodes read code, name and balance (the capital's balance is on the credit side)
+click AccountTree 101 現金  150,000
+click AccountTree 資産  150,000
 # --- Twenty slips ---
 key J ctrl
 expect-focus DateEdit
@@ -227,8 +230,19 @@ key Return
     S += "expect DifferenceText 差額: 0（貸借一致）\nkey Return ctrl\nexpect NoText " +
          std::to_string(I + 2) + "\n";
   }
-  S += R"(click SlipForm.CloseButton
-expect BooksMainForm *new.kiv - kivbooks
+  // The cash account's node shows the balance the slips left it, not the one it was drawn with.
+  int64_t Cash = 150000;
+  auto Yen = [](std::string T) {
+    std::erase(T, ',');
+    return T.empty() ? 0 : std::stoll(T);
+  };
+  for (const TSlipText& Slip : Slips)
+    for (const TLine& L : Slip.Lines)
+      if (L.Account == "101") Cash += Yen(L.Debit) - Yen(L.Credit);
+  std::string CashText = std::to_string(Cash);
+  for (int At = int(CashText.size()) - 3; At > 0; At -= 3) CashText.insert(size_t(At), ",");
+  S += "click SlipForm.CloseButton\nclick AccountTree 101 現金  " + CashText + "\n";
+  S += R"(expect BooksMainForm *new.kiv - kivbooks
 # --- Slip 10 corrected: another summary and amount ---
 slip 10
 key E ctrl
