@@ -442,11 +442,15 @@ void TCustomForm::UpdatePeer() {
   }
   auto* FW = WidgetAs<TFormWidget>(FPeer);
   TRect C = ClientRect();
-  FW->Expected = QSize(C.Width(), C.Height());
+  // The toolkit keeps a picture of a window's whole area (a form stored 32767 square would take
+  // 4 GB): a window larger than any screen shows is made no larger than the largest there are,
+  // while the form keeps its stored size and lays out its controls in it.
+  constexpr int32_t MaxWindowSide = 8192;
+  FW->Expected = QSize(std::min(C.Width(), MaxWindowSide), std::min(C.Height(), MaxWindowSide));
   // Brought onto the screen if stored off it; FLeft and FTop keep what is stored.
   FW->ExpectedPlace = OnScreen(FLeft, FTop, FWidth, FHeight);
   W->move(FW->ExpectedPlace);
-  W->resize(C.Width(), C.Height());
+  W->resize(FW->Expected);
 }
 
 void TCustomForm::ShowAt(TPoint Place) {

@@ -525,6 +525,24 @@ TEST_F(UiForms, AWindowStoredOffTheScreenShowsOnItAndKeepsItsStoredPlace) {
   EXPECT_EQ(UiTest::WindowPlace(Form), (TPoint{A.Left + 40, A.Top + 30}));
 }
 
+// A window larger than any screen is made no larger than the largest screens are (the toolkit keeps
+// a picture of its whole area), while the form keeps and writes its stored size.
+TEST_F(UiForms, AWindowOfTheLargestStoredSizeIsShownWithinAScreensBound) {
+  auto* Form = new TForm(nullptr);
+  Made.push_back(Form);
+  ReadComponentText(Form,
+                    "object F: TForm\n  Width = 32767\n  Height = 600\n  object P: TPanel\n"
+                    "    Left = 20000\n    Width = 100\n  end\nend\n");
+  UiTest::ShowForm(Form);
+  EXPECT_EQ(UiTest::WindowSize(Form), (TPoint{8192, Form->ClientHeight()}));
+  EXPECT_EQ(Form->Width(), 32767);
+  EXPECT_NE(WriteComponentText(Form).find("Width = 32767\r\n"), String::npos);
+  // Taken smaller by the user, the form is the size its window is.
+  Form->SetClientWidth(500);
+  UiTest::ProcessEvents();
+  EXPECT_EQ(UiTest::WindowSize(Form).X, 500);
+}
+
 // --- Design state -------------------------------------------------------------------------------
 class TRecordingDesigner : public TDesignerHook {
  public:

@@ -84,6 +84,10 @@ TPoint WindowPlace(TCustomForm* Form) {
   QPoint P = WidgetOf(Form)->pos();
   return TPoint{P.x(), P.y()};
 }
+TPoint WindowSize(TCustomForm* Form) {
+  QSize S = WidgetOf(Form)->size();
+  return TPoint{S.width(), S.height()};
+}
 TRect ScreenWorkArea() {
   EnsureToolkit();
   QRect A = QGuiApplication::primaryScreen()->availableGeometry();

@@ -14,6 +14,8 @@ namespace UiTest {
 void ShowForm(TCustomForm* Form);
 // Where the form's window shows on the screen, and the window moved there as a user drags it.
 TPoint WindowPlace(TCustomForm* Form);
+// The size of the form's window's client area as the toolkit has it.
+TPoint WindowSize(TCustomForm* Form);
 // The first screen's work area.
 TRect ScreenWorkArea();
 void MoveWindow(TCustomForm* Form, int32_t X, int32_t Y);
