@@ -247,7 +247,9 @@ QImage Grab(TControl* Control) {
 }  // namespace
 
 void Paint(TControl* Control) {
-  Grab(Control);
+  if (auto* W = DynCast<TWinControl>(Control)) W->HandleNeeded();
+  ProcessEvents();
+  WidgetOf(Control)->grab(QRect(0, 0, 2048, 2048));
 }
 
 TSnapshot Snapshot(TControl* Control) {

@@ -76,8 +76,8 @@ struct TSnapshot {
   TColor At(int32_t X, int32_t Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
 };
 TSnapshot Snapshot(TControl* Control);
-// Draws the control as Snapshot does, keeping no pixels (a window of the largest stored size holds
-// tens of millions).
+// Draws the control's top left 2048 x 2048 pixels at most, keeping none: a window of the largest
+// stored size holds tens of millions, too many to draw for each of a fuzzer's inputs.
 void Paint(TControl* Control);
 
 // The control as drawn now, written as a PNG file; false when it cannot be drawn or written.
