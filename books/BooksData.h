@@ -39,6 +39,7 @@ inline constexpr const char* NoSlipSelected = "伝票が選ばれていません
 inline constexpr const char* NoAccountSelected = "科目が選ばれていません";
 inline constexpr const char* AskDeleteSlip = "を削除しますか？";
 inline constexpr const char* AskDeleteAccount = "を削除しますか？";
+inline constexpr const char* AskDiscardSlip = "登録していない伝票があります。破棄しますか？";
 // Step captions of the history.
 inline constexpr const char* StepPost = "伝票の登録";
 inline constexpr const char* StepEdit = "伝票の修正";

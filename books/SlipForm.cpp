@@ -154,7 +154,15 @@ void TSlipForm::DeleteLineItemClick(TObject*) {
 }
 
 void TSlipForm::CloseItemClick(TObject*) {
-  Hide();
+  Close();
+}
+
+bool TSlipForm::CloseQuery() {
+  if (!TForm::CloseQuery()) return false;
+  if (FEditing || !FDraft || !Visible()) return true;  // closing a correction leaves the slip as it was
+  bool Typed = !Trimmed(FDraft->Summary()).empty();
+  for (int32_t I = 0; I < FDraft->LineCount() && !Typed; ++I) Typed = !FDraft->Line(I)->Blank();
+  return !Typed || MessageDlg(BooksMsg::AskDiscardSlip, mtConfirmation, {mbYes, mbNo}) == mrYes;
 }
 
 void TSlipForm::SuggestGridGetRows(TObject*, TDataObject*, std::vector<TDataObject*>& Rows) {

@@ -51,6 +51,9 @@ class TSlipForm : public TForm {
   // The suggestion in row Row (from 1) fills the lines.
   void TakeSuggestion(int32_t Row);
 
+  // A new slip typed and not posted is not closed away unasked.
+  bool CloseQuery() override;
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 

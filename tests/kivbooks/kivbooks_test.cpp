@@ -830,6 +830,20 @@ TEST_F(Kivbooks, AnAmountIsToldOnceWhenLeftUnreadable) {
   EXPECT_EQ(Kivtool({"get", "n.kiv", "現金", "InitialCarryOver"}).Out, "-1,500\n");
 }
 
+// A new slip typed and not posted is not closed away unasked; an empty one closes at once.
+TEST_F(Kivbooks, ClosingASlipNotPostedAsks) {
+  Kivtool({"new", "m.kiv", "--year", "2026"});
+  TRun P = PlayText(
+      "key J ctrl\nclick SlipForm.CloseButton\nexpect-shown SlipForm no\n"
+      "key J ctrl\nclick DateEdit\nkey A ctrl\ntype 5/10\nkey Tab\ntype 会費\nkey Tab\ntype 528\nkey Return\n"
+      "answer no\nclick SlipForm.CloseButton\nexpect-box 登録していない伝票があります。破棄しますか？\n"
+      "expect-shown SlipForm yes\nexpect SummaryEdit 会費\n"
+      "answer yes\nclick SlipForm.CloseButton\nexpect-shown SlipForm no\n",
+      {"m.kiv"});
+  ASSERT_EQ(P.Code, 0) << Said(P.Err);
+  EXPECT_EQ(Boxes(P.Err).size(), 2u) << Said(P.Err);
+}
+
 // Deleting an account from the keyboard (Ctrl+Shift+K): one with journal lines is refused and
 // keeps them, one without goes and comes back with an undo.
 TEST_F(Kivbooks, AnAccountIsDeletedFromTheKeyboardUnlessLinesReferToIt) {
