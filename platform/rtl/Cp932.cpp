@@ -31,6 +31,14 @@ inline size_t AsciiRun(const unsigned char* P, const unsigned char* End) {
   return size_t(P - Start);
 }
 
+// Copies the ASCII run at P to O, moving both past it.
+inline void CopyAscii(const unsigned char*& P, const unsigned char* End, char*& O) {
+  size_t N = AsciiRun(P, End);
+  std::memcpy(O, P, N);
+  O += N;
+  P += N;
+}
+
 String HexBytes(const unsigned char* P, size_t N) {
   static const char kHex[] = "0123456789ABCDEF";
   String S;
@@ -84,10 +92,7 @@ String BadBytes(const unsigned char* P, const unsigned char* End) {
 const unsigned char* PutDecoded(const unsigned char* P, const unsigned char* End, char*& O) {
   while (P < End) {
     if (*P < 0x80) {
-      size_t N = AsciiRun(P, End);
-      std::memcpy(O, P, N);
-      O += N;
-      P += N;
+      CopyAscii(P, End, O);
       continue;
     }
     uint32_t Cp;
@@ -142,15 +147,9 @@ bool EncodeImpl(std::string_view Utf8, std::string& Out, String* Err) {
   // CP932 never needs more bytes than UTF-8 for the same character.
   Out.resize(Utf8.size());
   char* O = Out.data();
-  std::memcpy(O, P, Run);
-  O += Run;
-  P += Run;
   while (P < End) {
     if (*P < 0x80) {
-      size_t N = AsciiRun(P, End);
-      std::memcpy(O, P, N);
-      O += N;
-      P += N;
+      CopyAscii(P, End, O);
       continue;
     }
     uint32_t Cp = 0;
